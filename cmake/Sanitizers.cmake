@@ -1,0 +1,5 @@
+if(VESK_SANITIZE)
+  message(STATUS "Sanitizers: ${VESK_SANITIZE}")
+  add_compile_options(-fsanitize=${VESK_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${VESK_SANITIZE})
+endif()

@@ -1,0 +1,32 @@
+// The values of the build switches per build configuration. A release build
+// has every switch off; the development build (what the README's main job
+// runs) and the test build have the debug switches and the local servers on.
+#pragma once
+
+namespace Engine::Framework::BuildConfig {
+
+#if defined(VESK_CONFIG_RELEASE)
+inline constexpr bool kDebugMode = false;
+inline constexpr bool kOpenDebugLog = false;
+inline constexpr bool kUseLocalServer = false;
+inline constexpr const char* kName = "release";
+#else
+inline constexpr bool kDebugMode = true;
+inline constexpr bool kOpenDebugLog = true;
+inline constexpr bool kUseLocalServer = true;
+#if defined(VESK_CONFIG_TEST)
+inline constexpr const char* kName = "test";
+#else
+inline constexpr const char* kName = "development";
+#endif
+#endif
+
+// Only test builds may change a switch at run time, so tests can exercise
+// both states; everywhere else the switches are constants.
+#if defined(VESK_CONFIG_TEST)
+inline constexpr bool kSwitchesMutable = true;
+#else
+inline constexpr bool kSwitchesMutable = false;
+#endif
+
+}  // namespace Engine::Framework::BuildConfig

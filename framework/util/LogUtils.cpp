@@ -1,0 +1,66 @@
+#include "framework/util/LogUtils.h"
+
+#include "framework/platform/GlobalTools.h"
+#include "framework/util/LogUtilsFile.h"
+#include "runtime/Engine.h"
+#include "runtime/StackTrace.h"
+
+namespace Engine::Framework {
+
+std::mutex LogUtils::m_fileMutex;
+std::shared_ptr<LogUtilsFile> LogUtils::logFile;
+
+void LogUtils::Init() {
+    const bool on = GlobalTools::bIsOpenDebugLog;
+    m_isOpenDebugLog.store(on);
+    rt::Console& console = rt::Engine::Get().console();
+    console.SetEnabled(on);
+    console.Log(std::string("################################################################## m_isOpenDebugLog:") +
+                (on ? "True" : "False"));
+    if (on) {
+        auto file = std::make_shared<LogUtilsFile>();
+        std::lock_guard lock(m_fileMutex);
+        logFile = std::move(file);
+    }
+}
+
+void LogUtils::Write(rt::LogType type, std::string_view message) {
+    if (!IsOn()) {
+        return;
+    }
+    rt::Engine::Get().console().Log(type, message);
+    std::shared_ptr<LogUtilsFile> file;
+    {
+        std::lock_guard lock(m_fileMutex);
+        file = logFile;
+    }
+    if (file) {
+        file->LogFile(message);
+    }
+}
+
+void LogUtils::ReportException(std::string_view text, std::string_view trace) {
+    if (IsOn()) {
+        Write(rt::LogType::Error, FormatMessage("[exception]exception={0},stacktrace={1}", text, trace));
+        Write(rt::LogType::Error, trace);
+    }
+    // The report itself is not gated by the switch; the console drops it when disabled.
+    rt::Engine::Get().console().LogException(text, trace);
+}
+
+void LogUtils::LogException(const std::exception& e) { ReportException(e.what(), rt::CurrentStackTrace(2)); }
+
+void LogUtils::LogException(std::exception_ptr e) {
+    if (!e) {
+        return;
+    }
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        LogException(ex);
+    } catch (...) {
+        ReportException("unknown exception", rt::CurrentStackTrace(2));
+    }
+}
+
+}  // namespace Engine::Framework

@@ -1,0 +1,12 @@
+#include "runtime/Engine.h"
+
+#include "runtime/NoDestructor.h"
+
+namespace rt {
+
+Engine& Engine::Get() {
+    static NoDestructor<Engine> engine;
+    return *engine;
+}
+
+}  // namespace rt

@@ -1,0 +1,60 @@
+// MainLoop: drives frames.
+//
+// One frame: begin the frame on the clock, Start for new components, the
+// fixed steps that are due (at the clock's fixed interval), the update pass,
+// the routines that are due, the late update pass, then the end of frame
+// (deferred destroys, pending scene load) and the quit check. Focus and pause
+// notices are delivered between frames. SIGINT and SIGTERM only set a flag;
+// the loop reads it at the end of the frame and walks to an orderly quit.
+//
+// Thread rule: main thread only, except RequestQuit (any thread, signal safe).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace rt {
+
+class MainLoop {
+public:
+    MainLoop() = default;
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
+
+    // Runs one frame. The first frame also starts the application playing.
+    void RunFrame();
+    // Manual clock only: advance the clock by dt and run a frame, `frames` times.
+    void Step(std::chrono::microseconds dt, int frames = 1);
+    // Runs frames until a quit, or until maxFrames frames ran (-1: no limit).
+    // Paces frames to the application's target frame rate by sleeping.
+    // Returns the number of frames run.
+    std::int64_t Run(std::int64_t maxFrames = -1);
+
+    // Asks for an orderly quit at the end of the current (or next) frame.
+    void RequestQuit() { m_quitRequested.store(true, std::memory_order_release); }
+    bool IsQuitRequested() const { return m_quitRequested.load(std::memory_order_acquire); }
+    // Delivers the quit notice, stops playing and destroys every scene object.
+    void Quit();
+    bool HasQuit() const { return m_hasQuit; }
+
+    void SendFocus(bool focus);
+    void SendPause(bool pause);
+
+    // SIGINT and SIGTERM request a quit.
+    static void InstallSignalHandlers();
+
+    // The routine runner resumes due routines here, after the update pass.
+    void SetRoutineStage(std::function<void()> stage) { m_routineStage = std::move(stage); }
+
+private:
+    void RunFixedSteps();
+
+    std::atomic<bool> m_quitRequested{false};
+    bool m_hasQuit = false;
+    double m_fixedAccumulator = 0.0;
+    std::function<void()> m_routineStage;
+};
+
+}  // namespace rt

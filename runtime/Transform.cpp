@@ -1,0 +1,100 @@
+#include "runtime/Transform.h"
+
+#include <algorithm>
+
+namespace rt {
+
+Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+Quaternion Inverse(const Quaternion& q) {
+    const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (n <= 0.0f) {
+        return Quaternion::identity();
+    }
+    return {-q.x / n, -q.y / n, -q.z / n, q.w / n};
+}
+
+Vector3 Rotate(const Quaternion& q, const Vector3& v) {
+    // v' = q * (v, 0) * q^-1, expanded for a unit quaternion.
+    const Vector3 u{q.x, q.y, q.z};
+    const float s = q.w;
+    const float dotUV = u.x * v.x + u.y * v.y + u.z * v.z;
+    const float dotUU = u.x * u.x + u.y * u.y + u.z * u.z;
+    const Vector3 cross{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    return u * (2.0f * dotUV) + v * (s * s - dotUU) + cross * (2.0f * s);
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->m_parent != nullptr) {
+        t = t->m_parent;
+    }
+    return t;
+}
+
+void Transform::DetachChild(Transform* child) {
+    m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == m_parent) {
+        return;
+    }
+    for (Transform* p = newParent; p != nullptr; p = p->m_parent) {
+        if (p == this) {
+            return;  // would make a cycle
+        }
+    }
+    const Vector3 worldPos = position();
+    const Quaternion worldRot = rotation();
+    if (m_parent != nullptr) {
+        m_parent->DetachChild(this);
+    }
+    m_parent = newParent;
+    if (m_parent != nullptr) {
+        m_parent->m_children.push_back(this);
+    }
+    if (worldPositionStays) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+    }
+}
+
+Vector3 Transform::TransformPoint(const Vector3& local) const {
+    Vector3 p{local.x * localScale.x, local.y * localScale.y, local.z * localScale.z};
+    p = Rotate(localRotation, p) + localPosition;
+    return m_parent != nullptr ? m_parent->TransformPoint(p) : p;
+}
+
+Vector3 Transform::position() const {
+    return m_parent != nullptr ? m_parent->TransformPoint(localPosition) : localPosition;
+}
+
+void Transform::SetPosition(const Vector3& world) {
+    if (m_parent == nullptr) {
+        localPosition = world;
+        return;
+    }
+    // Invert the parent's transform: translate back, rotate back, unscale.
+    const Vector3 parentPos = m_parent->position();
+    Vector3 p = Rotate(Inverse(m_parent->rotation()), world - parentPos);
+    Vector3 scale = m_parent->localScale;
+    for (Transform* t = m_parent->m_parent; t != nullptr; t = t->m_parent) {
+        scale = {scale.x * t->localScale.x, scale.y * t->localScale.y, scale.z * t->localScale.z};
+    }
+    localPosition = {scale.x != 0 ? p.x / scale.x : 0, scale.y != 0 ? p.y / scale.y : 0,
+                     scale.z != 0 ? p.z / scale.z : 0};
+}
+
+Quaternion Transform::rotation() const {
+    return m_parent != nullptr ? Multiply(m_parent->rotation(), localRotation) : localRotation;
+}
+
+void Transform::SetRotation(const Quaternion& world) {
+    localRotation = m_parent != nullptr ? Multiply(Inverse(m_parent->rotation()), world) : world;
+}
+
+}  // namespace rt

@@ -1,0 +1,295 @@
+#include "runtime/World.h"
+
+#include <algorithm>
+#include <string>
+
+#include "runtime/Engine.h"
+#include "runtime/StackTrace.h"
+
+namespace rt {
+
+World::~World() { DestroyAll(); }
+
+void World::ReportException(const char* what, const char* message) {
+    Engine::Get().console().LogException(std::string(message) + " (in " + what + ")", CurrentStackTrace(2));
+}
+
+GameObject& World::CreateObject(std::string name) {
+    auto object = std::unique_ptr<GameObject>(new GameObject(std::move(name)));
+    object->m_sceneName = m_activeScene;
+    GameObject& ref = *object;
+    m_objects.push_back(std::move(object));
+    return ref;
+}
+
+GameObject& World::CloneObject(const GameObject& original, Transform* parent) {
+    GameObject& copy = CreateObject(original.name());
+    copy.m_activeSelf = original.m_activeSelf;
+    copy.m_layer = original.m_layer;
+    copy.transform().localPosition = original.transform().localPosition;
+    copy.transform().localRotation = original.transform().localRotation;
+    copy.transform().localScale = original.transform().localScale;
+    if (parent != nullptr) {
+        copy.transform().SetParent(parent, false);
+    }
+    for (const auto& component : original.m_components) {
+        if (component->IsDestroyRequested()) {
+            continue;
+        }
+        if (auto clone = component->Clone()) {
+            copy.Attach(std::move(clone));
+        }
+    }
+    for (const Transform* child : original.transform().children()) {
+        CloneObject(child->gameObject(), &copy.transform());
+    }
+    return copy;
+}
+
+void World::OnAttached(Component& component) {
+    m_components.push_back(&component);
+    Guarded("Awake", [&] { component.Awake(); });
+    if (!component.IsDestroyRequested() && component.isActiveAndEnabled()) {
+        NotifyEnable(component);
+    }
+}
+
+void World::NotifyEnable(Component& c) {
+    if (!c.m_enableNotified) {
+        c.m_enableNotified = true;
+        Guarded("OnEnable", [&] { c.OnEnable(); });
+    }
+}
+
+void World::NotifyDisable(Component& c) {
+    if (c.m_enableNotified) {
+        c.m_enableNotified = false;
+        Guarded("OnDisable", [&] { c.OnDisable(); });
+    }
+}
+
+void World::OnEnabledChanged(Component& component) {
+    if (component.isActiveAndEnabled()) {
+        NotifyEnable(component);
+    } else {
+        NotifyDisable(component);
+    }
+}
+
+void World::OnActiveChanged(GameObject& object, bool /*wasActive*/) {
+    std::vector<Component*> affected;
+    object.GetComponentsInChildren(affected);
+    for (Component* c : affected) {
+        OnEnabledChanged(*c);
+    }
+}
+
+template <typename Fn>
+void World::ForEachLive(Fn&& fn) {
+    m_snapshot.assign(m_components.begin(), m_components.end());
+    for (Component* c : m_snapshot) {
+        if (!c->IsDestroyRequested() && c->m_started && c->isActiveAndEnabled()) {
+            fn(*c);
+        }
+    }
+}
+
+void World::RunStarts() {
+    m_snapshot.assign(m_components.begin(), m_components.end());
+    for (Component* c : m_snapshot) {
+        if (!c->m_started && !c->IsDestroyRequested() && c->isActiveAndEnabled()) {
+            c->m_started = true;
+            Guarded("Start", [&] { c->Start(); });
+        }
+    }
+}
+
+void World::RunUpdate() {
+    ForEachLive([](Component& c) { Guarded("Update", [&] { c.Update(); }); });
+}
+
+void World::RunLateUpdate() {
+    ForEachLive([](Component& c) { Guarded("LateUpdate", [&] { c.LateUpdate(); }); });
+}
+
+void World::RunFixedUpdate() {
+    ForEachLive([](Component& c) { Guarded("FixedUpdate", [&] { c.FixedUpdate(); }); });
+}
+
+void World::SendFocus(bool focus) {
+    ForEachLive([focus](Component& c) { Guarded("OnApplicationFocus", [&] { c.OnApplicationFocus(focus); }); });
+}
+
+void World::SendPause(bool pause) {
+    ForEachLive([pause](Component& c) { Guarded("OnApplicationPause", [&] { c.OnApplicationPause(pause); }); });
+}
+
+void World::SendQuit() {
+    m_snapshot.assign(m_components.begin(), m_components.end());
+    for (Component* c : m_snapshot) {
+        if (!c->IsDestroyRequested() && c->isActiveAndEnabled()) {
+            Guarded("OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+        }
+    }
+}
+
+void World::Destroy(GameObject& object) {
+    if (object.IsDestroyRequested()) {
+        return;
+    }
+    if (!Engine::Get().application().isPlaying()) {
+        DestroyNow(object);
+        return;
+    }
+    // Mark the whole hierarchy now, so handles read empty at once; the objects
+    // themselves go at the end of the frame.
+    std::vector<Transform*> stack{&object.transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        t->gameObject().MarkDestroyRequested();
+        stack.insert(stack.end(), t->children().begin(), t->children().end());
+    }
+    m_destroyObjects.push_back(&object);
+}
+
+void World::Destroy(Component& component) {
+    if (component.IsDestroyRequested()) {
+        return;
+    }
+    if (!Engine::Get().application().isPlaying()) {
+        DestroyComponentNow(component);
+        return;
+    }
+    component.MarkDestroyRequested();
+    m_destroyComponents.push_back(&component);
+}
+
+void World::DestroyComponentNow(Component& component) {
+    component.MarkDestroyRequested();
+    NotifyDisable(component);
+    Guarded("OnDestroy", [&] { component.OnDestroy(); });
+    m_components.erase(std::remove(m_components.begin(), m_components.end(), &component), m_components.end());
+    auto& owned = component.m_gameObject->m_components;
+    owned.erase(std::remove_if(owned.begin(), owned.end(), [&](const auto& p) { return p.get() == &component; }),
+                owned.end());
+}
+
+void World::DestroyNow(GameObject& object) {
+    object.MarkDestroyRequested();
+    // Children first, so a component's OnDestroy can still see its parent.
+    while (!object.transform().children().empty()) {
+        DestroyNow(object.transform().children().back()->gameObject());
+    }
+    for (auto& component : object.m_components) {
+        component->MarkDestroyRequested();
+        NotifyDisable(*component);
+        Guarded("OnDestroy", [&] { component->OnDestroy(); });
+    }
+    for (auto& component : object.m_components) {
+        m_components.erase(std::remove(m_components.begin(), m_components.end(), component.get()),
+                           m_components.end());
+    }
+    if (Transform* parent = object.transform().parent()) {
+        parent->DetachChild(&object.transform());
+        object.transform().m_parent = nullptr;
+    }
+    auto it = std::find_if(m_objects.begin(), m_objects.end(), [&](const auto& p) { return p.get() == &object; });
+    if (it != m_objects.end()) {
+        m_objects.erase(it);  // deletes the object and its components
+    }
+}
+
+void World::FlushDestroyed() {
+    // A destroy requested by an OnDestroy call lands in the queues again; loop until empty.
+    while (!m_destroyComponents.empty() || !m_destroyObjects.empty()) {
+        std::vector<Component*> components;
+        components.swap(m_destroyComponents);
+        for (Component* c : components) {
+            if (c->m_gameObject != nullptr && !c->m_gameObject->IsDestroyRequested()) {
+                DestroyComponentNow(*c);
+            }
+        }
+        std::vector<GameObject*> objects;
+        objects.swap(m_destroyObjects);
+        for (GameObject* o : objects) {
+            // Skip objects already taken down with a destroyed ancestor.
+            const bool alive = std::any_of(m_objects.begin(), m_objects.end(),
+                                           [&](const auto& p) { return p.get() == o; });
+            if (alive) {
+                DestroyNow(*o);
+            }
+        }
+    }
+}
+
+void World::DestroyAll() {
+    while (!m_objects.empty()) {
+        // Roots only; DestroyNow takes the children with them.
+        GameObject* root = nullptr;
+        for (const auto& o : m_objects) {
+            if (o->transform().parent() == nullptr) {
+                root = o.get();
+                break;
+            }
+        }
+        if (root == nullptr) {
+            root = m_objects.front().get();
+        }
+        DestroyNow(*root);
+    }
+    m_destroyObjects.clear();
+    m_destroyComponents.clear();
+}
+
+void World::RegisterScene(std::string name, SceneBuilder builder) { m_scenes[std::move(name)] = std::move(builder); }
+
+bool World::HasScene(std::string_view name) const { return m_scenes.find(name) != m_scenes.end(); }
+
+bool World::LoadScene(std::string_view name) {
+    if (!HasScene(name)) {
+        Engine::Get().console().LogError("Scene '" + std::string(name) + "' couldn't be loaded: it is not registered");
+        return false;
+    }
+    if (Engine::Get().application().isPlaying()) {
+        m_pendingScene = std::string(name);
+    } else {
+        DoLoadScene(std::string(name));
+    }
+    return true;
+}
+
+void World::DoLoadScene(const std::string& name) {
+    std::vector<GameObject*> doomed;
+    for (const auto& o : m_objects) {
+        if (o->transform().parent() == nullptr && !o->m_persistent) {
+            doomed.push_back(o.get());
+        }
+    }
+    for (GameObject* o : doomed) {
+        DestroyNow(*o);
+    }
+    m_activeScene = name;
+    auto it = m_scenes.find(name);
+    Guarded("LoadScene", [&] { it->second(); });
+}
+
+void World::EndFrame() {
+    FlushDestroyed();
+    if (!m_pendingScene.empty()) {
+        std::string scene;
+        scene.swap(m_pendingScene);
+        DoLoadScene(scene);
+    }
+}
+
+GameObject* World::Find(std::string_view name) const {
+    for (const auto& o : m_objects) {
+        if (!o->IsDestroyRequested() && o->name() == name) {
+            return o.get();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace rt

@@ -1,0 +1,11 @@
+#include "tools/vesk/Commands.h"
+
+namespace vesk::tool {
+
+void RegisterCommands(CLI::App& app, int& exitCode) {
+    // Subcommands are added here as they arrive.
+    (void)app;
+    (void)exitCode;
+}
+
+}  // namespace vesk::tool

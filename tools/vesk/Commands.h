@@ -1,0 +1,12 @@
+// The subcommands of the vesk tool. Each Register* adds one subcommand to the
+// app; its callback sets exitCode (0 on success, 1 on a failure it reported
+// on stderr).
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace vesk::tool {
+
+void RegisterCommands(CLI::App& app, int& exitCode);
+
+}  // namespace vesk::tool

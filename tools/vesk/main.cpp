@@ -1,0 +1,18 @@
+// vesk: the command-line tool for the people who prepare content.
+// Each subcommand registers itself in Commands.cpp.
+#include <CLI/CLI.hpp>
+
+#include "tools/vesk/Commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App cli{"vesk: tools for preparing and checking game content"};
+    cli.require_subcommand(1);
+    int exitCode = 0;
+    vesk::tool::RegisterCommands(cli, exitCode);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    return exitCode;
+}
