@@ -40,7 +40,8 @@ void Clock::SetManual(bool manual) {
         // Keep the wall clock continuous with the moment manual mode begins.
         m_manualUtcBaseMillis = UtcNowMillis();
         m_manualUtcBaseMicros = m_manualMicros.load();
-        m_lastFrameMicros = -1;
+        // The first frame stepped by a test reports the time the test advanced.
+        m_lastFrameMicros = m_manualMicros.load();
     }
     m_manual.store(manual, std::memory_order_release);
 }

@@ -96,7 +96,7 @@ std::string PathTools::NormalizePath(std::string_view path) {
     return out;
 }
 
-std::string PathTools::Combine(std::string_view p1, std::string_view p2, bool normalizePath) {
+std::string PathTools::CombineTwo(std::string_view p1, std::string_view p2, bool normalizePath) {
     std::string joined;
     if (p1.empty() || (!p2.empty() && p2.front() == '/')) {
         joined = std::string(p2);

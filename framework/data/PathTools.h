@@ -11,6 +11,7 @@
 // unchanged for the life of the process.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -69,7 +70,10 @@ public:
     static std::string NormalizePath(std::string_view path);
     static std::string TrimNormalizePath(std::string_view path) { return std::string(path); }
     // Joins with a separator when p1 does not end in one; an absolute p2 replaces p1.
-    static std::string Combine(std::string_view p1, std::string_view p2, bool normalizePath);
+    // (Constrained to a real bool so that three texts pick the three-part form.)
+    static std::string Combine(std::string_view p1, std::string_view p2, std::same_as<bool> auto normalizePath) {
+        return CombineTwo(p1, p2, normalizePath);
+    }
     static std::string Combine(std::string_view p1, std::string_view p2, std::string_view p3);
     static std::string Combine(std::string_view p1, std::string_view p2, std::string_view p3,
                                std::string_view p4);
@@ -106,6 +110,9 @@ public:
                                           std::ptrdiff_t dstOffset, std::ptrdiff_t count);
 
     static bool IsAndroid32();
+
+private:
+    static std::string CombineTwo(std::string_view p1, std::string_view p2, bool normalizePath);
 };
 
 }  // namespace Engine::Framework
