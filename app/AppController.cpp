@@ -84,7 +84,8 @@ void AppController::QuitApplication() {
     }
 }
 
-void AppController::ChangeModule(std::unique_ptr<IModule> module, std::function<void()> onChangeFinishEvent) {
+void AppController::ChangeModule(std::unique_ptr<IModule> module,
+                                 std::function<void()> onChangeFinishEvent) {
     if (!module) {
         LogUtils::LogError("AppController.ChangeModule: no module given");
         return;
@@ -102,7 +103,9 @@ void AppController::ChangeModule(std::unique_ptr<IModule> module, std::function<
     currentModule->Init(std::move(onChangeFinishEvent));
 }
 
-void AppController::ReleaseRetiredModules() { m_retiredModules.clear(); }
+void AppController::ReleaseRetiredModules() {
+    m_retiredModules.clear();
+}
 
 void AppController::PollMemory(float dt) {
     if (!GlobalTools::bIsDebugMode) {
@@ -119,11 +122,13 @@ void AppController::RunStartUp() {
     m_report.ran = true;
     try {
         if (m_services->IsFirstStart()) {
-            LogUtils::Log("AppController: first start of this version, installing the shipped files");
+            LogUtils::Log(
+                "AppController: first start of this version, installing the shipped files");
             m_report.firstStart = true;
             m_services->ClearInstalledPatches();
             LoadCheckList();
-            m_services->StartCopyRoutine([this] { CopyCheckListFiles(); }, [this] { InitServices(); });
+            m_services->StartCopyRoutine([this] { CopyCheckListFiles(); },
+                                         [this] { InitServices(); });
         } else {
             LogUtils::Log("AppController: normal start, initialising the services");
             InitServices();
@@ -188,7 +193,8 @@ bool AppController::CopyShippedFile(const std::string& source, const std::string
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
             const auto& bytes = request->data();
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
             out.close();
             if (!out) {
                 std::error_code ignored;

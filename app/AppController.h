@@ -49,7 +49,8 @@ public:
     void PauseChanged(bool pause);
     void QuitApplication();
     // Switches to `module`, unless the running module has the same concrete type.
-    void ChangeModule(std::unique_ptr<Engine::Framework::IModule> module, std::function<void()> onChangeFinishEvent);
+    void ChangeModule(std::unique_ptr<Engine::Framework::IModule> module,
+                      std::function<void()> onChangeFinishEvent);
 
     E_AppModule RequestedModule() const { return requestedModule; }
     void SetRequestedModule(E_AppModule module) { requestedModule = module; }

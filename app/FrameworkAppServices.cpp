@@ -25,7 +25,8 @@ public:
         return request->text();
     }
 
-    void StartCopyRoutine(std::function<void()> firstStep, std::function<void()> secondStep) override {
+    void StartCopyRoutine(std::function<void()> firstStep,
+                          std::function<void()> secondStep) override {
         m_startedFrame = rt::Engine::Get().clock().FrameCount();
         m_nextFrame.push_back(std::move(secondStep));
         rt::Engine::Get().loop().SetRoutineStage([this] { RunDueSteps(); });
@@ -64,4 +65,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IAppServices> MakeFrameworkAppServices() { return std::make_unique<FrameworkAppServices>(); }
+std::unique_ptr<IAppServices> MakeFrameworkAppServices() {
+    return std::make_unique<FrameworkAppServices>();
+}

@@ -21,15 +21,29 @@ void Main::Start() {
     AppController::Instance().PrepareStart();
 }
 
-void Main::Update() { AppController::Instance().FrameUpdate(); }
-void Main::LateUpdate() { AppController::Instance().FrameLateUpdate(); }
-void Main::FixedUpdate() { AppController::Instance().FixedStepUpdate(); }
-void Main::OnApplicationFocus(bool focus) { AppController::Instance().FocusChanged(focus); }
-void Main::OnApplicationPause(bool pause) { AppController::Instance().PauseChanged(pause); }
-void Main::OnApplicationQuit() { AppController::Instance().QuitApplication(); }
+void Main::Update() {
+    AppController::Instance().FrameUpdate();
+}
+void Main::LateUpdate() {
+    AppController::Instance().FrameLateUpdate();
+}
+void Main::FixedUpdate() {
+    AppController::Instance().FixedStepUpdate();
+}
+void Main::OnApplicationFocus(bool focus) {
+    AppController::Instance().FocusChanged(focus);
+}
+void Main::OnApplicationPause(bool pause) {
+    AppController::Instance().PauseChanged(pause);
+}
+void Main::OnApplicationQuit() {
+    AppController::Instance().QuitApplication();
+}
 
 void RegisterAppScenes() {
     rt::World& world = rt::Engine::Get().world();
-    world.RegisterScene(kBootSceneName, [] { rt::GameObject::Create("EmptyMain").AddComponent<EmptyMain>(); });
-    world.RegisterScene(EmptyMain::kMainSceneName, [] { rt::GameObject::Create("Main").AddComponent<Main>(); });
+    world.RegisterScene(kBootSceneName,
+                        [] { rt::GameObject::Create("EmptyMain").AddComponent<EmptyMain>(); });
+    world.RegisterScene(EmptyMain::kMainSceneName,
+                        [] { rt::GameObject::Create("Main").AddComponent<Main>(); });
 }

@@ -37,9 +37,10 @@ public:
     std::string identifier = "com.lumenfold.tessel.gp";
     RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
     // Our host is a player, never the development editor.
-    bool isEditor() const { return platform == RuntimePlatform::LinuxEditor ||
-                                   platform == RuntimePlatform::WindowsEditor ||
-                                   platform == RuntimePlatform::OSXEditor; }
+    bool isEditor() const {
+        return platform == RuntimePlatform::LinuxEditor ||
+               platform == RuntimePlatform::WindowsEditor || platform == RuntimePlatform::OSXEditor;
+    }
     bool isMobilePlatform() const {
         return platform == RuntimePlatform::Android || platform == RuntimePlatform::IPhonePlayer;
     }

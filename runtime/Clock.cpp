@@ -46,7 +46,9 @@ void Clock::SetManual(bool manual) {
     m_manual.store(manual, std::memory_order_release);
 }
 
-void Clock::SetTimeMicros(std::int64_t micros) { m_manualMicros.store(micros, std::memory_order_release); }
+void Clock::SetTimeMicros(std::int64_t micros) {
+    m_manualMicros.store(micros, std::memory_order_release);
+}
 
 void Clock::Advance(std::chrono::microseconds by) {
     m_manualMicros.fetch_add(by.count(), std::memory_order_acq_rel);
@@ -57,7 +59,9 @@ void Clock::SetUtcMillis(std::int64_t utcMillis) {
     m_manualUtcBaseMillis = utcMillis;
 }
 
-void Clock::SetZoneOffsetMinutes(int minutes) { m_manualZoneMinutes = minutes; }
+void Clock::SetZoneOffsetMinutes(int minutes) {
+    m_manualZoneMinutes = minutes;
+}
 
 void Clock::BeginFrame() {
     const std::int64_t now = NowMicros();

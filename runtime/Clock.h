@@ -74,7 +74,7 @@ private:
     std::atomic<int> m_manualZoneMinutes{0};
 
     float m_deltaTime = 0.0f;
-    float m_fixedDeltaTime = 0.02f;     // 50 fixed steps per second, the engine default
+    float m_fixedDeltaTime = 0.02f;          // 50 fixed steps per second, the engine default
     float m_maximumDeltaTime = 1.0f / 3.0f;  // a frame never reports more than 1/3 s
     bool m_inFixedStep = false;
     double m_frameStart = 0.0;

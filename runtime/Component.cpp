@@ -5,7 +5,9 @@
 
 namespace rt {
 
-Transform& Component::transform() const { return m_gameObject->transform(); }
+Transform& Component::transform() const {
+    return m_gameObject->transform();
+}
 
 bool Component::isActiveAndEnabled() const {
     return m_enabled && m_gameObject != nullptr && m_gameObject->activeInHierarchy();

@@ -25,9 +25,13 @@ class Transform;
 // Declares the registered type name of a component class, e.g.
 //   RT_TYPE_NAME("Engine.Framework.ThreadManager")
 // Type lookups by name use this text, never compiler type names.
-#define RT_TYPE_NAME(fullName)                                                   \
-    static constexpr std::string_view StaticTypeName() { return fullName; }       \
-    std::string_view TypeName() const override { return StaticTypeName(); }
+#define RT_TYPE_NAME(fullName)                           \
+    static constexpr std::string_view StaticTypeName() { \
+        return fullName;                                 \
+    }                                                    \
+    std::string_view TypeName() const override {         \
+        return StaticTypeName();                         \
+    }
 
 class Component : public Object {
 public:

@@ -14,11 +14,16 @@ void WriteToStderr(LogType type, std::string_view message) {
 
 std::string_view LogTypeName(LogType type) {
     switch (type) {
-        case LogType::Log: return "Log";
-        case LogType::Warning: return "Warning";
-        case LogType::Error: return "Error";
-        case LogType::Exception: return "Exception";
-        default: return "Unknown";
+        case LogType::Log:
+            return "Log";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Error:
+            return "Error";
+        case LogType::Exception:
+            return "Exception";
+        default:
+            return "Unknown";
     }
 }
 

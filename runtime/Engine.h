@@ -40,10 +40,18 @@ private:
 
 // Short forms for the common reads.
 namespace Time {
-inline float deltaTime() { return Engine::Get().clock().CurrentDeltaTime(); }
-inline float fixedDeltaTime() { return Engine::Get().clock().FixedDeltaTime(); }
-inline double realtimeSinceStartup() { return Engine::Get().clock().RealtimeSinceStartup(); }
-inline std::int64_t frameCount() { return Engine::Get().clock().FrameCount(); }
+inline float deltaTime() {
+    return Engine::Get().clock().CurrentDeltaTime();
+}
+inline float fixedDeltaTime() {
+    return Engine::Get().clock().FixedDeltaTime();
+}
+inline double realtimeSinceStartup() {
+    return Engine::Get().clock().RealtimeSinceStartup();
+}
+inline std::int64_t frameCount() {
+    return Engine::Get().clock().FrameCount();
+}
 }  // namespace Time
 
 }  // namespace rt

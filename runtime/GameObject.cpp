@@ -4,7 +4,9 @@
 
 namespace rt {
 
-GameObject& GameObject::Create(std::string name) { return Engine::Get().world().CreateObject(std::move(name)); }
+GameObject& GameObject::Create(std::string name) {
+    return Engine::Get().world().CreateObject(std::move(name));
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const Transform* t = &m_transform; t != nullptr; t = t->parent()) {
@@ -74,8 +76,8 @@ GameObject& Instantiate(const GameObject& original, Transform* parent, bool worl
     return copy;
 }
 
-GameObject& Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
-                        Transform* parent) {
+GameObject& Instantiate(const GameObject& original, const Vector3& position,
+                        const Quaternion& rotation, Transform* parent) {
     GameObject& copy = Instantiate(original, parent, false);
     copy.transform().SetPosition(position);
     copy.transform().SetRotation(rotation);

@@ -51,7 +51,8 @@ public:
     template <typename T>
     T* GetComponent() const {
         for (const auto& c : m_components) {
-            if (auto* typed = dynamic_cast<T*>(c.get()); typed != nullptr && !c->IsDestroyRequested()) {
+            if (auto* typed = dynamic_cast<T*>(c.get());
+                typed != nullptr && !c->IsDestroyRequested()) {
                 return typed;
             }
         }
@@ -63,7 +64,8 @@ public:
     template <typename T>
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : m_components) {
-            if (auto* typed = dynamic_cast<T*>(c.get()); typed != nullptr && !c->IsDestroyRequested()) {
+            if (auto* typed = dynamic_cast<T*>(c.get());
+                typed != nullptr && !c->IsDestroyRequested()) {
                 out.push_back(typed);
             }
         }
@@ -102,7 +104,7 @@ void Destroy(Component* component);
 // is named after the original plus "(Clone)", like an engine copy.
 GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr,
                         bool worldPositionStays = false);
-GameObject& Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
-                        Transform* parent = nullptr);
+GameObject& Instantiate(const GameObject& original, const Vector3& position,
+                        const Quaternion& rotation, Transform* parent = nullptr);
 
 }  // namespace rt

@@ -10,7 +10,9 @@ namespace {
 
 std::atomic<bool> g_signalled{false};
 
-extern "C" void OnQuitSignal(int /*signal*/) { g_signalled.store(true); }
+extern "C" void OnQuitSignal(int /*signal*/) {
+    g_signalled.store(true);
+}
 
 }  // namespace
 
@@ -81,7 +83,8 @@ std::int64_t MainLoop::Run(std::int64_t maxFrames) {
         const auto frameLength = target > 0 ? std::chrono::microseconds(1'000'000 / target)
                                             : std::chrono::microseconds(0);
         if (engine.clock().IsManual()) {
-            engine.clock().Advance(frameLength.count() > 0 ? frameLength : std::chrono::microseconds(16'667));
+            engine.clock().Advance(frameLength.count() > 0 ? frameLength
+                                                           : std::chrono::microseconds(16'667));
         }
         RunFrame();
         ++frames;
@@ -113,8 +116,12 @@ void MainLoop::Quit() {
     engine.world().DestroyAll();
 }
 
-void MainLoop::SendFocus(bool focus) { Engine::Get().world().SendFocus(focus); }
+void MainLoop::SendFocus(bool focus) {
+    Engine::Get().world().SendFocus(focus);
+}
 
-void MainLoop::SendPause(bool pause) { Engine::Get().world().SendPause(pause); }
+void MainLoop::SendPause(bool pause) {
+    Engine::Get().world().SendPause(pause);
+}
 
 }  // namespace rt

@@ -10,7 +10,8 @@ struct Quaternion {
     float w = 1.0f;
 
     constexpr Quaternion() = default;
-    constexpr Quaternion(float xIn, float yIn, float zIn, float wIn) : x(xIn), y(yIn), z(zIn), w(wIn) {}
+    constexpr Quaternion(float xIn, float yIn, float zIn, float wIn)
+        : x(xIn), y(yIn), z(zIn), w(wIn) {}
     static constexpr Quaternion identity() { return {0, 0, 0, 1}; }
     constexpr bool operator==(const Quaternion& o) const = default;
 };

@@ -26,9 +26,12 @@ void Reachability::Force(std::optional<NetworkReachability> value) {
 }
 
 std::optional<NetworkReachability> Reachability::Parse(std::string_view text) {
-    if (text == "none") return NetworkReachability::NotReachable;
-    if (text == "carrier") return NetworkReachability::ReachableViaCarrierDataNetwork;
-    if (text == "lan") return NetworkReachability::ReachableViaLocalAreaNetwork;
+    if (text == "none")
+        return NetworkReachability::NotReachable;
+    if (text == "carrier")
+        return NetworkReachability::ReachableViaCarrierDataNetwork;
+    if (text == "lan")
+        return NetworkReachability::ReachableViaLocalAreaNetwork;
     return std::nullopt;
 }
 
@@ -39,13 +42,15 @@ NetworkReachability Reachability::FromInterfaces() {
     }
     bool up = false;
     for (ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
-        if (it->ifa_addr != nullptr && (it->ifa_flags & IFF_UP) != 0 && (it->ifa_flags & IFF_LOOPBACK) == 0) {
+        if (it->ifa_addr != nullptr && (it->ifa_flags & IFF_UP) != 0 &&
+            (it->ifa_flags & IFF_LOOPBACK) == 0) {
             up = true;
             break;
         }
     }
     freeifaddrs(list);
-    return up ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
+    return up ? NetworkReachability::ReachableViaLocalAreaNetwork
+              : NetworkReachability::NotReachable;
 }
 
 }  // namespace rt

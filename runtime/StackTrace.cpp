@@ -11,7 +11,8 @@ std::string CurrentStackTrace(int skipFrames) {
     constexpr int kMaxFrames = 32;
     void* frames[kMaxFrames];
     const int count = backtrace(frames, kMaxFrames);
-    std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
+    std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count),
+                                                         &std::free);
     std::string text;
     if (!symbols) {
         return text;

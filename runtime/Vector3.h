@@ -33,6 +33,8 @@ struct Vector3 {
     constexpr float SqrMagnitude() const { return x * x + y * y + z * z; }
 };
 
-inline constexpr Vector3 operator*(float s, const Vector3& v) { return v * s; }
+inline constexpr Vector3 operator*(float s, const Vector3& v) {
+    return v * s;
+}
 
 }  // namespace rt

@@ -52,9 +52,11 @@ void WebRequest::SendWebRequest() {
 }
 
 void WebRequest::ReadShippedFile() {
-    const std::string pathText = m_url.rfind(kFileScheme, 0) == 0 ? m_url.substr(kFileScheme.size()) : m_url;
+    const std::string pathText =
+        m_url.rfind(kFileScheme, 0) == 0 ? m_url.substr(kFileScheme.size()) : m_url;
     std::error_code ec;
-    const fs::path shipped = fs::weakly_canonical(Engine::Get().application().streamingAssetsPath, ec);
+    const fs::path shipped =
+        fs::weakly_canonical(Engine::Get().application().streamingAssetsPath, ec);
     const fs::path target = fs::weakly_canonical(pathText, ec);
     if (ec || shipped.empty() || !IsInside(target, shipped)) {
         Finish("Access denied: only the shipped folder can be read");

@@ -8,10 +8,13 @@
 
 namespace rt {
 
-World::~World() { DestroyAll(); }
+World::~World() {
+    DestroyAll();
+}
 
 void World::ReportException(const char* what, const char* message) {
-    Engine::Get().console().LogException(std::string(message) + " (in " + what + ")", CurrentStackTrace(2));
+    Engine::Get().console().LogException(std::string(message) + " (in " + what + ")",
+                                         CurrentStackTrace(2));
 }
 
 GameObject& World::CreateObject(std::string name) {
@@ -117,11 +120,15 @@ void World::RunFixedUpdate() {
 }
 
 void World::SendFocus(bool focus) {
-    ForEachLive([focus](Component& c) { Guarded("OnApplicationFocus", [&] { c.OnApplicationFocus(focus); }); });
+    ForEachLive([focus](Component& c) {
+        Guarded("OnApplicationFocus", [&] { c.OnApplicationFocus(focus); });
+    });
 }
 
 void World::SendPause(bool pause) {
-    ForEachLive([pause](Component& c) { Guarded("OnApplicationPause", [&] { c.OnApplicationPause(pause); }); });
+    ForEachLive([pause](Component& c) {
+        Guarded("OnApplicationPause", [&] { c.OnApplicationPause(pause); });
+    });
 }
 
 void World::SendQuit() {
@@ -169,9 +176,11 @@ void World::DestroyComponentNow(Component& component) {
     component.MarkDestroyRequested();
     NotifyDisable(component);
     Guarded("OnDestroy", [&] { component.OnDestroy(); });
-    m_components.erase(std::remove(m_components.begin(), m_components.end(), &component), m_components.end());
+    m_components.erase(std::remove(m_components.begin(), m_components.end(), &component),
+                       m_components.end());
     auto& owned = component.m_gameObject->m_components;
-    owned.erase(std::remove_if(owned.begin(), owned.end(), [&](const auto& p) { return p.get() == &component; }),
+    owned.erase(std::remove_if(owned.begin(), owned.end(),
+                               [&](const auto& p) { return p.get() == &component; }),
                 owned.end());
 }
 
@@ -194,7 +203,8 @@ void World::DestroyNow(GameObject& object) {
         parent->DetachChild(&object.transform());
         object.transform().m_parent = nullptr;
     }
-    auto it = std::find_if(m_objects.begin(), m_objects.end(), [&](const auto& p) { return p.get() == &object; });
+    auto it = std::find_if(m_objects.begin(), m_objects.end(),
+                           [&](const auto& p) { return p.get() == &object; });
     if (it != m_objects.end()) {
         m_objects.erase(it);  // deletes the object and its components
     }
@@ -242,13 +252,18 @@ void World::DestroyAll() {
     m_destroyComponents.clear();
 }
 
-void World::RegisterScene(std::string name, SceneBuilder builder) { m_scenes[std::move(name)] = std::move(builder); }
+void World::RegisterScene(std::string name, SceneBuilder builder) {
+    m_scenes[std::move(name)] = std::move(builder);
+}
 
-bool World::HasScene(std::string_view name) const { return m_scenes.find(name) != m_scenes.end(); }
+bool World::HasScene(std::string_view name) const {
+    return m_scenes.find(name) != m_scenes.end();
+}
 
 bool World::LoadScene(std::string_view name) {
     if (!HasScene(name)) {
-        Engine::Get().console().LogError("Scene '" + std::string(name) + "' couldn't be loaded: it is not registered");
+        Engine::Get().console().LogError("Scene '" + std::string(name) +
+                                         "' couldn't be loaded: it is not registered");
         return false;
     }
     if (Engine::Get().application().isPlaying()) {

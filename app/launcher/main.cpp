@@ -33,8 +33,8 @@ bool PrepareWritable(const std::string& folder, const char* what) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder)) {
-        std::fprintf(stderr, "vesk-launcher: cannot create the %s folder %s: %s\n", what, folder.c_str(),
-                     ec ? ec.message().c_str() : "not a folder");
+        std::fprintf(stderr, "vesk-launcher: cannot create the %s folder %s: %s\n", what,
+                     folder.c_str(), ec ? ec.message().c_str() : "not a folder");
         return false;
     }
     const fs::path probe = fs::path(folder) / ".vesk-write-probe";
@@ -42,7 +42,8 @@ bool PrepareWritable(const std::string& folder, const char* what) {
         std::ofstream out(probe);
         out << "probe";
         if (!out) {
-            std::fprintf(stderr, "vesk-launcher: the %s folder %s is not writable\n", what, folder.c_str());
+            std::fprintf(stderr, "vesk-launcher: the %s folder %s is not writable\n", what,
+                         folder.c_str());
             return false;
         }
     }
@@ -56,8 +57,9 @@ void Report(const StartUpReport& report, std::int64_t frames) {
         return;
     }
     if (report.firstStart) {
-        std::printf("vesk-launcher: first start: %d of %d check-list files copied to the writable folder\n",
-                    report.filesCopied, report.checkListEntries);
+        std::printf(
+            "vesk-launcher: first start: %d of %d check-list files copied to the writable folder\n",
+            report.filesCopied, report.checkListEntries);
     } else {
         std::printf("vesk-launcher: normal start (not the first start of this version)\n");
     }
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
     std::string appDataDir = VESK_SOURCE_DIR "/.local/appdata";
     std::int64_t frames = -1;
     std::string reachability;
-    cli.add_option("--shipped-dir", shippedDir, "Shipped (read-only) data folder")->capture_default_str();
+    cli.add_option("--shipped-dir", shippedDir, "Shipped (read-only) data folder")
+        ->capture_default_str();
     cli.add_option("--writable-dir", writableDir, "Writable data folder (created when missing)")
         ->capture_default_str();
     cli.add_option("--app-data-dir", appDataDir, "Application data folder (created when missing)")
@@ -94,10 +97,12 @@ int main(int argc, char** argv) {
     appDataDir = WithoutTrailingSeparator(appDataDir);
     std::error_code ec;
     if (!fs::is_directory(shippedDir, ec)) {
-        std::fprintf(stderr, "vesk-launcher: the shipped folder %s does not exist\n", shippedDir.c_str());
+        std::fprintf(stderr, "vesk-launcher: the shipped folder %s does not exist\n",
+                     shippedDir.c_str());
         return kExitBadFolders;
     }
-    if (!PrepareWritable(writableDir, "writable") || !PrepareWritable(appDataDir, "application data")) {
+    if (!PrepareWritable(writableDir, "writable") ||
+        !PrepareWritable(appDataDir, "application data")) {
         return kExitBadFolders;
     }
     if (!reachability.empty()) {
@@ -110,8 +115,9 @@ int main(int argc, char** argv) {
     app.persistentDataPath = writableDir;
     app.dataPath = appDataDir;
 
-    std::printf("vesk-launcher: %s build, platform %s, version %s\n", Engine::Framework::BuildConfig::kName,
-                rt::RuntimePlatformName(app.platform), app.version.c_str());
+    std::printf("vesk-launcher: %s build, platform %s, version %s\n",
+                Engine::Framework::BuildConfig::kName, rt::RuntimePlatformName(app.platform),
+                app.version.c_str());
     std::printf("vesk-launcher: shipped folder %s\n", shippedDir.c_str());
     std::printf("vesk-launcher: writable folder %s\n", writableDir.c_str());
 

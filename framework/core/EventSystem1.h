@@ -33,7 +33,7 @@ public:
 
 private:
     std::array<EventQueue, 2> eventQueues;
-    int inputQueueIndex = 0;                 // guarded by locker
+    int inputQueueIndex = 0;                  // guarded by locker
     IEventListener* eventListener = nullptr;  // consumer thread only
     std::mutex locker;
 };

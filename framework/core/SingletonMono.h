@@ -53,7 +53,8 @@ public:
             go.transform().localScale = rt::Vector3::one();
             go.AddComponent<T>();
             if (rt::Engine::Get().application().isEditor()) {
-                LogUtils::Log("<color=green> Create Instance {0} </color>", InstanceName().substr(2));
+                LogUtils::Log("<color=green> Create Instance {0} </color>",
+                              InstanceName().substr(2));
             }
         }
         if (_instance != nullptr && rt::Engine::Get().application().isPlaying()) {
@@ -87,7 +88,8 @@ protected:
     void OnDestroy() override {
         const rt::Application& app = rt::Engine::Get().application();
         if (!_isRelease && app.isEditor() && !app.isPlaying()) {
-            LogUtils::LogError("<color=yellow>{0} is destoryed but not call Release</color>", T::StaticTypeName());
+            LogUtils::LogError("<color=yellow>{0} is destoryed but not call Release</color>",
+                               T::StaticTypeName());
         }
         if (_instance == this) {
             _instance = nullptr;

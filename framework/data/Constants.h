@@ -27,8 +27,10 @@ struct Constants {
     static constexpr std::string_view ASSET_BUNDLE_EXT = "";
     static constexpr std::string_view ASSET_EXPORT_STRATEGY = "asset_strategy.json";
     static constexpr std::string_view SYNC_LOAD_ASSETS = "sync_load_assets.json";
-    static constexpr std::string_view SINGLE_BUNDLE_ASSET_MAPPING_FILE_NAME = "single_bundle_asset.json";
-    static constexpr std::string_view DISTRIBUTED_RFILE_MAPPING_FILE_NAME = "distributed_rfile.json";
+    static constexpr std::string_view SINGLE_BUNDLE_ASSET_MAPPING_FILE_NAME =
+        "single_bundle_asset.json";
+    static constexpr std::string_view DISTRIBUTED_RFILE_MAPPING_FILE_NAME =
+        "distributed_rfile.json";
     static constexpr std::string_view DATA_BUNDLE_DIRECTORY_ROOT = "tessels";
     static constexpr std::string_view SCRIPT_BUNDLE_DIRECTORY_ROOT = "Lua";
     static constexpr std::string_view RESOURCE_EXPORT_STRATEGY = "rfile_resource_strategy.json";

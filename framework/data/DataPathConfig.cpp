@@ -9,7 +9,8 @@
 
 namespace Engine::Framework {
 
-std::string DataPathConfig::Build(const std::string& base, std::string_view fileName, bool multiLan) const {
+std::string DataPathConfig::Build(const std::string& base, std::string_view fileName,
+                                  bool multiLan) const {
     std::string path = base;
     if (multiLan) {
         path += "/data/bdata/language/";
@@ -27,7 +28,8 @@ std::string DataPathConfig::GetPersistentDataPath(std::string_view fileName, boo
     return Build(PathTools::PersistentDataPath(), fileName, multiLan);
 }
 
-std::string DataPathConfig::GetStreamAssetsDataPath(std::string_view fileName, bool multiLan) const {
+std::string DataPathConfig::GetStreamAssetsDataPath(std::string_view fileName,
+                                                    bool multiLan) const {
     return Build(PathTools::StreamingAssetsPath(), fileName, multiLan);
 }
 

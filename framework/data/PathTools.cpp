@@ -31,19 +31,28 @@ std::string_view Pick(std::string_view bit64, std::string_view bit32) {
     return PathTools::IsAndroid32() ? bit32 : bit64;
 }
 
-#define VESK_PATH_PROPERTY(Name, Base, Relative)                                                  \
-    const std::string& PathTools::Name() {                                                      \
-        static std::string cache;                                                               \
-        return Cached(cache, [] { return PathTools::Combine(PathTools::Base(), Relative, true); }); \
+#define VESK_PATH_PROPERTY(Name, Base, Relative)                                             \
+    const std::string& PathTools::Name() {                                                   \
+        static std::string cache;                                                            \
+        return Cached(cache,                                                                 \
+                      [] { return PathTools::Combine(PathTools::Base(), Relative, true); }); \
     }
 
-bool EndsWithSeparator(std::string_view p) { return !p.empty() && (p.back() == '/'); }
+bool EndsWithSeparator(std::string_view p) {
+    return !p.empty() && (p.back() == '/');
+}
 
 }  // namespace
 
-std::string PathTools::PersistentDataPath() { return rt::Engine::Get().application().persistentDataPath; }
-std::string PathTools::StreamingAssetsPath() { return rt::Engine::Get().application().streamingAssetsPath; }
-std::string PathTools::ApplicationDataPath() { return rt::Engine::Get().application().dataPath; }
+std::string PathTools::PersistentDataPath() {
+    return rt::Engine::Get().application().persistentDataPath;
+}
+std::string PathTools::StreamingAssetsPath() {
+    return rt::Engine::Get().application().streamingAssetsPath;
+}
+std::string PathTools::ApplicationDataPath() {
+    return rt::Engine::Get().application().dataPath;
+}
 
 VESK_PATH_PROPERTY(PatchsDownloadPath, PersistentDataPath, "patchs/")
 VESK_PATH_PROPERTY(RepairPatchsDownloadPath, PersistentDataPath, "repairpatchs/")
@@ -54,17 +63,23 @@ VESK_PATH_PROPERTY(DataStreamingDataPath, StreamingAssetsPath, "data/rdata/")
 VESK_PATH_PROPERTY(EncryptDataPersistentDataPath, PersistentDataPath, EncryptDataRelativePath)
 VESK_PATH_PROPERTY(EncryptDataStreamingDataPath, StreamingAssetsPath, "data/")
 VESK_PATH_PROPERTY(DataJsonStreamingDataPath, StreamingAssetsPath, "data/json/")
-VESK_PATH_PROPERTY(ZDataPersistentDataPath, PersistentDataPath, Pick(ZDataRelativePath, ZData32RelativePath))
-VESK_PATH_PROPERTY(ZDataStreamingDataPath, StreamingAssetsPath, Pick(ZDataRelativePath, ZData32RelativePath))
+VESK_PATH_PROPERTY(ZDataPersistentDataPath, PersistentDataPath,
+                   Pick(ZDataRelativePath, ZData32RelativePath))
+VESK_PATH_PROPERTY(ZDataStreamingDataPath, StreamingAssetsPath,
+                   Pick(ZDataRelativePath, ZData32RelativePath))
 VESK_PATH_PROPERTY(MapDataPersistentDataPath, PersistentDataPath, "data/map/mdata/")
 VESK_PATH_PROPERTY(MapDataStreamingDataPath, StreamingAssetsPath, "data/map/mdata/")
 VESK_PATH_PROPERTY(MapJsonStreamingDataPath, StreamingAssetsPath, "data/map/json/")
 VESK_PATH_PROPERTY(MapLuaStreamingDataPath, StreamingAssetsPath, "data/map/lua/")
-VESK_PATH_PROPERTY(ZMapPersistentDataPath, PersistentDataPath, Pick(ZMapRelativePath, ZMap32RelativePath))
-VESK_PATH_PROPERTY(ZMapStreamingDataPath, StreamingAssetsPath, Pick(ZMapRelativePath, ZMap32RelativePath))
+VESK_PATH_PROPERTY(ZMapPersistentDataPath, PersistentDataPath,
+                   Pick(ZMapRelativePath, ZMap32RelativePath))
+VESK_PATH_PROPERTY(ZMapStreamingDataPath, StreamingAssetsPath,
+                   Pick(ZMapRelativePath, ZMap32RelativePath))
 VESK_PATH_PROPERTY(ScriptApplicationDataPath, ApplicationDataPath, "Scripts/Lua/")
-VESK_PATH_PROPERTY(ScriptPersistentDataPath, PersistentDataPath, Pick(ZScriptRelativePath, ZScript32RelativePath))
-VESK_PATH_PROPERTY(ScriptStreamingDataPath, StreamingAssetsPath, Pick(ZScriptRelativePath, ZScript32RelativePath))
+VESK_PATH_PROPERTY(ScriptPersistentDataPath, PersistentDataPath,
+                   Pick(ZScriptRelativePath, ZScript32RelativePath))
+VESK_PATH_PROPERTY(ScriptStreamingDataPath, StreamingAssetsPath,
+                   Pick(ZScriptRelativePath, ZScript32RelativePath))
 VESK_PATH_PROPERTY(CgStreamingDataPath, StreamingAssetsPath, CgRelativePath)
 VESK_PATH_PROPERTY(DllMetaPersistentDataPath, PersistentDataPath, DllMetaRelativePath)
 VESK_PATH_PROPERTY(DllMetaStreamingDataPath, StreamingAssetsPath, "meta/")
@@ -76,7 +91,8 @@ const std::string& PathTools::PatchsUnZipPath() {
     // Appended directly, not normalised: unpacked patches land at the root of the writable folder.
     return Cached(cache, [] {
         const std::string base = PersistentDataPath();
-        return base.empty() ? std::string() : base + static_cast<char>(fs::path::preferred_separator);
+        return base.empty() ? std::string()
+                            : base + static_cast<char>(fs::path::preferred_separator);
     });
 }
 
@@ -116,12 +132,13 @@ std::string PathTools::Combine(std::string_view p1, std::string_view p2, std::st
     return Combine(Combine(p1, p2, false), p3, true);
 }
 
-std::string PathTools::Combine(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4) {
+std::string PathTools::Combine(std::string_view p1, std::string_view p2, std::string_view p3,
+                               std::string_view p4) {
     return Combine(Combine(Combine(p1, p2, false), p3, false), p4, true);
 }
 
-std::string PathTools::Combine(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4,
-                               std::string_view p5) {
+std::string PathTools::Combine(std::string_view p1, std::string_view p2, std::string_view p3,
+                               std::string_view p4, std::string_view p5) {
     return Combine(Combine(Combine(Combine(p1, p2, false), p3, false), p4, false), p5, true);
 }
 
@@ -135,7 +152,8 @@ std::string PathTools::CombineStreamingDataPath(std::string_view appendPath) {
 
 namespace {
 
-std::string WritableFirst(const std::string& writable, const std::string& shipped, std::string_view name) {
+std::string WritableFirst(const std::string& writable, const std::string& shipped,
+                          std::string_view name) {
     std::string path = PathTools::Combine(writable, name, true);
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {
@@ -150,7 +168,8 @@ std::string PathTools::GetRunTimeArtPackPath(std::string_view strFileName) {
     return WritableFirst(ArtPersistentDataPath(), ArtStreamingDataPath(), strFileName);
 }
 std::string PathTools::GetRunTimeDataPackPath(std::string_view strFileName) {
-    return WritableFirst(EncryptDataPersistentDataPath(), EncryptDataStreamingDataPath(), strFileName);
+    return WritableFirst(EncryptDataPersistentDataPath(), EncryptDataStreamingDataPath(),
+                         strFileName);
 }
 std::string PathTools::GetRunTimeMapDataPackPath(std::string_view strFileName) {
     return WritableFirst(MapDataPersistentDataPath(), MapDataStreamingDataPath(), strFileName);
@@ -187,7 +206,8 @@ void PathTools::MakeSureDirs(std::string_view name) {
     fs::create_directories(fs::path(name));
 }
 
-std::optional<std::vector<std::string>> PathTools::GetFiles(std::string_view path, std::string_view searchPattern,
+std::optional<std::vector<std::string>> PathTools::GetFiles(std::string_view path,
+                                                            std::string_view searchPattern,
                                                             int searchOption) {
     try {
         const fs::path folder{std::string(path)};
@@ -203,24 +223,27 @@ std::optional<std::vector<std::string>> PathTools::GetFiles(std::string_view pat
             }
         };
         if (searchOption == 1) {
-            for (const auto& entry : fs::recursive_directory_iterator(folder)) consider(entry);
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                consider(entry);
         } else {
-            for (const auto& entry : fs::directory_iterator(folder)) consider(entry);
+            for (const auto& entry : fs::directory_iterator(folder))
+                consider(entry);
         }
         std::sort(files.begin(), files.end());
         return files;
     } catch (const std::exception& e) {
-        LogUtils::LogError("PathTools::GetFiles( {0}, {1}, {2} ) hit Exception {3}", path, searchPattern,
-                           searchOption, e.what());
+        LogUtils::LogError("PathTools::GetFiles( {0}, {1}, {2} ) hit Exception {3}", path,
+                           searchPattern, searchOption, e.what());
         return std::nullopt;
     }
 }
 
-bool PathTools::CharArrayCopy(std::span<const char> src, std::ptrdiff_t srcOffset, std::span<char> dst,
-                              std::ptrdiff_t dstOffset, std::ptrdiff_t count) {
+bool PathTools::CharArrayCopy(std::span<const char> src, std::ptrdiff_t srcOffset,
+                              std::span<char> dst, std::ptrdiff_t dstOffset, std::ptrdiff_t count) {
     const auto srcSize = static_cast<std::ptrdiff_t>(src.size());
     const auto dstSize = static_cast<std::ptrdiff_t>(dst.size());
-    if (count < 0 || srcOffset < 0 || dstOffset < 0 || srcOffset > srcSize - count || dstOffset > dstSize - count) {
+    if (count < 0 || srcOffset < 0 || dstOffset < 0 || srcOffset > srcSize - count ||
+        dstOffset > dstSize - count) {
         return false;
     }
     for (std::ptrdiff_t i = 0; i < count; ++i) {
@@ -229,8 +252,9 @@ bool PathTools::CharArrayCopy(std::span<const char> src, std::ptrdiff_t srcOffse
     return true;
 }
 
-std::ptrdiff_t PathTools::CharArrayCopy_S(std::span<const char> src, std::ptrdiff_t srcOffset, std::span<char> dst,
-                                          std::ptrdiff_t dstOffset, std::ptrdiff_t count) {
+std::ptrdiff_t PathTools::CharArrayCopy_S(std::span<const char> src, std::ptrdiff_t srcOffset,
+                                          std::span<char> dst, std::ptrdiff_t dstOffset,
+                                          std::ptrdiff_t count) {
     const auto srcSize = static_cast<std::ptrdiff_t>(src.size());
     const auto dstSize = static_cast<std::ptrdiff_t>(dst.size());
     if (srcOffset < 0 || dstOffset < 0 || srcOffset > srcSize || dstOffset > dstSize) {
@@ -245,7 +269,8 @@ std::ptrdiff_t PathTools::CharArrayCopy_S(std::span<const char> src, std::ptrdif
 
 bool PathTools::IsAndroid32() {
     static const bool value =
-        rt::Engine::Get().application().platform == rt::RuntimePlatform::Android && sizeof(void*) == 4;
+        rt::Engine::Get().application().platform == rt::RuntimePlatform::Android &&
+        sizeof(void*) == 4;
     return value;
 }
 

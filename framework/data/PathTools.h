@@ -71,7 +71,8 @@ public:
     static std::string TrimNormalizePath(std::string_view path) { return std::string(path); }
     // Joins with a separator when p1 does not end in one; an absolute p2 replaces p1.
     // (Constrained to a real bool so that three texts pick the three-part form.)
-    static std::string Combine(std::string_view p1, std::string_view p2, std::same_as<bool> auto normalizePath) {
+    static std::string Combine(std::string_view p1, std::string_view p2,
+                               std::same_as<bool> auto normalizePath) {
         return CombineTwo(p1, p2, normalizePath);
     }
     static std::string Combine(std::string_view p1, std::string_view p2, std::string_view p3);
@@ -92,22 +93,26 @@ public:
     static std::string GetFilePathWithoutFileName(std::string_view fullName);
     static std::string GetFileName(std::string_view fullName);
     static std::string GetLastFolderName(std::string_view fullName);
-    // Creates the folder and its missing parents; throws std::filesystem::filesystem_error on failure.
+    // Creates the folder and its missing parents; throws std::filesystem::filesystem_error on
+    // failure.
     static void MakeSureDirs(std::string_view name);
     // Files matching the wildcard pattern ('*', '?') in the folder (option 0)
     // or in all sub-folders (option 1); nullopt when the folder does not exist
     // or listing fails (logged).
-    static std::optional<std::vector<std::string>> GetFiles(std::string_view path, std::string_view searchPattern,
+    static std::optional<std::vector<std::string>> GetFiles(std::string_view path,
+                                                            std::string_view searchPattern,
                                                             int searchOption);
 
     // Copies count characters. Returns false and copies nothing when either
     // range lies outside its array.
     [[nodiscard]] static bool CharArrayCopy(std::span<const char> src, std::ptrdiff_t srcOffset,
-                                            std::span<char> dst, std::ptrdiff_t dstOffset, std::ptrdiff_t count);
+                                            std::span<char> dst, std::ptrdiff_t dstOffset,
+                                            std::ptrdiff_t count);
     // Clamps count to the room left in both arrays, then copies. Returns the
     // number of characters copied (0 for a negative or out-of-range offset).
-    static std::ptrdiff_t CharArrayCopy_S(std::span<const char> src, std::ptrdiff_t srcOffset, std::span<char> dst,
-                                          std::ptrdiff_t dstOffset, std::ptrdiff_t count);
+    static std::ptrdiff_t CharArrayCopy_S(std::span<const char> src, std::ptrdiff_t srcOffset,
+                                          std::span<char> dst, std::ptrdiff_t dstOffset,
+                                          std::ptrdiff_t count);
 
     static bool IsAndroid32();
 

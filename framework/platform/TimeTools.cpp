@@ -5,7 +5,9 @@
 
 namespace Engine::Framework {
 
-std::int64_t TimeTools::TickCount() { return rt::Engine::Get().clock().TickCountMs(); }
+std::int64_t TimeTools::TickCount() {
+    return rt::Engine::Get().clock().TickCountMs();
+}
 
 void TimeTools::SetServerTime(int serverTime) {
     // Both values change together only from the thread that sets them; readers
@@ -15,7 +17,9 @@ void TimeTools::SetServerTime(int serverTime) {
     m_setServerTimeTickCount.store(TickCount());
 }
 
-std::int64_t TimeTools::ServerTime() { return m_serverTime.load() + TickCount() - m_setServerTimeTickCount.load(); }
+std::int64_t TimeTools::ServerTime() {
+    return m_serverTime.load() + TickCount() - m_setServerTimeTickCount.load();
+}
 
 bool TimeTools::IsNetworkWifiState() {
     return rt::Reachability::Current() == rt::NetworkReachability::ReachableViaLocalAreaNetwork;

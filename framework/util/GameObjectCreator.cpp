@@ -13,31 +13,36 @@ void GameObjectCreator::CallCreate(const std::vector<CreateCallback>& hooks, rt:
     }
 }
 
-rt::GameObject& GameObjectCreator::Instantiate(const rt::GameObject& original, std::string_view catalogue) {
+rt::GameObject& GameObjectCreator::Instantiate(const rt::GameObject& original,
+                                               std::string_view catalogue) {
     return Instantiate(original, nullptr, false, catalogue);
 }
 
-rt::GameObject& GameObjectCreator::Instantiate(const rt::GameObject& original, rt::Transform* parent,
-                                               std::string_view catalogue) {
+rt::GameObject& GameObjectCreator::Instantiate(const rt::GameObject& original,
+                                               rt::Transform* parent, std::string_view catalogue) {
     return Instantiate(original, parent, false, catalogue);
 }
 
-rt::GameObject& GameObjectCreator::Instantiate(const rt::GameObject& original, rt::Transform* parent,
-                                               bool worldPositionStays, std::string_view catalogue) {
+rt::GameObject& GameObjectCreator::Instantiate(const rt::GameObject& original,
+                                               rt::Transform* parent, bool worldPositionStays,
+                                               std::string_view catalogue) {
     CallCreate(OnBeforeCreate, nullptr, &original, catalogue);
     rt::GameObject& copy = rt::Instantiate(original, parent, worldPositionStays);
     CallCreate(OnAfterCreate, &copy, &original, catalogue);
     return copy;
 }
 
-rt::GameObject& GameObjectCreator::Instantiate(const rt::GameObject& original, const rt::Vector3& position,
-                                               const rt::Quaternion& rotation, std::string_view catalogue) {
+rt::GameObject& GameObjectCreator::Instantiate(const rt::GameObject& original,
+                                               const rt::Vector3& position,
+                                               const rt::Quaternion& rotation,
+                                               std::string_view catalogue) {
     return Instantiate(original, position, rotation, nullptr, catalogue);
 }
 
-rt::GameObject& GameObjectCreator::Instantiate(const rt::GameObject& original, const rt::Vector3& position,
-                                               const rt::Quaternion& rotation, rt::Transform* parent,
-                                               std::string_view catalogue) {
+rt::GameObject& GameObjectCreator::Instantiate(const rt::GameObject& original,
+                                               const rt::Vector3& position,
+                                               const rt::Quaternion& rotation,
+                                               rt::Transform* parent, std::string_view catalogue) {
     CallCreate(OnBeforeCreate, nullptr, &original, catalogue);
     rt::GameObject& copy = rt::Instantiate(original, position, rotation, parent);
     CallCreate(OnAfterCreate, &copy, &original, catalogue);

@@ -18,8 +18,8 @@ namespace Engine::Framework {
 
 class GameObjectCreator {
 public:
-    using CreateCallback =
-        std::function<void(rt::GameObject* go, const rt::GameObject* original, std::string_view catalogue)>;
+    using CreateCallback = std::function<void(rt::GameObject* go, const rt::GameObject* original,
+                                              std::string_view catalogue)>;
     using DestroyCallback = std::function<void(rt::GameObject* go)>;
 
     static inline std::vector<CreateCallback> OnBeforeCreate;

@@ -15,7 +15,8 @@ void LogUtils::Init() {
     m_isOpenDebugLog.store(on);
     rt::Console& console = rt::Engine::Get().console();
     console.SetEnabled(on);
-    console.Log(std::string("################################################################## m_isOpenDebugLog:") +
+    console.Log(std::string("################################################################## "
+                            "m_isOpenDebugLog:") +
                 (on ? "True" : "False"));
     if (on) {
         auto file = std::make_shared<LogUtilsFile>();
@@ -41,14 +42,17 @@ void LogUtils::Write(rt::LogType type, std::string_view message) {
 
 void LogUtils::ReportException(std::string_view text, std::string_view trace) {
     if (IsOn()) {
-        Write(rt::LogType::Error, FormatMessage("[exception]exception={0},stacktrace={1}", text, trace));
+        Write(rt::LogType::Error,
+              FormatMessage("[exception]exception={0},stacktrace={1}", text, trace));
         Write(rt::LogType::Error, trace);
     }
     // The report itself is not gated by the switch; the console drops it when disabled.
     rt::Engine::Get().console().LogException(text, trace);
 }
 
-void LogUtils::LogException(const std::exception& e) { ReportException(e.what(), rt::CurrentStackTrace(2)); }
+void LogUtils::LogException(const std::exception& e) {
+    ReportException(e.what(), rt::CurrentStackTrace(2));
+}
 
 void LogUtils::LogException(std::exception_ptr e) {
     if (!e) {

@@ -43,18 +43,15 @@ public:
 
     // Formatted forms; a null format writes "(no message)".
     template <typename... Args>
-        requires(sizeof...(Args) > 0)
-    static void Log(const char* format, const Args&... args) {
+    requires(sizeof...(Args) > 0) static void Log(const char* format, const Args&... args) {
         WriteFormatted(rt::LogType::Log, format, args...);
     }
     template <typename... Args>
-        requires(sizeof...(Args) > 0)
-    static void LogWarning(const char* format, const Args&... args) {
+    requires(sizeof...(Args) > 0) static void LogWarning(const char* format, const Args&... args) {
         WriteFormatted(rt::LogType::Warning, format, args...);
     }
     template <typename... Args>
-        requires(sizeof...(Args) > 0)
-    static void LogError(const char* format, const Args&... args) {
+    requires(sizeof...(Args) > 0) static void LogError(const char* format, const Args&... args) {
         WriteFormatted(rt::LogType::Error, format, args...);
     }
 

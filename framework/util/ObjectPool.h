@@ -43,7 +43,9 @@ public:
     static ObjectPool& CreatePool(const std::string& name, int capacity, bool autoClear) {
         auto it = allPools().find(name);
         if (it == allPools().end()) {
-            it = allPools().emplace(name, std::make_unique<ObjectPool>(name, capacity, autoClear)).first;
+            it = allPools()
+                     .emplace(name, std::make_unique<ObjectPool>(name, capacity, autoClear))
+                     .first;
         }
         return *it->second;
     }

@@ -10,7 +10,8 @@ class ShippedReads : public vesk::test::EngineFixture {};
 
 TEST_F(ShippedReads, ReadsFilesInsideTheShippedFolder) {
     m_root.Write("shipped/data/a.txt", "hello");
-    for (const std::string& url : {m_shipped + "/data/a.txt", "file://" + m_shipped + "/data/a.txt"}) {
+    for (const std::string& url :
+         {m_shipped + "/data/a.txt", "file://" + m_shipped + "/data/a.txt"}) {
         auto request = rt::WebRequest::Get(url);
         request->SendWebRequest();
         request->WaitForCompletion();
@@ -22,8 +23,9 @@ TEST_F(ShippedReads, ReadsFilesInsideTheShippedFolder) {
 TEST_F(ShippedReads, RefusesPathsOutsideTheShippedFolder) {
     m_root.Write("writable/secret.txt", "no");
     m_root.Write("shipped2/x.txt", "no");
-    for (const std::string& url : {m_writable + "/secret.txt", m_shipped + "/../writable/secret.txt",
-                                  m_shipped + "2/x.txt", std::string("/etc/passwd")}) {
+    for (const std::string& url :
+         {m_writable + "/secret.txt", m_shipped + "/../writable/secret.txt", m_shipped + "2/x.txt",
+          std::string("/etc/passwd")}) {
         auto request = rt::WebRequest::Get(url);
         request->SendWebRequest();
         request->WaitForCompletion();

@@ -53,10 +53,12 @@ protected:
 TEST_F(RuntimeWorld, LifecycleOrderAcrossFrames) {
     rt::GameObject& go = rt::GameObject::Create("a");
     go.AddComponent<Recorder>();
-    EXPECT_EQ(m_calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));  // Start waits for a frame
+    EXPECT_EQ(m_calls,
+              (std::vector<std::string>{"r.Awake", "r.OnEnable"}));  // Start waits for a frame
     m_calls.clear();
     Step(std::chrono::milliseconds(20));
-    EXPECT_EQ(m_calls, (std::vector<std::string>{"r.Start", "r.FixedUpdate", "r.Update", "r.LateUpdate"}));
+    EXPECT_EQ(m_calls,
+              (std::vector<std::string>{"r.Start", "r.FixedUpdate", "r.Update", "r.LateUpdate"}));
     m_calls.clear();
     rt::Destroy(&go);
     EXPECT_TRUE(m_calls.empty()) << "destruction waits for the end of the frame while playing";
@@ -122,7 +124,8 @@ TEST_F(RuntimeWorld, SceneLoadKeepsOnlyPersistentObjects) {
     rt::GameObject::Create("keeper").SetDontDestroyOnLoad();
     Step();
     ASSERT_TRUE(world.LoadScene("Two"));
-    EXPECT_NE(world.Find("fromOne"), nullptr) << "while playing the load waits for the end of the frame";
+    EXPECT_NE(world.Find("fromOne"), nullptr)
+        << "while playing the load waits for the end of the frame";
     Step();
     EXPECT_EQ(world.Find("fromOne"), nullptr);
     EXPECT_NE(world.Find("fromTwo"), nullptr);

@@ -11,7 +11,9 @@ ConsoleCapture::ConsoleCapture() {
     });
 }
 
-ConsoleCapture::~ConsoleCapture() { rt::Engine::Get().console().SetSink(nullptr); }
+ConsoleCapture::~ConsoleCapture() {
+    rt::Engine::Get().console().SetSink(nullptr);
+}
 
 std::vector<CapturedLine> ConsoleCapture::Lines() const {
     std::lock_guard lock(m_mutex);

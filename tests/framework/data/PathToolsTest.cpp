@@ -47,7 +47,8 @@ TEST_F(Paths, PropertiesEndInSlashUnderTheirBaseFolder) {
     EXPECT_EQ(PathTools::ZMapPersistentDataPath(), m_writable + "/data/zmap/");
     EXPECT_EQ(PathTools::MapDataPersistentDataPath(), m_writable + "/data/map/mdata/");
     EXPECT_EQ(PathTools::ScriptApplicationDataPath(), m_appData + "/Scripts/Lua/");
-    EXPECT_EQ(PathTools::PatchsUnZipPath(), m_writable + "/") << "patches unpack at the writable root";
+    EXPECT_EQ(PathTools::PatchsUnZipPath(), m_writable + "/")
+        << "patches unpack at the writable root";
     EXPECT_FALSE(PathTools::IsAndroid32());
 }
 
@@ -63,7 +64,8 @@ TEST_F(Paths, GetFilesMatchesWildcardsAtOneOrAllLevels) {
     m_root.Write("writable/f/b.bin", "");
     m_root.Write("writable/f/sub/c.txt", "");
     const std::string folder = m_writable + "/f";
-    EXPECT_EQ(PathTools::GetFiles(folder, "*.txt", 0), (std::vector<std::string>{folder + "/a.txt"}));
+    EXPECT_EQ(PathTools::GetFiles(folder, "*.txt", 0),
+              (std::vector<std::string>{folder + "/a.txt"}));
     EXPECT_EQ(PathTools::GetFiles(folder, "*.txt", 1)->size(), 2u);
     EXPECT_EQ(PathTools::GetFiles(folder + "/missing", "*", 0), std::nullopt);
 }
@@ -73,7 +75,8 @@ TEST_F(Paths, MakeSureDirsCreatesParentsAndReportsFailure) {
     EXPECT_TRUE(std::filesystem::is_directory(m_writable + "/x/y/z"));
     PathTools::MakeSureDirs("");
     m_root.Write("writable/file", "");
-    EXPECT_THROW(PathTools::MakeSureDirs(m_writable + "/file/sub"), std::filesystem::filesystem_error);
+    EXPECT_THROW(PathTools::MakeSureDirs(m_writable + "/file/sub"),
+                 std::filesystem::filesystem_error);
 }
 
 TEST(CharArrayCopy, ChecksBoundsInsteadOfWritingPast) {
@@ -95,15 +98,18 @@ TEST(CharArrayCopy, ChecksBoundsInsteadOfWritingPast) {
 TEST_F(Paths, DataPathConfigForms) {
     DataPathConfig config;
     EXPECT_EQ(config.GetPersistentDataPath("items", false), m_writable + "/data/bdata/items.data");
-    EXPECT_EQ(config.GetStreamAssetsDataPath("items", true), m_shipped + "/data/bdata/language/zh_cn/items.data");
+    EXPECT_EQ(config.GetStreamAssetsDataPath("items", true),
+              m_shipped + "/data/bdata/language/zh_cn/items.data");
     config.SetLanguage("en");
-    EXPECT_EQ(config.GetPersistentDataPath("items", true), m_writable + "/data/bdata/language/en/items.data");
+    EXPECT_EQ(config.GetPersistentDataPath("items", true),
+              m_writable + "/data/bdata/language/en/items.data");
 }
 
 TEST_F(Paths, SyncLoadReadsFilesAndFailsCleanly) {
     DataPathConfig config;
     m_root.Write("shipped/data/bdata/t.data", "payload");
-    for (const std::string& path : {m_shipped + "/data/bdata/t.data", "file://" + m_shipped + "/data/bdata/t.data"}) {
+    for (const std::string& path :
+         {m_shipped + "/data/bdata/t.data", "file://" + m_shipped + "/data/bdata/t.data"}) {
         auto stream = config.SyncLoad(path);
         ASSERT_NE(stream, nullptr);
         std::string text(std::istreambuf_iterator<char>(*stream), {});

@@ -22,7 +22,8 @@ TEST_F(Clocks, TickCountIsTheRuntimeClockAndNeverNegative) {
 }
 
 TEST_F(Clocks, ServerTimeRunsFromTheLastSet) {
-    EXPECT_EQ(TimeTools::ServerTime(), TimeTools::TickCount()) << "before any set it is the tick count";
+    EXPECT_EQ(TimeTools::ServerTime(), TimeTools::TickCount())
+        << "before any set it is the tick count";
     TimeTools::SetServerTime(5);
     EXPECT_EQ(TimeTools::ServerTime(), 5000);
     clock().Advance(1234ms);
@@ -62,7 +63,8 @@ TEST(Switches, TestBuildCanFlipThemAndStoreOpensThePackagePage) {
     EXPECT_FALSE(GlobalTools::bIsDebugMode);
     GlobalTools::OpenAppStore();
     ASSERT_EQ(rt::Engine::Get().application().openedUrls().size(), 1u);
-    EXPECT_EQ(rt::Engine::Get().application().openedUrls()[0], "market://details?id=com.lumenfold.tessel.gp");
+    EXPECT_EQ(rt::Engine::Get().application().openedUrls()[0],
+              "market://details?id=com.lumenfold.tessel.gp");
 }
 
 }  // namespace

@@ -19,13 +19,17 @@ class Creator : public vesk::test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        GameObjectCreator::OnBeforeCreate.push_back([this](rt::GameObject* go, const rt::GameObject* o, std::string_view c) {
-            calls.push_back({"before", go, o, std::string(c)});
+        GameObjectCreator::OnBeforeCreate.push_back(
+            [this](rt::GameObject* go, const rt::GameObject* o, std::string_view c) {
+                calls.push_back({"before", go, o, std::string(c)});
+            });
+        GameObjectCreator::OnAfterCreate.push_back(
+            [this](rt::GameObject* go, const rt::GameObject* o, std::string_view c) {
+                calls.push_back({"after", go, o, std::string(c)});
+            });
+        GameObjectCreator::OnBeforeDestroy.push_back([this](rt::GameObject* go) {
+            calls.push_back({"destroy", go, nullptr, {}});
         });
-        GameObjectCreator::OnAfterCreate.push_back([this](rt::GameObject* go, const rt::GameObject* o, std::string_view c) {
-            calls.push_back({"after", go, o, std::string(c)});
-        });
-        GameObjectCreator::OnBeforeDestroy.push_back([this](rt::GameObject* go) { calls.push_back({"destroy", go, nullptr, {}}); });
     }
     std::vector<HookCall> calls;
 };
@@ -43,7 +47,8 @@ TEST_F(Creator, NewPassesNoObjectBeforeAndTheObjectAfter) {
 
 TEST_F(Creator, InstantiatePassesTheSource) {
     rt::GameObject& source = rt::GameObject::Create("src");
-    rt::GameObject& copy = GameObjectCreator::Instantiate(source, rt::Vector3{1, 2, 3}, rt::Quaternion::identity(), "fx");
+    rt::GameObject& copy = GameObjectCreator::Instantiate(source, rt::Vector3{1, 2, 3},
+                                                          rt::Quaternion::identity(), "fx");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].original, &source);
     EXPECT_EQ(calls[1].go, &copy);

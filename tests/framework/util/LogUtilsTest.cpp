@@ -68,8 +68,9 @@ TEST_F(Logging, SeveritiesFormatsAndNullFormat) {
 TEST_F(Logging, InitSendsTheBanner) {
     GlobalTools::bIsOpenDebugLog = true;
     LogUtils::Init();
-    EXPECT_TRUE(m_console.Contains(
-        "################################################################## m_isOpenDebugLog:True"));
+    EXPECT_TRUE(
+        m_console.Contains("################################################################## "
+                           "m_isOpenDebugLog:True"));
 }
 
 TEST_F(Logging, ExceptionGivesTwoErrorLinesAndOneReport) {
@@ -80,9 +81,11 @@ TEST_F(Logging, ExceptionGivesTwoErrorLinesAndOneReport) {
     const auto lines = m_console.Lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].type, rt::LogType::Error);
-    EXPECT_EQ(lines[0].text.rfind("[exception]exception=it broke,stacktrace=", 0), 0u) << lines[0].text;
+    EXPECT_EQ(lines[0].text.rfind("[exception]exception=it broke,stacktrace=", 0), 0u)
+        << lines[0].text;
     EXPECT_EQ(lines[1].type, rt::LogType::Error);
-    EXPECT_NE(lines[0].text.find(lines[1].text), std::string::npos) << "the trace appears in both lines";
+    EXPECT_NE(lines[0].text.find(lines[1].text), std::string::npos)
+        << "the trace appears in both lines";
     EXPECT_EQ(lines[2].type, rt::LogType::Exception);
 }
 
@@ -99,7 +102,8 @@ TEST_F(Logging, MobilePlatformOpensNoFile) {
     GlobalTools::bIsOpenDebugLog = true;
     LogUtils::Init();
     LogUtils::Log("nowhere");
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_appData).parent_path() / "TesselLog.log"));
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(m_appData).parent_path() / "TesselLog.log"));
 }
 
 TEST_F(Logging, UnopenableLogFilePropagatesOutOfInit) {

@@ -39,7 +39,8 @@ TEST_F(Pool, AutoClearAfterFiveSecondsWithoutStore) {
     }
     clock().Advance(5001ms);
     auto r = pool.New();
-    EXPECT_NE(std::find(stored.begin(), stored.end(), r.get()), stored.end()) << "one of the stored records";
+    EXPECT_NE(std::find(stored.begin(), stored.end(), r.get()), stored.end())
+        << "one of the stored records";
     EXPECT_EQ(pool.StockCount(), 0u);
     EXPECT_EQ(pool.countNew, 0);
     EXPECT_EQ(pool.countRelease, 0);
