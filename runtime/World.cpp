@@ -173,6 +173,9 @@ void World::Destroy(Component& component) {
 }
 
 void World::DestroyComponentNow(Component& component) {
+    if (component.m_gameObject->IsDestroyRequested() && component.IsDestroyRequested()) {
+        return;  // goes with its object
+    }
     component.MarkDestroyRequested();
     NotifyDisable(component);
     Guarded("OnDestroy", [&] { component.OnDestroy(); });
@@ -190,14 +193,21 @@ void World::DestroyNow(GameObject& object) {
     while (!object.transform().children().empty()) {
         DestroyNow(object.transform().children().back()->gameObject());
     }
-    for (auto& component : object.m_components) {
+    // Walk a copy: an OnDestroy may destroy a sibling component, which edits the list.
+    std::vector<Component*> components;
+    components.reserve(object.m_components.size());
+    for (const auto& component : object.m_components) {
+        components.push_back(component.get());
+    }
+    for (Component* component : components) {
         component->MarkDestroyRequested();
+    }
+    for (Component* component : components) {
         NotifyDisable(*component);
         Guarded("OnDestroy", [&] { component->OnDestroy(); });
     }
-    for (auto& component : object.m_components) {
-        m_components.erase(std::remove(m_components.begin(), m_components.end(), component.get()),
-                           m_components.end());
+    for (Component* component : components) {
+        m_components.erase(std::remove(m_components.begin(), m_components.end(), component), m_components.end());
     }
     if (Transform* parent = object.transform().parent()) {
         parent->DetachChild(&object.transform());

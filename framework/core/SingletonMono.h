@@ -68,8 +68,11 @@ public:
     void Release() {
         OnSingletonRelease();
         if (_instance != nullptr && !gameObject().IsDestroyRequested()) {
-            rt::Destroy(&_instance->gameObject());
-            _instance = nullptr;
+            rt::Destroy(&gameObject());
+            // A stray second component must not unregister the real instance.
+            if (_instance == this) {
+                _instance = nullptr;
+            }
         }
         _isRelease = true;
     }
