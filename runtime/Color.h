@@ -12,7 +12,8 @@ struct Color {
     float a = 1.0f;
 
     constexpr Color() = default;
-    constexpr Color(float rIn, float gIn, float bIn, float aIn = 1.0f) : r(rIn), g(gIn), b(bIn), a(aIn) {}
+    constexpr Color(float rIn, float gIn, float bIn, float aIn = 1.0f)
+        : r(rIn), g(gIn), b(bIn), a(aIn) {}
 
     static constexpr Color white() { return {1, 1, 1, 1}; }
     static constexpr Color black() { return {0, 0, 0, 1}; }

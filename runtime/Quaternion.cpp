@@ -22,8 +22,12 @@ struct V {
     double x, y, z;
 };
 
-Q Widen(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-V Widen(const Vector3& v) { return {v.x, v.y, v.z}; }
+Q Widen(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+V Widen(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
 
 Quaternion Narrow(const Q& q) {
     return {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z),
@@ -31,8 +35,10 @@ Quaternion Narrow(const Q& q) {
 }
 
 Q Mul(const Q& a, const Q& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 Q Normalised(const Q& q) {
@@ -43,10 +49,18 @@ Q Normalised(const Q& q) {
     return {q.x / n, q.y / n, q.z / n, q.w / n};
 }
 
-double Length(const V& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-V Scaled(const V& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
-double Dot(const V& a, const V& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V Cross(const V& a, const V& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Length(const V& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+V Scaled(const V& v, double s) {
+    return {v.x * s, v.y * s, v.z * s};
+}
+double Dot(const V& a, const V& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V Cross(const V& a, const V& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 Q AxisAngle(const V& unitAxis, double radians) {
     const double s = std::sin(radians / 2.0);
@@ -113,8 +127,10 @@ Q FromTo(const V& from, const V& to) {
 }  // namespace
 
 Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 Quaternion Inverse(const Quaternion& q) {
@@ -157,7 +173,8 @@ Vector3 Quaternion::eulerAngles() const {
         // Pole: only y -/+ z is defined; put it all in y.
         ey = std::atan2(-2.0 * (q.x * q.z - q.w * q.y), 1.0 - 2.0 * (q.y * q.y + q.z * q.z));
     }
-    return {Normalise360(ex * kRadToDeg), Normalise360(ey * kRadToDeg), Normalise360(ez * kRadToDeg)};
+    return {Normalise360(ex * kRadToDeg), Normalise360(ey * kRadToDeg),
+            Normalise360(ez * kRadToDeg)};
 }
 
 Quaternion Quaternion::AngleAxis(float angleDeg, const Vector3& axis) {
@@ -233,6 +250,8 @@ float Quaternion::Angle(const Quaternion& a, const Quaternion& b) {
     return d > 1.0 - 1e-12 ? 0.0f : static_cast<float>(2.0 * std::acos(d) * kRadToDeg);
 }
 
-Quaternion Quaternion::normalized() const { return Narrow(Normalised(Widen(*this))); }
+Quaternion Quaternion::normalized() const {
+    return Narrow(Normalised(Widen(*this)));
+}
 
 }  // namespace rt

@@ -21,14 +21,17 @@ struct Quaternion {
     float w = 1.0f;
 
     constexpr Quaternion() = default;
-    constexpr Quaternion(float xIn, float yIn, float zIn, float wIn) : x(xIn), y(yIn), z(zIn), w(wIn) {}
+    constexpr Quaternion(float xIn, float yIn, float zIn, float wIn)
+        : x(xIn), y(yIn), z(zIn), w(wIn) {}
     static constexpr Quaternion identity() { return {0, 0, 0, 1}; }
     // Exact comparison; use Angle or Dot for tolerant ones.
     constexpr bool operator==(const Quaternion& o) const = default;
 
     // Rotation from Euler angles in degrees: about Z, then X, then Y.
     static Quaternion Euler(float xDeg, float yDeg, float zDeg);
-    static Quaternion Euler(const Vector3& degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
+    static Quaternion Euler(const Vector3& degrees) {
+        return Euler(degrees.x, degrees.y, degrees.z);
+    }
     // The Euler angles of this rotation, each in [0, 360). At the poles
     // (x = 90 or 270) z is 0 and y carries the whole turn.
     Vector3 eulerAngles() const;
@@ -68,7 +71,11 @@ Quaternion Inverse(const Quaternion& q);
 // v turned by the unit quaternion q.
 Vector3 Rotate(const Quaternion& q, const Vector3& v);
 
-inline Quaternion operator*(const Quaternion& a, const Quaternion& b) { return Multiply(a, b); }
-inline Vector3 operator*(const Quaternion& q, const Vector3& v) { return Rotate(q, v); }
+inline Quaternion operator*(const Quaternion& a, const Quaternion& b) {
+    return Multiply(a, b);
+}
+inline Vector3 operator*(const Quaternion& q, const Vector3& v) {
+    return Rotate(q, v);
+}
 
 }  // namespace rt

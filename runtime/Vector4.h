@@ -12,7 +12,8 @@ struct Vector4 {
     float w = 0.0f;
 
     constexpr Vector4() = default;
-    constexpr Vector4(float xIn, float yIn, float zIn, float wIn) : x(xIn), y(yIn), z(zIn), w(wIn) {}
+    constexpr Vector4(float xIn, float yIn, float zIn, float wIn)
+        : x(xIn), y(yIn), z(zIn), w(wIn) {}
 
     static constexpr Vector4 zero() { return {0, 0, 0, 0}; }
 

@@ -136,7 +136,8 @@ public:
     private:
         friend class CircleQueue;
         static constexpr int kEnd = -1;
-        const_iterator(const CircleQueue* queue, int position) : m_queue(queue), m_position(position) {}
+        const_iterator(const CircleQueue* queue, int position)
+            : m_queue(queue), m_position(position) {}
         const CircleQueue* m_queue = nullptr;
         int m_position = kEnd;
     };

@@ -18,9 +18,13 @@ double Maths::Clamp(double v, double minV, double maxV) {
     return v > maxV ? maxV : v;
 }
 
-float Maths::Lerp(float v0, float v1, float u) { return (v1 - v0) * u + v0; }
+float Maths::Lerp(float v0, float v1, float u) {
+    return (v1 - v0) * u + v0;
+}
 
-double Maths::Lerp(double v0, double v1, double u) { return (v1 - v0) * u + v0; }
+double Maths::Lerp(double v0, double v1, double u) {
+    return (v1 - v0) * u + v0;
+}
 
 bool Maths::IsEqual(float f1, float f2) {
     const float d = f1 - f2;
@@ -32,13 +36,18 @@ bool Maths::IsEqual(double d1, double d2) {
     return d > -static_cast<double>(accuracy) && d < static_cast<double>(accuracy);
 }
 
-bool Maths::GetEquals(float a, float b) { return std::fabs(a - b) <= FloatEpsilon; }
-
-bool Maths::ScaleEqual(const rt::Vector3& scaleVector3, float scale) {
-    return IsEqual(scaleVector3.x, scale) && IsEqual(scaleVector3.y, scale) && IsEqual(scaleVector3.z, scale);
+bool Maths::GetEquals(float a, float b) {
+    return std::fabs(a - b) <= FloatEpsilon;
 }
 
-bool Maths::VectorEqualsZero(const rt::Vector3& v1) { return v1.Magnitude() < 0.05f; }
+bool Maths::ScaleEqual(const rt::Vector3& scaleVector3, float scale) {
+    return IsEqual(scaleVector3.x, scale) && IsEqual(scaleVector3.y, scale) &&
+           IsEqual(scaleVector3.z, scale);
+}
+
+bool Maths::VectorEqualsZero(const rt::Vector3& v1) {
+    return v1.Magnitude() < 0.05f;
+}
 
 bool Maths::WithinDistance(const rt::Vector3& p1, const rt::Vector3& p2, float Distance) {
     return (p1 - p2).SqrMagnitude() <= Distance * Distance;
@@ -63,11 +72,13 @@ bool Maths::IsPointInARectWithXZAxis(const rt::Vector3& vRectCenter, float fRect
         theta = 360.0f - theta;  // the heading of d, from +Z towards +X
     }
     const double phi = Radian(static_cast<double>(theta) - fRectAngleY);
-    return std::fabs(length * std::cos(phi)) <= fH / 2.0 && std::fabs(length * std::sin(phi)) <= fW / 2.0;
+    return std::fabs(length * std::cos(phi)) <= fH / 2.0 &&
+           std::fabs(length * std::sin(phi)) <= fW / 2.0;
 }
 
-bool Maths::IsPointInASectorWithXZAxis(const rt::Vector3& vSectorCenter, float fRadius, float fSectorAngle,
-                                       float fSectorAngleY, const rt::Vector3& vCheckPoint) {
+bool Maths::IsPointInASectorWithXZAxis(const rt::Vector3& vSectorCenter, float fRadius,
+                                       float fSectorAngle, float fSectorAngleY,
+                                       const rt::Vector3& vCheckPoint) {
     const rt::Vector3 d{vCheckPoint.x - vSectorCenter.x, 0.0f, vCheckPoint.z - vSectorCenter.z};
     const float sqrLength = d.SqrMagnitude();
     if (sqrLength > fRadius * fRadius) {
@@ -77,7 +88,8 @@ bool Maths::IsPointInASectorWithXZAxis(const rt::Vector3& vSectorCenter, float f
         return fSectorAngle >= 0.0f;
     }
     const double axisAngle = Radian(fSectorAngleY);
-    const rt::Vector3 axis{static_cast<float>(std::sin(axisAngle)), 0.0f, static_cast<float>(std::cos(axisAngle))};
+    const rt::Vector3 axis{static_cast<float>(std::sin(axisAngle)), 0.0f,
+                           static_cast<float>(std::cos(axisAngle))};
     return rt::Vector3::Angle(d, axis) <= fSectorAngle / 2.0f;
 }
 

@@ -60,8 +60,9 @@ public:
                                          const rt::Vector3& vCheckPoint, float fW, float fH);
     // Whether vCheckPoint lies in the sector of radius fRadius and opening
     // fSectorAngle degrees around the heading fSectorAngleY, in the x-z plane.
-    static bool IsPointInASectorWithXZAxis(const rt::Vector3& vSectorCenter, float fRadius, float fSectorAngle,
-                                           float fSectorAngleY, const rt::Vector3& vCheckPoint);
+    static bool IsPointInASectorWithXZAxis(const rt::Vector3& vSectorCenter, float fRadius,
+                                           float fSectorAngle, float fSectorAngleY,
+                                           const rt::Vector3& vCheckPoint);
 
 private:
     static constexpr float accuracy = 2e-6f;

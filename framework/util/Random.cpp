@@ -8,8 +8,12 @@ namespace Engine::Framework {
 namespace {
 
 // The largest float strictly below `bound` (bound finite and above the lowest float).
-float Below(float bound) { return std::nextafter(bound, -INFINITY); }
-double Below(double bound) { return std::nextafter(bound, -INFINITY); }
+float Below(float bound) {
+    return std::nextafter(bound, -INFINITY);
+}
+double Below(double bound) {
+    return std::nextafter(bound, -INFINITY);
+}
 
 }  // namespace
 
@@ -18,7 +22,9 @@ std::uint64_t Random::Step() {
     return seed;
 }
 
-int Random::RandInt() { return Next(); }
+int Random::RandInt() {
+    return Next();
+}
 
 int Random::RandInt(int high) {
     if (high <= 0) {
@@ -42,7 +48,9 @@ float Random::RandFloat() {
     return unit < 1.0f ? unit : Below(1.0f);
 }
 
-double Random::RandDouble() { return Next() * kUnit; }
+double Random::RandDouble() {
+    return Next() * kUnit;
+}
 
 float Random::RandFloat(float high) {
     if (!(high > 0.0f)) {
@@ -78,11 +86,17 @@ double Random::RandDouble(double low, double high) {
     return value < high ? value : Below(high);
 }
 
-bool Random::RandBool() { return ((Step() >> 32) & 1u) != 0; }
+bool Random::RandBool() {
+    return ((Step() >> 32) & 1u) != 0;
+}
 
-std::uint8_t Random::RandByte() { return static_cast<std::uint8_t>((Step() >> 32) & 0xFFu); }
+std::uint8_t Random::RandByte() {
+    return static_cast<std::uint8_t>((Step() >> 32) & 0xFFu);
+}
 
-double Random::RandDoublePI() { return Next() * kUnit * Maths::DoublePI; }
+double Random::RandDoublePI() {
+    return Next() * kUnit * Maths::DoublePI;
+}
 
 int Random::Dice(int sides) {
     if (sides <= 0) {
@@ -99,6 +113,8 @@ std::int64_t Random::Dice(int sides, int count) {
     return sum;
 }
 
-bool Random::Chance(float probability) { return RandFloat() < probability; }
+bool Random::Chance(float probability) {
+    return RandFloat() < probability;
+}
 
 }  // namespace Engine::Framework

@@ -43,7 +43,9 @@ public:
     bool IsBlack() const { return (m_sizeAndColor & 1u) != 0; }
 
     // Tree internals.
-    void SetSize(int size) { m_sizeAndColor = (static_cast<unsigned int>(size) << 1) | (m_sizeAndColor & 1u); }
+    void SetSize(int size) {
+        m_sizeAndColor = (static_cast<unsigned int>(size) << 1) | (m_sizeAndColor & 1u);
+    }
     void SetBlack(bool black) { m_sizeAndColor = (m_sizeAndColor & ~1u) | (black ? 1u : 0u); }
 
 private:
@@ -195,7 +197,8 @@ public:
             return old;
         }
         bool operator==(const const_iterator& o) const {
-            return m_depth == o.m_depth && (m_depth == 0 || m_stack[m_depth - 1] == o.m_stack[m_depth - 1]);
+            return m_depth == o.m_depth &&
+                   (m_depth == 0 || m_stack[m_depth - 1] == o.m_stack[m_depth - 1]);
         }
         bool AtEnd() const { return m_depth == 0; }
 

@@ -51,9 +51,13 @@ private:
             }
             return comparer(b, a) ? 1 : 0;
         }
-        int Compare(const TKey& key, const Node& node) const { return Compare3(key, node.entry.first); }
+        int Compare(const TKey& key, const Node& node) const {
+            return Compare3(key, node.entry.first);
+        }
         const TKey& KeyOf(const Node& node) const { return node.entry.first; }
-        std::unique_ptr<Node> CreateNode(const TKey& key) const { return std::make_unique<Node>(key, TValue{}); }
+        std::unique_ptr<Node> CreateNode(const TKey& key) const {
+            return std::make_unique<Node>(key, TValue{});
+        }
     };
     using Tree = RedBlackTree<TKey, Node, Helper>;
 
@@ -66,7 +70,8 @@ public:
     public:
         using iterator_category = std::forward_iterator_tag;
         using difference_type = std::ptrdiff_t;
-        using reference = decltype(Projection{}(std::declval<const std::pair<const TKey, TValue>&>()));
+        using reference =
+            decltype(Projection{}(std::declval<const std::pair<const TKey, TValue>&>()));
         using value_type = std::remove_cvref_t<reference>;
         using pointer = std::remove_reference_t<reference>*;
 
@@ -104,8 +109,12 @@ public:
     template <typename Projection>
     class View {
     public:
-        basic_iterator<Projection> begin() const { return basic_iterator<Projection>(m_map->m_tree.begin()); }
-        basic_iterator<Projection> end() const { return basic_iterator<Projection>(m_map->m_tree.end()); }
+        basic_iterator<Projection> begin() const {
+            return basic_iterator<Projection>(m_map->m_tree.begin());
+        }
+        basic_iterator<Projection> end() const {
+            return basic_iterator<Projection>(m_map->m_tree.end());
+        }
         int Count() const { return m_map->Count(); }
 
     private:
@@ -155,8 +164,9 @@ public:
     // From another dictionary (any range of key/value pairs); a repeated key
     // raises as Add does.
     template <typename Range>
-        requires requires(const Range& r) { std::begin(r); }
-    explicit SortedMap(const Range& source, TCompare comparer = TCompare{}) : SortedMap(std::move(comparer)) {
+    requires requires(const Range& r) { std::begin(r); }
+    explicit SortedMap(const Range& source, TCompare comparer = TCompare{})
+        : SortedMap(std::move(comparer)) {
         for (const auto& [key, value] : source) {
             Add(key, value);
         }
@@ -224,7 +234,8 @@ public:
     template <typename Pair>
     void CopyTo(std::span<Pair> destination, int index) const {
         if (index < 0 || static_cast<std::size_t>(index) > destination.size() ||
-            destination.size() - static_cast<std::size_t>(index) < static_cast<std::size_t>(Count())) {
+            destination.size() - static_cast<std::size_t>(index) <
+                static_cast<std::size_t>(Count())) {
             throw std::out_of_range("index");
         }
         std::size_t at = static_cast<std::size_t>(index);

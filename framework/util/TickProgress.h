@@ -19,6 +19,8 @@ inline float Unit(float elapsed, float total) {
     return std::clamp(elapsed / total, 0.0f, 1.0f);
 }
 
-inline bool IsDone(float unit) { return unit > 1.0f - 2e-6f; }
+inline bool IsDone(float unit) {
+    return unit > 1.0f - 2e-6f;
+}
 
 }  // namespace Engine::Framework::TickProgress

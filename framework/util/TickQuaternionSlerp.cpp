@@ -4,7 +4,8 @@
 
 namespace Engine::Framework {
 
-void TickQuaternionSlerp::Set(const rt::Quaternion& src, const rt::Quaternion& dst, float totolTime) {
+void TickQuaternionSlerp::Set(const rt::Quaternion& src, const rt::Quaternion& dst,
+                              float totolTime) {
     _src = src;
     _dst = dst;
     _totalTime = totolTime;

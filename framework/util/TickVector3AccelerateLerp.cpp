@@ -18,8 +18,8 @@ float Sanitised(float v) {
 
 }  // namespace
 
-void TickVector3AccelerateLerp::Set(const rt::Vector3& src, const rt::Vector3& dst, float speed, float accelerate,
-                                    bool bChangeY) {
+void TickVector3AccelerateLerp::Set(const rt::Vector3& src, const rt::Vector3& dst, float speed,
+                                    float accelerate, bool bChangeY) {
     _src = src;
     _dst = dst;
     _speed = Sanitised(speed);
@@ -32,7 +32,8 @@ void TickVector3AccelerateLerp::Set(const rt::Vector3& src, const rt::Vector3& d
     _accelerating = _accelerate > 0.0f;
     if (_accelerating) {
         // Without a top speed the acceleration never ends before arrival.
-        _accelerateTime = _speed > 0.0f ? _speed / _accelerate : std::numeric_limits<float>::infinity();
+        _accelerateTime =
+            _speed > 0.0f ? _speed / _accelerate : std::numeric_limits<float>::infinity();
     } else {
         _accelerateTime = 0.0f;
         StartUniform(src);

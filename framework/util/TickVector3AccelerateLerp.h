@@ -21,7 +21,8 @@ namespace Engine::Framework {
 class TickVector3AccelerateLerp {
 public:
     // bChangeY is kept for the caller (ChangeY).
-    void Set(const rt::Vector3& src, const rt::Vector3& dst, float speed, float accelerate, bool bChangeY);
+    void Set(const rt::Vector3& src, const rt::Vector3& dst, float speed, float accelerate,
+             bool bChangeY);
     // Advances by deltaTime seconds, writes the position; true when finished.
     bool Lerp(rt::Vector3& outValue, float deltaTime);
 

@@ -14,7 +14,8 @@ namespace Engine::Framework {
 
 class TickVector3Bezier {
 public:
-    void Set(const rt::Vector3& src, const rt::Vector3& mid, const rt::Vector3& dst, float totolTime);
+    void Set(const rt::Vector3& src, const rt::Vector3& mid, const rt::Vector3& dst,
+             float totolTime);
     // Advances by deltaTime seconds, writes the position; true when finished.
     bool Lerp(rt::Vector3& outValue, float deltaTime);
 

@@ -4,8 +4,8 @@
 
 namespace Engine::Framework {
 
-void TickVector3Lerp::Set(const rt::Vector3& src, const rt::Vector3& dst, float totolTime, bool bChangeY,
-                          bool bRevert) {
+void TickVector3Lerp::Set(const rt::Vector3& src, const rt::Vector3& dst, float totolTime,
+                          bool bChangeY, bool bRevert) {
     _src = src;
     _dst = dst;
     _totalTime = totolTime;

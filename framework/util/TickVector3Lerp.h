@@ -15,7 +15,8 @@ namespace Engine::Framework {
 class TickVector3Lerp {
 public:
     // totolTime in seconds. bChangeY is kept for the caller (ChangeY).
-    void Set(const rt::Vector3& src, const rt::Vector3& dst, float totolTime, bool bChangeY, bool bRevert);
+    void Set(const rt::Vector3& src, const rt::Vector3& dst, float totolTime, bool bChangeY,
+             bool bRevert);
     // Advances by deltaTime seconds, writes the position; true when finished.
     bool Lerp(rt::Vector3& outValue, float deltaTime);
 

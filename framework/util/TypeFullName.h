@@ -38,10 +38,10 @@ constexpr std::string_view TypeFullName() {
     }
 }
 
-#define VESK_TYPE_FULL_NAME(Type, fullName)                          \
-    template <>                                                      \
-    struct Engine::Framework::TypeFullNameOf<Type> {                 \
-        static constexpr std::string_view value = fullName;          \
+#define VESK_TYPE_FULL_NAME(Type, fullName)                 \
+    template <>                                             \
+    struct Engine::Framework::TypeFullNameOf<Type> {        \
+        static constexpr std::string_view value = fullName; \
     }
 
 }  // namespace Engine::Framework

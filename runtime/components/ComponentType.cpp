@@ -2,8 +2,8 @@
 
 namespace rt {
 
-void GetComponentsInChildren(const GameObject& root, const ComponentType& type, bool includeInactive,
-                             std::vector<Component*>& out) {
+void GetComponentsInChildren(const GameObject& root, const ComponentType& type,
+                             bool includeInactive, std::vector<Component*>& out) {
     if (type.IsNone() || (!includeInactive && !root.activeInHierarchy())) {
         return;
     }

@@ -50,8 +50,8 @@ private:
 // Appends the components of `type` on `root` and its descendants, depth first
 // in child order. With includeInactive false, inactive objects and everything
 // below them are skipped. Components waiting for destruction are left out.
-void GetComponentsInChildren(const GameObject& root, const ComponentType& type, bool includeInactive,
-                             std::vector<Component*>& out);
+void GetComponentsInChildren(const GameObject& root, const ComponentType& type,
+                             bool includeInactive, std::vector<Component*>& out);
 
 // The first component whose registered name is exactly `typeName` on `root`
 // or below it (inactive parts included), or nullptr.

@@ -48,6 +48,8 @@ void Slider::SetValue(float value) {
     }
 }
 
-void Slider::SetValueWithoutNotify(float value) { (void)Store(value); }
+void Slider::SetValueWithoutNotify(float value) {
+    (void)Store(value);
+}
 
 }  // namespace rt

@@ -30,7 +30,9 @@ public:
     void SetValue(float value);
     void SetValueWithoutNotify(float value);
 
-    void AddListener(std::function<void(float)> listener) { m_onValueChanged.push_back(std::move(listener)); }
+    void AddListener(std::function<void(float)> listener) {
+        m_onValueChanged.push_back(std::move(listener));
+    }
     void RemoveAllListeners() { m_onValueChanged.clear(); }
 
 private:

@@ -27,7 +27,9 @@ public:
             listener(m_isOn);
         }
     }
-    void AddListener(std::function<void(bool)> listener) { m_onValueChanged.push_back(std::move(listener)); }
+    void AddListener(std::function<void(bool)> listener) {
+        m_onValueChanged.push_back(std::move(listener));
+    }
 
 private:
     bool m_isOn = false;

@@ -43,7 +43,8 @@ TEST_F(CacheListTest, EndEmptiesButKeepsTheStorage) {
     EXPECT_FALSE(cache.IsUsing());
     EXPECT_TRUE(cache.List().empty());
     EXPECT_EQ(cache.Begin(10).data(), storage);
-    EXPECT_GE(CacheList<int>().Begin().capacity(), static_cast<std::size_t>(CacheList<int>::DEFAULT_CAPACITY));
+    EXPECT_GE(CacheList<int>().Begin().capacity(),
+              static_cast<std::size_t>(CacheList<int>::DEFAULT_CAPACITY));
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST(CircleQueueTest, ErrorsCarryTheirTexts) {
         EXPECT_STREQ(e.what(), "传入的队列长度不能小于1。");
     }
     q.SetQueueSize(3);
-    for (auto op : {+[](CircleQueue<int>& x) { (void)x.Pop(); }, +[](CircleQueue<int>& x) { (void)x.FrontItem(); },
+    for (auto op : {+[](CircleQueue<int>& x) { (void)x.Pop(); },
+                    +[](CircleQueue<int>& x) { (void)x.FrontItem(); },
                     +[](CircleQueue<int>& x) { (void)x.RearItem(); }}) {
         try {
             op(q);

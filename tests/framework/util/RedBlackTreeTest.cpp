@@ -14,7 +14,9 @@ struct IntNode : RedBlackTreeNode<IntNode> {
     int payload = 0;
 };
 struct IntHelper {
-    int Compare(int key, const IntNode& n) const { return key < n.key ? -1 : (key > n.key ? 1 : 0); }
+    int Compare(int key, const IntNode& n) const {
+        return key < n.key ? -1 : (key > n.key ? 1 : 0);
+    }
     const int& KeyOf(const IntNode& n) const { return n.key; }
     std::unique_ptr<IntNode> CreateNode(int key) const { return std::make_unique<IntNode>(key); }
 };

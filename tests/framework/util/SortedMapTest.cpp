@@ -77,7 +77,8 @@ TEST(SortedMapTest, ComparerAndCopiesFromOtherDictionaries) {
     EXPECT_EQ(descending.Count(), 3);
     EXPECT_EQ(KeysOf(copy), (std::vector<int>{3, 1}));
     std::vector<std::pair<int, int>> repeated{{1, 1}, {1, 2}};
-    EXPECT_EQ(ErrorText([&] { SortedMap<int, int> bad(repeated); }), "key already present in dictionary");
+    EXPECT_EQ(ErrorText([&] { SortedMap<int, int> bad(repeated); }),
+              "key already present in dictionary");
 }
 
 TEST(SortedMapTest, PositionalAccessAndCopyTo) {

@@ -30,7 +30,9 @@ void ExpectSteps(Tick& tick, float dt, const std::vector<Step>& expected) {
     }
 }
 
-bool IsNaN(const rt::Vector3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
+bool IsNaN(const rt::Vector3& v) {
+    return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z);
+}
 
 TEST(TickInterpolatorsTest, LerpStepsAlongTheLine) {
     TickVector3Lerp tick;
@@ -50,7 +52,8 @@ TEST(TickInterpolatorsTest, LerpStepsAlongTheLine) {
 TEST(TickInterpolatorsTest, LerpWithRevertReachesDstThenReturns) {
     TickVector3Lerp tick;
     tick.Set({0, 0, 0}, {8, 4, 0}, 1.0f, false, true);
-    ExpectSteps(tick, 0.5f, {{{4, 2, 0}, false}, {{8, 4, 0}, false}, {{4, 2, 0}, false}, {{0, 0, 0}, true}});
+    ExpectSteps(tick, 0.5f,
+                {{{4, 2, 0}, false}, {{8, 4, 0}, false}, {{4, 2, 0}, false}, {{0, 0, 0}, true}});
 }
 
 TEST(TickInterpolatorsTest, BezierUsesTheFrameworksBlend) {
