@@ -4,31 +4,6 @@
 
 namespace rt {
 
-Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Quaternion Inverse(const Quaternion& q) {
-    const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (n <= 0.0f) {
-        return Quaternion::identity();
-    }
-    return {-q.x / n, -q.y / n, -q.z / n, q.w / n};
-}
-
-Vector3 Rotate(const Quaternion& q, const Vector3& v) {
-    // v' = q * (v, 0) * q^-1, expanded for a unit quaternion.
-    const Vector3 u{q.x, q.y, q.z};
-    const float s = q.w;
-    const float dotUV = u.x * v.x + u.y * v.y + u.z * v.z;
-    const float dotUU = u.x * u.x + u.y * u.y + u.z * u.z;
-    const Vector3 cross{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-    return u * (2.0f * dotUV) + v * (s * s - dotUU) + cross * (2.0f * s);
-}
-
 Transform* Transform::root() {
     Transform* t = this;
     while (t->m_parent != nullptr) {

@@ -51,9 +51,4 @@ private:
     std::vector<Transform*> m_children;
 };
 
-// Small rotation helpers the transform needs; the full math helpers build on them.
-Quaternion Multiply(const Quaternion& a, const Quaternion& b);
-Quaternion Inverse(const Quaternion& q);
-Vector3 Rotate(const Quaternion& q, const Vector3& v);
-
 }  // namespace rt
