@@ -28,7 +28,9 @@ double BestNsPerCall(Fn&& fn) {
         for (int i = 0; i < kMessages; ++i) {
             fn();
         }
-        best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kMessages);
+        best =
+            std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+                               kMessages);
     }
     return best;
 }
@@ -54,12 +56,14 @@ int main() {
     const double directNs = BestNsPerCall([&] { direct(1, none, objPara); });
     const vesk::bench::AllocationScope allocations;
     const double dispatchNs = BestNsPerCall([&] { dispatcher.DispatchMessage(1, &sender); });
-    const double allocationsPerMessage = static_cast<double>(allocations.Count()) / (kMessages * kRounds);
+    const double allocationsPerMessage =
+        static_cast<double>(allocations.Count()) / (kMessages * kRounds);
 
     g_sink = received;
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     std::printf("direct std::function call: %.1f ns\n", directNs);
-    std::printf("immediate DispatchMessage to one receiver: %.1f ns (ratio %.1f)\n", dispatchNs, dispatchNs / directNs);
+    std::printf("immediate DispatchMessage to one receiver: %.1f ns (ratio %.1f)\n", dispatchNs,
+                dispatchNs / directNs);
     std::printf("allocations per message: %.4f\n", allocationsPerMessage);
     return 0;
 }

@@ -11,7 +11,9 @@
 
 #include "bench/CountingAllocator.h"
 #include "framework/core/TimeCallBack.h"
+#include "runtime/Component.h"
 #include "runtime/Engine.h"
+#include "runtime/GameObject.h"
 
 namespace {
 
@@ -34,13 +36,19 @@ double BestNsPerCall(int ticks, Fn&& fn) {
         for (int i = 0; i < ticks; ++i) {
             fn();
         }
-        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / ticks;
+        const double ns =
+            std::chrono::duration<double, std::nano>(Clock::now() - start).count() / ticks;
         best = std::min(best, ns);
     }
     return best;
 }
 
-void Frame() { rt::Engine::Get().loop().Step(std::chrono::microseconds(16'667)); }
+void Frame() {
+    rt::Engine::Get().loop().Step(std::chrono::microseconds(16'667));
+}
+
+// A component that does nothing: the engine's cost of walking past one disabled component.
+class Idle : public rt::Component {};
 
 }  // namespace
 
@@ -70,13 +78,16 @@ int main() {
     for (int i = 0; i < kCallbacks; ++i) {
         switch (i % 3) {
             case 0:
-                TimeCallBack::BeginForNormalCallBack(&targets[i], 1e6f, count, TimeCallBack::E_Style_Once);
+                TimeCallBack::BeginForNormalCallBack(&targets[i], 1e6f, count,
+                                                     TimeCallBack::E_Style_Once);
                 break;
             case 1:
-                TimeCallBack::BeginForNormalCallBack(&targets[i], 0.05f, count, TimeCallBack::E_Style_Repeat);
+                TimeCallBack::BeginForNormalCallBack(&targets[i], 0.05f, count,
+                                                     TimeCallBack::E_Style_Repeat);
                 break;
             default:
-                TimeCallBack::BeginForNormalCallBack(&targets[i], 1e6f, count, TimeCallBack::E_Style_EveryFrame);
+                TimeCallBack::BeginForNormalCallBack(&targets[i], 1e6f, count,
+                                                     TimeCallBack::E_Style_EveryFrame);
                 break;
         }
     }
@@ -96,17 +107,31 @@ int main() {
     Frame();
     const vesk::bench::AllocationScope idleAllocations;
     const double idleFrameNs = BestNsPerCall(kTicks, Frame);
+    const std::uint64_t idleAllocationCount = idleAllocations.Count();
+    // Baseline for the idle figure: the same frame with one more disabled component.
+    rt::GameObject::Create("idle").AddComponent<Idle>().SetEnabled(false);
+    Frame();
+    const double disabledExtraFrameNs = BestNsPerCall(kTicks, Frame);
 
     g_sink = counter;
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     std::printf("plain loop of %d std::function calls: %.0f ns\n", kCallbacks, plainNs);
-    std::printf("scheduler tick, %d live callbacks (once/repeat/every-frame): %.0f ns (frame %.0f ns - empty frame %.0f ns)\n",
-                kCallbacks, tickNs, tickFrameNs, emptyFrameNs);
+    std::printf(
+        "scheduler tick, %d live callbacks (once/repeat/every-frame): %.0f ns (frame %.0f ns - "
+        "empty frame %.0f ns)\n",
+        kCallbacks, tickNs, tickFrameNs, emptyFrameNs);
     std::printf("ratio tick / plain loop: %.2f (limit 3.00)\n", tickNs / plainNs);
     std::printf("allocations per warm tick: %.3f\n", allocationsPerTick);
-    std::printf("idle scheduler frame: %.0f ns, frame without scheduler: %.0f ns, ratio %.2f, allocations %llu\n",
-                idleFrameNs, emptyFrameNs, idleFrameNs / emptyFrameNs,
-                static_cast<unsigned long long>(idleAllocations.Count()));
-    std::printf("scheduler enabled while idle: %s\n", TimeCallBack::ActionComponent().enabled() ? "yes" : "no");
+    std::printf(
+        "idle scheduler frame: %.0f ns, frame without scheduler: %.0f ns, ratio %.2f, allocations "
+        "%llu\n",
+        idleFrameNs, emptyFrameNs, idleFrameNs / emptyFrameNs,
+        static_cast<unsigned long long>(idleAllocationCount));
+    std::printf(
+        "same frame plus one more disabled component: %.0f ns; idle-scheduler share per frame: "
+        "%.0f ns\n",
+        disabledExtraFrameNs, disabledExtraFrameNs - idleFrameNs);
+    std::printf("scheduler enabled while idle: %s\n",
+                TimeCallBack::ActionComponent().enabled() ? "yes" : "no");
     return 0;
 }
