@@ -15,7 +15,8 @@
 //
 // Owner: a routine started with an owner is bound to it; once the owner is
 // destroyed (or its destroy requested, for a component also its scene
-// object's) the routine is stopped at the next pass without another step, like an engine routine of a destroyed component.
+// object's) the routine is stopped at the next pass without another step, like an engine routine of
+// a destroyed component.
 //
 // Re-entrancy: a step may start and stop routines, itself included. A pass
 // visits only the routines present when it began; routines started during it

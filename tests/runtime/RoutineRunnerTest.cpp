@@ -113,8 +113,8 @@ Routine Outer(std::vector<std::string>& log, bool wait) {
 
 TEST_F(RoutineRunnerTest, NestedRoutineThatDoesNotWaitCostsNoFrame) {
     runner().Start(Outer(log, false));
-    EXPECT_EQ(log, (std::vector<std::string>{"outer start", "inner start", "inner end", "outer after inner",
-                                             "outer end"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"outer start", "inner start", "inner end",
+                                             "outer after inner", "outer end"}));
 }
 
 TEST_F(RoutineRunnerTest, OuterRoutineResumesInTheStepThatEndsTheNestedOne) {
@@ -206,7 +206,8 @@ TEST_F(RoutineRunnerTest, RoutineOfADestroyedOwnerStops) {
 
 Routine StartsAnother(std::vector<std::string>& log) {
     co_await NextFrame();
-    Engine::Get().routines().Start(Steps(log));  // first step now; second at the next pass, not this one
+    Engine::Get().routines().Start(
+        Steps(log));  // first step now; second at the next pass, not this one
     log.push_back("starter done");
 }
 

@@ -30,12 +30,12 @@ public:
 
 protected:
     void OnEnter(const Event& e, int last) override {
-        content->log.push_back("enter " + std::to_string(m_type) + " from " + std::to_string(last) + " event " +
-                               std::to_string(e.Type()));
+        content->log.push_back("enter " + std::to_string(m_type) + " from " + std::to_string(last) +
+                               " event " + std::to_string(e.Type()));
     }
     void OnLeave(const Event& e, int next) override {
-        content->log.push_back("leave " + std::to_string(m_type) + " to " + std::to_string(next) + " event " +
-                               std::to_string(e.Type()));
+        content->log.push_back("leave " + std::to_string(m_type) + " to " + std::to_string(next) +
+                               " event " + std::to_string(e.Type()));
     }
     int OnTick(float deltaTime) override;
     int OnEvent(const Event& e) override { return e.Type() > 0 ? e.Type() : m_type; }
@@ -104,7 +104,8 @@ TEST(FiniteStateMachineTest, TickReturningAnotherTypeLeavesAndEntersInOneCall) {
     owner.log.clear();
     owner.nextFromTick = 2;
     EXPECT_TRUE(machine.Tick(0.02f));
-    EXPECT_EQ(owner.log, (std::vector<std::string>{"leave 1 to 2 event -2", "enter 2 from 1 event -2"}));
+    EXPECT_EQ(owner.log,
+              (std::vector<std::string>{"leave 1 to 2 event -2", "enter 2 from 1 event -2"}));
     EXPECT_EQ(machine.GetStateType(), 2);
     EXPECT_EQ(owner.liveStates, 1);
 }
@@ -116,7 +117,8 @@ TEST(FiniteStateMachineTest, InputChangesWithTheSameEvent) {
     owner.log.clear();
     EXPECT_FALSE(machine.Input(Event(-5)));
     EXPECT_TRUE(machine.Input(Event(4)));
-    EXPECT_EQ(owner.log, (std::vector<std::string>{"leave 1 to 4 event 4", "enter 4 from 1 event 4"}));
+    EXPECT_EQ(owner.log,
+              (std::vector<std::string>{"leave 1 to 4 event 4", "enter 4 from 1 event 4"}));
 }
 
 TEST(FiniteStateMachineTest, ChangeToTheSameTypeBuildsANewState) {

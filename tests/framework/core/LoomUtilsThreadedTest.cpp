@@ -24,7 +24,8 @@ TEST_F(LoomUtilsThreaded, TenThreadsQueueAndTheNextTickRunsEachActionOnce) {
         threads.emplace_back([t, &runs] {
             for (int i = 0; i < kPerThread; ++i) {
                 const int slot = t * kPerThread + i;
-                LoomUtils::QueueOnMainThread([slot, &runs] { ++runs[static_cast<std::size_t>(slot)]; });
+                LoomUtils::QueueOnMainThread(
+                    [slot, &runs] { ++runs[static_cast<std::size_t>(slot)]; });
             }
         });
     }

@@ -45,7 +45,8 @@ protected:
     std::size_t ErrorLinesWith(std::string_view text) const {
         std::size_t n = 0;
         for (const auto& line : m_console.Lines()) {
-            n += line.type == rt::LogType::Error && line.text.find(text) != std::string::npos ? 1 : 0;
+            n += line.type == rt::LogType::Error && line.text.find(text) != std::string::npos ? 1
+                                                                                              : 0;
         }
         return n;
     }

@@ -28,7 +28,8 @@ protected:
 
 TEST_F(TimeCallBackTest, OnceCallbackFiresOnceWhenTheTickCountReachesItsEnd) {
     std::vector<const void*> calls;
-    TCB::BeginForNormalCallBack(&target, 0.2f, [&](const ObjectRef& t) { calls.push_back(t.Identity()); });
+    TCB::BeginForNormalCallBack(&target, 0.2f,
+                                [&](const ObjectRef& t) { calls.push_back(t.Identity()); });
     Step(100ms);
     Step(99ms);
     EXPECT_TRUE(calls.empty());
@@ -61,7 +62,8 @@ TEST_F(TimeCallBackTest, EveryFrameCallsEachTickThenFinishesOnceAndParamDropsIts
 
 TEST_F(TimeCallBackTest, RepeatFiresEachPeriodUntilStoppedAndNeverFinishes) {
     int calls = 0;
-    TCB::BeginForNormalCallBack(&target, 0.1f, [&](const ObjectRef&) { ++calls; }, TCB::E_Style_Repeat);
+    TCB::BeginForNormalCallBack(
+        &target, 0.1f, [&](const ObjectRef&) { ++calls; }, TCB::E_Style_Repeat);
     Step(100ms, 3);
     EXPECT_EQ(calls, 3);
     TCB::StopAllSelf(&target);
@@ -77,7 +79,8 @@ TEST_F(TimeCallBackTest, FramesAfterCountsTicks) {
     };
     for (const Case& c : {Case{1, 1}, Case{3, 3}, Case{0, 1}, Case{-2, 1}}) {
         int calls = 0;
-        TCB::BeginForHowManyFramesAfterCallBack(&target, c.frames, [&](const ObjectRef&) { ++calls; });
+        TCB::BeginForHowManyFramesAfterCallBack(&target, c.frames,
+                                                [&](const ObjectRef&) { ++calls; });
         for (int tick = 1; tick < c.ticksUntilCall; ++tick) {
             Step();
             EXPECT_EQ(calls, 0) << c.frames;
@@ -92,7 +95,8 @@ TEST_F(TimeCallBackTest, FramesAfterCountsTicks) {
 TEST_F(TimeCallBackTest, FactorWithZeroDurationOnlyFinishesWithTheShapedOne) {
     std::vector<float> factors;
     TCB::BeginForFactorCallBack(
-        &target, 0.0f, [&](const ObjectRef&, float f) { factors.push_back(f); }, [](float t) { return t * 2.0f; });
+        &target, 0.0f, [&](const ObjectRef&, float f) { factors.push_back(f); },
+        [](float t) { return t * 2.0f; });
     Step(5ms);
     EXPECT_EQ(factors, std::vector<float>{2.0f});
 }
@@ -100,7 +104,8 @@ TEST_F(TimeCallBackTest, FactorWithZeroDurationOnlyFinishesWithTheShapedOne) {
 TEST_F(TimeCallBackTest, FactorAdvancesByRealDeltaThroughTheCurve) {
     std::vector<float> factors;
     TCB::BeginForFactorCallBack(
-        &target, 1.0f, [&](const ObjectRef&, float f) { factors.push_back(f); }, [](float t) { return t * t; });
+        &target, 1.0f, [&](const ObjectRef&, float f) { factors.push_back(f); },
+        [](float t) { return t * t; });
     Step(500ms);
     ASSERT_EQ(factors.size(), 1u);
     EXPECT_FLOAT_EQ(factors[0], 0.25f);
@@ -111,8 +116,9 @@ TEST_F(TimeCallBackTest, FactorAdvancesByRealDeltaThroughTheCurve) {
 
 TEST_F(TimeCallBackTest, ValueFromToInterpolatesAndEndsOnFactorOne) {
     std::vector<std::pair<float, float>> calls;
-    TCB::BeginValueFromToForFactorChangeCallBack(&target, 1.0f, 10.0f, 20.0f,
-                                                 [&](const ObjectRef&, float v, float f) { calls.emplace_back(v, f); });
+    TCB::BeginValueFromToForFactorChangeCallBack(
+        &target, 1.0f, 10.0f, 20.0f,
+        [&](const ObjectRef&, float v, float f) { calls.emplace_back(v, f); });
     Step(500ms);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FLOAT_EQ(calls[0].first, 15.0f);
@@ -125,13 +131,13 @@ TEST_F(TimeCallBackTest, ValueFromToInterpolatesAndEndsOnFactorOne) {
 
 TEST_F(TimeCallBackTest, NoCalculateHandsOverItsObjects) {
     std::vector<float> factors;
-    TCB::BeginValueFromToForFactorNoCalculateCallBack(&target, 0.04f, ObjectRef::Box(1), ObjectRef::Box(9),
-                                                      [&](const ObjectRef&, const ObjectRef& from,
-                                                          const ObjectRef& to, float f) {
-                                                          EXPECT_EQ(*from.As<const int>(), 1);
-                                                          EXPECT_EQ(*to.As<const int>(), 9);
-                                                          factors.push_back(f);
-                                                      });
+    TCB::BeginValueFromToForFactorNoCalculateCallBack(
+        &target, 0.04f, ObjectRef::Box(1), ObjectRef::Box(9),
+        [&](const ObjectRef&, const ObjectRef& from, const ObjectRef& to, float f) {
+            EXPECT_EQ(*from.As<const int>(), 1);
+            EXPECT_EQ(*to.As<const int>(), 9);
+            factors.push_back(f);
+        });
     Step(20ms, 3);
     EXPECT_EQ(factors.size(), 2u);
     EXPECT_EQ(factors.back(), 1.0f);
@@ -185,7 +191,8 @@ TEST_F(TimeCallBackTest, CallbackStartedInsideADelegateWaitsForTheNextTick) {
 TEST_F(TimeCallBackTest, DelegateStoppingALaterInfoRemovesItWithoutFinish) {
     int later = 0;
     int laterTarget = 0;
-    TCB::BeginForNormalCallBack(&target, 0.0f, [&](const ObjectRef&) { TCB::StopAllSelf(&laterTarget); });
+    TCB::BeginForNormalCallBack(&target, 0.0f,
+                                [&](const ObjectRef&) { TCB::StopAllSelf(&laterTarget); });
     TCB::BeginForNormalCallBack(&laterTarget, 0.0f, [&](const ObjectRef&) { ++later; });
     Step();
     EXPECT_EQ(later, 0);
@@ -228,7 +235,8 @@ TEST_F(TimeCallBackTest, IdleSchedulerSwitchesOffAndMeasuresTheFirstDeltaFromThe
     EXPECT_FALSE(TCB::ActionComponent().enabled());
     Step(100s);
     std::vector<float> factors;
-    TCB::BeginForFactorCallBack(&target, 1.0f, [&](const ObjectRef&, float f) { factors.push_back(f); });
+    TCB::BeginForFactorCallBack(&target, 1.0f,
+                                [&](const ObjectRef&, float f) { factors.push_back(f); });
     EXPECT_TRUE(TCB::ActionComponent().enabled());
     Step(250ms);
     ASSERT_EQ(factors.size(), 1u);
@@ -239,7 +247,8 @@ TEST_F(TimeCallBackTest, IdleSchedulerSwitchesOffAndMeasuresTheFirstDeltaFromThe
 TEST_F(TimeCallBackTest, FirstDeltaIsMeasuredFromTheCreationOfTheScheduler) {
     Step(100s);  // the application ran a while before the first timed callback
     std::vector<float> factors;
-    TCB::BeginForFactorCallBack(&target, 1.0f, [&](const ObjectRef&, float f) { factors.push_back(f); });
+    TCB::BeginForFactorCallBack(&target, 1.0f,
+                                [&](const ObjectRef&, float f) { factors.push_back(f); });
     Step(250ms);  // the first tick, a frame after the creation
     ASSERT_EQ(factors.size(), 1u);
     EXPECT_FLOAT_EQ(factors[0], 0.25f);
@@ -261,7 +270,8 @@ TEST_F(TimeCallBackTest, RaisingDelegatesAreLoggedAndTheTickGoesOn) {
         },
         TCB::E_Style_EveryFrame);
     int laterTarget = 0;
-    TCB::BeginForNormalCallBack(&laterTarget, 0.05f, [&](const ObjectRef&) { ++laterCalls; }, TCB::E_Style_Repeat);
+    TCB::BeginForNormalCallBack(
+        &laterTarget, 0.05f, [&](const ObjectRef&) { ++laterCalls; }, TCB::E_Style_Repeat);
     Step(50ms, 4);
     EXPECT_EQ(onceCalls, 1);  // finished and dropped, not finished again at every tick
     EXPECT_EQ(everyFrameCalls, 4);

@@ -10,8 +10,9 @@ TEST(CounterTest, TotalsOutsideTheFiniteRangeAreInfinite) {
         std::int32_t total;
         bool infinite;
     };
-    for (const Case& c : {Case{-5, true}, Case{Counter::kInfiniteTotal, true}, Case{Counter::kInfiniteTotal - 1, false},
-                          Case{0, false}, Case{10, false}}) {
+    for (const Case& c :
+         {Case{-5, true}, Case{Counter::kInfiniteTotal, true},
+          Case{Counter::kInfiniteTotal - 1, false}, Case{0, false}, Case{10, false}}) {
         const Counter counter(c.total);
         EXPECT_EQ(counter.IsInfinite(), c.infinite) << c.total;
         EXPECT_EQ(counter.Current(), 0);
