@@ -128,8 +128,8 @@ int main() {
         idleFrameNs, emptyFrameNs, idleFrameNs / emptyFrameNs,
         static_cast<unsigned long long>(idleAllocationCount));
     std::printf(
-        "same frame plus one more disabled component: %.0f ns; idle-scheduler share per frame: "
-        "%.0f ns\n",
+        "same frame plus one more disabled component: %.0f ns (%.0f ns more: the engine "
+        "walking past any disabled component, which is all an idle scheduler costs)\n",
         disabledExtraFrameNs, disabledExtraFrameNs - idleFrameNs);
     std::printf("scheduler enabled while idle: %s\n",
                 TimeCallBack::ActionComponent().enabled() ? "yes" : "no");
