@@ -120,19 +120,26 @@ void AppController::PollMemory(float dt) {
 
 void AppController::RunStartUp() {
     m_report.ran = true;
-    try {
+    GuardStartUp([this] {
         if (m_services->IsFirstStart()) {
-            LogUtils::Log(
-                "AppController: first start of this version, installing the shipped files");
+            LogUtils::Log("AppController: first start of this version, installing the shipped files");
             m_report.firstStart = true;
             m_services->ClearInstalledPatches();
             LoadCheckList();
-            m_services->StartCopyRoutine([this] { CopyCheckListFiles(); },
-                                         [this] { InitServices(); });
+            // The routine's steps keep the start-up's error guard: the routine
+            // runner would only report an error, and the host must learn of it.
+            m_services->StartCopyRoutine([this] { GuardStartUp([this] { CopyCheckListFiles(); }); },
+                                         [this] { GuardStartUp([this] { InitServices(); }); });
         } else {
             LogUtils::Log("AppController: normal start, initialising the services");
             InitServices();
         }
+    });
+}
+
+void AppController::GuardStartUp(const std::function<void()>& step) {
+    try {
+        step();
     } catch (const std::exception& e) {
         // The log may still be silent here, so the report carries the failure to the host.
         LogUtils::Log(rt::CurrentStackTrace());

@@ -67,6 +67,8 @@ public:
 
 private:
     void RunStartUp();
+    // Runs one start-up step; an error is logged as a stack trace and recorded in the report.
+    void GuardStartUp(const std::function<void()>& step);
     void LoadCheckList();
     void CopyCheckListFiles();
     bool CopyShippedFile(const std::string& source, const std::string& target);

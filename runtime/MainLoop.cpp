@@ -52,9 +52,7 @@ void MainLoop::RunFrame() {
     world.RunStarts();
     RunFixedSteps();
     world.RunUpdate();
-    if (m_routineStage) {
-        m_routineStage();
-    }
+    engine.routines().RunDue();
     world.RunLateUpdate();
     world.EndFrame();
 
@@ -114,6 +112,8 @@ void MainLoop::Quit() {
     engine.world().SendQuit();
     engine.application().SetPlaying(false);
     engine.world().DestroyAll();
+    engine.routines().StopEverything();
+    engine.threadPool().Shutdown();
 }
 
 void MainLoop::SendFocus(bool focus) {

@@ -227,6 +227,15 @@ TEST_F(AppStart, FailedStartUpIsReportedAndStartsNoModule) {
     EXPECT_FALSE(Logged("InitServerNet"));
 }
 
+TEST_F(AppStart, FailureInTheFirstStartRoutineIsReported) {
+    m_root.Write("shipped/data/checklist.json", R"({"checkList":[]})");
+    FakeServices& services = Boot(true);
+    services.failInit = true;
+    Step(std::chrono::milliseconds(16), 3);
+    EXPECT_EQ(app().Report().error, "analytics could not start");
+    EXPECT_EQ(app().CurrentModule(), nullptr);
+}
+
 class Modules : public AppStart {};
 
 TEST_F(Modules, SameConcreteTypeChangesNothing) {
