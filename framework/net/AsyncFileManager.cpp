@@ -167,6 +167,24 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
     return true;
 }
 
+std::string AsyncFileManager::GetFileNameByUrl(const std::string& url) const {
+    if (url.empty()) {
+        return url;
+    }
+    const std::size_t query = url.find('?');
+    if (query != std::string::npos) {
+        const std::size_t slash = url.rfind('/', query);
+        const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        return url.substr(begin, query - begin);
+    }
+    const std::size_t slash = url.rfind('/');
+    return slash == std::string::npos ? url : url.substr(slash + 1);
+}
+
+std::string AsyncFileManager::GetTempFilePath(const std::string& fileName) const {
+    return fileName + TempFileExtension;
+}
+
 bool AsyncFileManager::IsFileLoaded(const std::string& url) const {
     return m_AllLoadedtDict.contains(url);
 }

@@ -60,13 +60,13 @@ bool AyncFileRequest::OpenTempFile(AsyncStateInfo& attempt, std::string& error) 
         if (AgeMillis(st) > expire.count()) {
             ::unlink(path);
         }
-        fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
             // The last stored byte is asked for again: a byte torn by a crash is rewritten.
             offset = static_cast<std::int64_t>(st.st_size) - 1;
         }
     } else {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     }
     if (fd < 0) {
         error = std::string("open ") + attempt.TempFilePath + ": " + std::strerror(errno);
