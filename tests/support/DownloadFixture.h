@@ -30,7 +30,8 @@ protected:
 
     // Runs frames with dt (0: the manual clock stands still) until done()
     // or the real deadline; returns done().
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::microseconds dt = std::chrono::microseconds(0),
+    bool PumpUntil(const std::function<bool()>& done,
+                   std::chrono::microseconds dt = std::chrono::microseconds(0),
                    std::chrono::seconds deadline = std::chrono::seconds(30));
     bool PumpUntilFinished(std::size_t count);
 

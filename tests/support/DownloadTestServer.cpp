@@ -23,10 +23,13 @@ std::int64_t RangeStart(const std::string& range) {
 
 }  // namespace
 
-DownloadTestServer::DownloadTestServer() : m_server(std::make_unique<httplib::Server>()) { Start(); }
+DownloadTestServer::DownloadTestServer() : m_server(std::make_unique<httplib::Server>()) {
+    Start();
+}
 
 DownloadTestServer::DownloadTestServer(const std::string& certFile, const std::string& keyFile)
-    : m_server(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())), m_tls(true) {
+    : m_server(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())),
+      m_tls(true) {
     if (!m_server->is_valid()) {
         throw std::runtime_error("TLS test server: bad certificate or key");
     }
@@ -44,7 +47,8 @@ DownloadTestServer::~DownloadTestServer() {
 void DownloadTestServer::Start() {
     // The handler decides about ranges itself, so it can also get them wrong.
     m_server->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
-        const_cast<httplib::Request&>(request).ranges.clear();  // the server's own object, not const
+        const_cast<httplib::Request&>(request)
+            .ranges.clear();  // the server's own object, not const
         return httplib::Server::HandlerResponse::Unhandled;
     });
     m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
@@ -56,7 +60,8 @@ void DownloadTestServer::Start() {
     }
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     while (!m_server->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // start-up of the listener thread
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(1));  // start-up of the listener thread
     }
 }
 
@@ -107,9 +112,10 @@ void DownloadTestServer::Handle(const httplib::Request& request, httplib::Respon
     int count = 0;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back({request.path, request.get_header_value("Range"), request.get_header_value("Accept"),
-                              request.get_header_value("Content-Type"), request.get_header_value("t"),
-                              request.version});
+        m_requests.push_back({request.path, request.get_header_value("Range"),
+                              request.get_header_value("Accept"),
+                              request.get_header_value("Content-Type"),
+                              request.get_header_value("t"), request.version});
         count = ++m_requestCounts[request.path];
         const auto file = m_files.find(request.path);
         if (file == m_files.end()) {
@@ -144,8 +150,9 @@ void DownloadTestServer::Handle(const httplib::Request& request, httplib::Respon
     if (start >= 0) {
         response.status = 206;
         const std::int64_t claimed = behaviour.reportedRangeStart.value_or(start);
-        response.set_header("Content-Range", "bytes " + std::to_string(claimed) + "-" + std::to_string(size - 1) +
-                                                 "/" + std::to_string(size));
+        response.set_header("Content-Range", "bytes " + std::to_string(claimed) + "-" +
+                                                 std::to_string(size - 1) + "/" +
+                                                 std::to_string(size));
     } else {
         response.status = 200;
         start = 0;
@@ -169,10 +176,18 @@ void DownloadTestServer::Handle(const httplib::Request& request, httplib::Respon
             }
             if (behaviour.bytesPerSecond > 0) {
                 chunk = std::min(chunk, std::max<std::size_t>(behaviour.bytesPerSecond / 20, 1));
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));  // server pacing, not a test wait
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(50));  // server pacing, not a test wait
             }
             return sink.write(body->data() + offset, chunk);
         });
 }
 
 }  // namespace vesk::test
+
+// ThreadSanitizer reports races inside the prebuilt (uninstrumented) httplib
+// library's own worker pool, which it cannot see synchronise. They concern the
+// test server only; our code's races are still reported.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libcpp-httplib.so\n";
+}

@@ -22,9 +22,9 @@
 namespace vesk::test {
 
 struct ServeBehaviour {
-    int status = 0;                  // answer this status (with an error page) instead of the file
-    int failFirst = -1;              // with status: only the first n requests fail (-1: all)
-    bool ignoreRange = false;        // answer 200 with the whole file even to a range request
+    int status = 0;            // answer this status (with an error page) instead of the file
+    int failFirst = -1;        // with status: only the first n requests fail (-1: all)
+    bool ignoreRange = false;  // answer 200 with the whole file even to a range request
     std::optional<std::int64_t> reportedRangeStart;  // claim this start in Content-Range
     std::optional<std::size_t> stallAfter;  // send this many body bytes, then hang until released
     std::optional<std::size_t> dropAfter;   // send this many body bytes, then close the connection

@@ -50,7 +50,8 @@ void MakeReadable(const std::filesystem::path& root) {
     for (fs::path p = root; !p.empty() && p != p.root_path(); p = p.parent_path()) {
         fs::permissions(p, fs::perms::others_exec, fs::perm_options::add, ec);
     }
-    fs::permissions(root, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add, ec);
+    fs::permissions(root, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add,
+                    ec);
     for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
         const auto add = entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec
                                               : fs::perms::others_read;
@@ -79,7 +80,9 @@ std::string NginxServer::Binary() {
 NginxServer::NginxServer(std::filesystem::path root, std::filesystem::path workDir)
     : m_root(std::move(root)), m_work(std::move(workDir)) {}
 
-NginxServer::~NginxServer() { Stop(); }
+NginxServer::~NginxServer() {
+    Stop();
+}
 
 std::string NginxServer::Url(const std::string& relative) const {
     return "http://127.0.0.1:" + std::to_string(m_port) + "/" + relative;
@@ -111,21 +114,39 @@ bool NginxServer::StartOnce(std::string& error) {
         std::ofstream out(conf);
         out << "daemon off;\n"
                "worker_processes 2;\n"
-               "pid " << (m_work / "nginx.pid").string() << ";\n"
-               "error_log " << errorLog.string() << ";\n"
+               "pid "
+            << (m_work / "nginx.pid").string()
+            << ";\n"
+               "error_log "
+            << errorLog.string()
+            << ";\n"
                "events { worker_connections 512; }\n"
                "http {\n"
                "  access_log off;\n"
                "  sendfile on;\n"
                "  default_type application/octet-stream;\n"
-               "  client_body_temp_path " << (temp / "body").string() << ";\n"
-               "  proxy_temp_path " << (temp / "proxy").string() << ";\n"
-               "  fastcgi_temp_path " << (temp / "fastcgi").string() << ";\n"
-               "  uwsgi_temp_path " << (temp / "uwsgi").string() << ";\n"
-               "  scgi_temp_path " << (temp / "scgi").string() << ";\n"
+               "  client_body_temp_path "
+            << (temp / "body").string()
+            << ";\n"
+               "  proxy_temp_path "
+            << (temp / "proxy").string()
+            << ";\n"
+               "  fastcgi_temp_path "
+            << (temp / "fastcgi").string()
+            << ";\n"
+               "  uwsgi_temp_path "
+            << (temp / "uwsgi").string()
+            << ";\n"
+               "  scgi_temp_path "
+            << (temp / "scgi").string()
+            << ";\n"
                "  server {\n"
-               "    listen 127.0.0.1:" << m_port << ";\n"
-               "    root " << m_root.string() << ";\n"
+               "    listen 127.0.0.1:"
+            << m_port
+            << ";\n"
+               "    root "
+            << m_root.string()
+            << ";\n"
                "  }\n"
                "}\n";
     }

@@ -29,9 +29,11 @@ TestCertificates::TestCertificates(const std::filesystem::path& folder) : m_fold
     Run("openssl req -x509 " + key + " -keyout " + dir + "ca.key' -out " + dir +
         "ca.pem' -days 2 -subj '/CN=Vesk Test CA' -addext basicConstraints=critical,CA:TRUE"
         " -addext keyUsage=critical,keyCertSign,cRLSign");
-    Run("openssl req " + key + " -keyout " + dir + "server.key' -out " + dir + "server.csr' -subj '/CN=127.0.0.1'");
+    Run("openssl req " + key + " -keyout " + dir + "server.key' -out " + dir +
+        "server.csr' -subj '/CN=127.0.0.1'");
     Run("openssl x509 -req -in " + dir + "server.csr' -CA " + dir + "ca.pem' -CAkey " + dir +
-        "ca.key' -CAcreateserial -out " + dir + "server.pem' -days 2 -extfile " + dir + "server.ext'");
+        "ca.key' -CAcreateserial -out " + dir + "server.pem' -days 2 -extfile " + dir +
+        "server.ext'");
 }
 
 }  // namespace vesk::test

@@ -133,7 +133,8 @@ struct DigestCase {
     E_AsyncFileResult expected;
 };
 
-class DownloadDigestThreaded : public DownloadThreaded, public ::testing::WithParamInterface<DigestCase> {};
+class DownloadDigestThreaded : public DownloadThreaded,
+                               public ::testing::WithParamInterface<DigestCase> {};
 
 TEST_P(DownloadDigestThreaded, ComparesTheDigestExactly) {
     const std::string content = MakeContent(20'000, 11);
@@ -172,7 +173,8 @@ TEST_F(DownloadThreaded, WrongDigestReportsBothDigests) {
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntilFinished(1));
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::MD5Error);
-    EXPECT_TRUE(m_console.Contains("md5 not Equal fileMD5=" + Md5Hex(content) + " requireMD5=" + wrong));
+    EXPECT_TRUE(
+        m_console.Contains("md5 not Equal fileMD5=" + Md5Hex(content) + " requireMD5=" + wrong));
     EXPECT_FALSE(fs::exists(TempOf("w.bin")));
 }
 
@@ -271,7 +273,8 @@ struct StatusCase {
     int status;
 };
 
-class DownloadStatusThreaded : public DownloadThreaded, public ::testing::WithParamInterface<StatusCase> {};
+class DownloadStatusThreaded : public DownloadThreaded,
+                               public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(DownloadStatusThreaded, ErrorStatusIsAResponseErrorAndWritesNoErrorPage) {
     Serve("e.bin", "content");
@@ -287,12 +290,14 @@ TEST_P(DownloadStatusThreaded, ErrorStatusIsAResponseErrorAndWritesNoErrorPage) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DownloadStatusThreaded,
-                         ::testing::Values(StatusCase{"NotFound", 404}, StatusCase{"ServerError", 500},
+                         ::testing::Values(StatusCase{"NotFound", 404},
+                                           StatusCase{"ServerError", 500},
                                            StatusCase{"Forbidden", 403}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadThreaded, RefusedConnectionIsAResponseError) {
-    ASSERT_TRUE(m_manager->AddNormalFile("http://127.0.0.1:1/x.bin", Target("x.bin"), std::nullopt, 1, 1));
+    ASSERT_TRUE(
+        m_manager->AddNormalFile("http://127.0.0.1:1/x.bin", Target("x.bin"), std::nullopt, 1, 1));
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntilFinished(1));
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::ResponseError);
@@ -335,7 +340,8 @@ TEST_F(DownloadThreaded, VerifiedFileReplacesAnInstalledOne) {
 TEST_F(DownloadThreaded, FailedMoveKeepsWhatIsAtTheTarget) {
     const std::string content = MakeContent(1000, 22);
     Serve("m.bin", content);
-    fs::create_directories(fs::path(Target("m.bin")) / "keep");  // a non-empty folder cannot be replaced
+    fs::create_directories(fs::path(Target("m.bin")) /
+                           "keep");  // a non-empty folder cannot be replaced
     ASSERT_TRUE(Add("m.bin", std::nullopt));
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntilFinished(1));
@@ -350,8 +356,10 @@ TEST_F(DownloadThreaded, SilenceOfSixtySecondsTimesOutAndKeepsTheTempFile) {
     ASSERT_TRUE(Add("t.bin", std::nullopt));
     m_manager->StartLoad();
     // The first 10000 bytes arrive; then nothing.
-    ASSERT_TRUE(PumpUntil([&] { return m_server.StalledCount() == 1 && fs::exists(TempOf("t.bin")) &&
-                                       fs::file_size(TempOf("t.bin")) == 10'000u; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_server.StalledCount() == 1 && fs::exists(TempOf("t.bin")) &&
+               fs::file_size(TempOf("t.bin")) == 10'000u;
+    }));
     Step(0us, 3);  // the frames that see the last data
     Step(59'900ms);
     Step(0us, 5);
@@ -379,19 +387,22 @@ TEST_F(DownloadThreaded, RetriesAfterTwoFourEightAndSixteenSeconds) {
     m_server.SetBehaviour("/b.bin", {.status = 500, .failFirst = 4});
     ASSERT_TRUE(Add("b.bin", Md5Hex(content), 5));
     m_manager->StartLoad();
-    ASSERT_TRUE(PumpUntil([&] { return m_server.Requests("/b.bin").size() == 1 &&
-                                       m_manager->Requests()[0]->State() == E_AsyncFileRequestState::Idle; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_server.Requests("/b.bin").size() == 1 &&
+               m_manager->Requests()[0]->State() == E_AsyncFileRequestState::Idle;
+    }));
     for (const int wait : {2, 4, 8, 16}) {
         const std::size_t before = m_server.Requests("/b.bin").size();
         Step(std::chrono::milliseconds(wait * 1000 - 50));
         Step(0us, 5);
         EXPECT_EQ(m_server.Requests("/b.bin").size(), before) << "started before " << wait << " s";
         Step(600ms);  // past the wait plus its random part of up to 0.5 s
-        ASSERT_TRUE(PumpUntil([&] { return m_server.Requests("/b.bin").size() == before + 1 &&
-                                           (m_manager->Requests()[0]->State() ==
-                                                E_AsyncFileRequestState::Idle ||
-                                            !m_finished.empty()); }))
-            << "no retry after " << wait << " s";
+        ASSERT_TRUE(PumpUntil([&] {
+            return m_server.Requests("/b.bin").size() == before + 1 &&
+                   (m_manager->Requests()[0]->State() == E_AsyncFileRequestState::Idle ||
+                    !m_finished.empty());
+        })) << "no retry after "
+            << wait << " s";
     }
     ASSERT_TRUE(PumpUntilFinished(1));
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::Success);
@@ -402,12 +413,13 @@ TEST_F(DownloadThreaded, GivesUpAfterItsRetryCountWithTheLastResult) {
     m_server.SetBehaviour("/x.bin", {.status = 404});
     int callbacks = 0;
     E_AsyncFileResult last = E_AsyncFileResult::None;
-    ASSERT_TRUE(m_manager->InsertFile(m_server.Url("/x.bin"), Target("x.bin"), E_AsyncFilePriority::UI,
-                                      [&](E_AsyncFileResult r, const std::string&, const std::string&) {
-                                          ++callbacks;
-                                          last = r;
-                                      },
-                                      std::nullopt, 7, 3));
+    ASSERT_TRUE(m_manager->InsertFile(
+        m_server.Url("/x.bin"), Target("x.bin"), E_AsyncFilePriority::UI,
+        [&](E_AsyncFileResult r, const std::string&, const std::string&) {
+            ++callbacks;
+            last = r;
+        },
+        std::nullopt, 7, 3));
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntil([&] { return callbacks > 0; }, 1s));  // 1 s frames step over the waits
     EXPECT_EQ(callbacks, 1);
@@ -448,8 +460,9 @@ TEST_F(DownloadThreaded, SceneInsertPreemptsFiveNormalDownloadsWithoutSpendingAR
     EXPECT_EQ(m_manager->CurUseRequestThread, 5);
 
     std::vector<std::string> order;
-    ASSERT_TRUE(m_manager->InsertFile(m_server.Url("/scene.bin"), Target("scene.bin"), E_AsyncFilePriority::Scene,
-                                      nullptr, Md5Hex(scene), 10'000, 1));
+    ASSERT_TRUE(m_manager->InsertFile(m_server.Url("/scene.bin"), Target("scene.bin"),
+                                      E_AsyncFilePriority::Scene, nullptr, Md5Hex(scene), 10'000,
+                                      1));
     ASSERT_TRUE(PumpUntilFinished(1));
     EXPECT_EQ(m_finished[0].url, m_server.Url("/scene.bin"));
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::Success);
@@ -477,11 +490,12 @@ TEST_F(DownloadThreaded, RetryWaitOfAnUrgentFileHoldsBackNormalFiles) {
     m_server.SetBehaviour("/ui.bin", {.status = 500, .failFirst = 1});
     Serve("bg.bin", "background");
     ASSERT_TRUE(Add("bg.bin", std::nullopt));
-    ASSERT_TRUE(m_manager->InsertFile(m_server.Url("/ui.bin"), Target("ui.bin"), E_AsyncFilePriority::UI, nullptr,
-                                      std::nullopt, 2, 3));
+    ASSERT_TRUE(m_manager->InsertFile(m_server.Url("/ui.bin"), Target("ui.bin"),
+                                      E_AsyncFilePriority::UI, nullptr, std::nullopt, 2, 3));
     m_manager->StartLoad();
-    ASSERT_TRUE(PumpUntil([&] { return m_server.Requests("/ui.bin").size() == 1 &&
-                                       m_manager->CurUseRequestThread == 0; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_server.Requests("/ui.bin").size() == 1 && m_manager->CurUseRequestThread == 0;
+    }));
     Step(0us, 10);
     EXPECT_TRUE(m_server.Requests("/bg.bin").empty());  // ui.bin waits 2 s; bg.bin may not pass it
     Step(3s);
@@ -521,7 +535,8 @@ TEST_F(DownloadThreaded, StopInterruptsAndStartLoadResumes) {
     ASSERT_TRUE(PumpUntil([&] { return m_server.StalledCount() == 1; }));
     m_manager->Stop();
     EXPECT_FALSE(m_manager->IsLoading);
-    ASSERT_TRUE(PumpUntil([&] { return m_manager->Requests()[0]->State() == E_AsyncFileRequestState::Idle; }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return m_manager->Requests()[0]->State() == E_AsyncFileRequestState::Idle; }));
     EXPECT_TRUE(m_finished.empty());  // an interruption is no outcome
     m_server.SetBehaviour("/st.bin", {});
     m_manager->StartLoad();
@@ -538,7 +553,8 @@ TEST_F(DownloadThreaded, ProgressCountsOnlyTheBytesOfTheCurrentAttempt) {
     WriteTemp("pr.bin", content.substr(0, 50'001));
     ASSERT_TRUE(Add("pr.bin", std::nullopt));
     m_manager->StartLoad();
-    ASSERT_TRUE(PumpUntil([&] { return m_manager->GetLoadingBytes(E_AsyncFilePriority::Normal) == 20'000; }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return m_manager->GetLoadingBytes(E_AsyncFilePriority::Normal) == 20'000; }));
     EXPECT_EQ(m_manager->GetLoadingBytes(E_AsyncFilePriority::UI), 0);
     m_server.ReleaseStalls();
 }
