@@ -44,13 +44,14 @@ protected:
 TEST_F(DownloadNginxThreaded, FiveFilesInParallelArriveVerified) {
     std::vector<std::string> contents;
     for (int i = 0; i < 5; ++i) {
-        contents.push_back(Publish("p" + std::to_string(i) + ".zip", MakeContent(400'000 + i, 40 + i)));
+        contents.push_back(
+            Publish("p" + std::to_string(i) + ".zip", MakeContent(400'000 + i, 40 + i)));
     }
     StartOrSkip();
     for (int i = 0; i < 5; ++i) {
         const std::string name = "p" + std::to_string(i) + ".zip";
-        ASSERT_TRUE(m_manager->AddNormalFile(m_nginx->Url("patch/" + name), Target(name), Md5Hex(contents[i]),
-                                             400'000, 5));
+        ASSERT_TRUE(m_manager->AddNormalFile(m_nginx->Url("patch/" + name), Target(name),
+                                             Md5Hex(contents[i]), 400'000, 5));
     }
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntil([&] { return m_allLoaded == 1; }));
@@ -65,7 +66,8 @@ TEST_F(DownloadNginxThreaded, ResumesATempFileWithARangeRequest) {
     StartOrSkip();
     fs::create_directories(fs::path(Target("r.zip")).parent_path());
     std::ofstream(TempOf("r.zip"), std::ios::binary) << content.substr(0, 123'457);
-    ASSERT_TRUE(m_manager->AddNormalFile(m_nginx->Url("patch/r.zip"), Target("r.zip"), Md5Hex(content), 1, 1));
+    ASSERT_TRUE(m_manager->AddNormalFile(m_nginx->Url("patch/r.zip"), Target("r.zip"),
+                                         Md5Hex(content), 1, 1));
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntilFinished(1));
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::Success);
@@ -79,7 +81,8 @@ TEST_F(DownloadNginxThreaded, TempFileLongerThanTheFileStartsOver) {
     StartOrSkip();
     fs::create_directories(fs::path(Target("l.zip")).parent_path());
     std::ofstream(TempOf("l.zip"), std::ios::binary) << MakeContent(20'000, 52);
-    ASSERT_TRUE(m_manager->AddNormalFile(m_nginx->Url("patch/l.zip"), Target("l.zip"), std::nullopt, 1, 1));
+    ASSERT_TRUE(
+        m_manager->AddNormalFile(m_nginx->Url("patch/l.zip"), Target("l.zip"), std::nullopt, 1, 1));
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntilFinished(1));
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::Success);
@@ -88,7 +91,8 @@ TEST_F(DownloadNginxThreaded, TempFileLongerThanTheFileStartsOver) {
 
 TEST_F(DownloadNginxThreaded, MissingFileIsAResponseError) {
     StartOrSkip();
-    ASSERT_TRUE(m_manager->AddNormalFile(m_nginx->Url("patch/none.zip"), Target("none.zip"), std::nullopt, 1, 1));
+    ASSERT_TRUE(m_manager->AddNormalFile(m_nginx->Url("patch/none.zip"), Target("none.zip"),
+                                         std::nullopt, 1, 1));
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntilFinished(1));
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::ResponseError);

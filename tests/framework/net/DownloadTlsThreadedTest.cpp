@@ -21,7 +21,8 @@ protected:
     void SetUp() override {
         DownloadFixture::SetUp();
         m_certificates = std::make_unique<TestCertificates>(m_root.path() / "certs");
-        m_server = std::make_unique<DownloadTestServer>(m_certificates->certFile(), m_certificates->keyFile());
+        m_server = std::make_unique<DownloadTestServer>(m_certificates->certFile(),
+                                                        m_certificates->keyFile());
         m_server->AddFile("/s.bin", m_content);
     }
     void TearDown() override {
@@ -37,7 +38,8 @@ protected:
 
 TEST_F(DownloadTlsThreaded, TrustedThroughTheExtraCaFileDownloadsOverHttp10) {
     NetSettings::SetExtraCaFile(m_certificates->caFile());
-    ASSERT_TRUE(m_manager->AddNormalFile(m_server->Url("/s.bin"), Target("s.bin"), Md5Hex(m_content), 1, 1));
+    ASSERT_TRUE(m_manager->AddNormalFile(m_server->Url("/s.bin"), Target("s.bin"),
+                                         Md5Hex(m_content), 1, 1));
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntilFinished(1));
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::Success);
@@ -46,7 +48,8 @@ TEST_F(DownloadTlsThreaded, TrustedThroughTheExtraCaFileDownloadsOverHttp10) {
 }
 
 TEST_F(DownloadTlsThreaded, UntrustedCertificateIsAResponseError) {
-    ASSERT_TRUE(m_manager->AddNormalFile(m_server->Url("/s.bin"), Target("s.bin"), std::nullopt, 1, 1));
+    ASSERT_TRUE(
+        m_manager->AddNormalFile(m_server->Url("/s.bin"), Target("s.bin"), std::nullopt, 1, 1));
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntilFinished(1));
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::ResponseError);
@@ -59,7 +62,8 @@ TEST_F(DownloadTlsThreaded, RedirectFromHttpsToHttpIsRefused) {
     DownloadTestServer plain;
     plain.AddFile("/s.bin", m_content);
     m_server->SetBehaviour("/s.bin", {.redirectTo = plain.Url("/s.bin")});
-    ASSERT_TRUE(m_manager->AddNormalFile(m_server->Url("/s.bin"), Target("s.bin"), std::nullopt, 1, 1));
+    ASSERT_TRUE(
+        m_manager->AddNormalFile(m_server->Url("/s.bin"), Target("s.bin"), std::nullopt, 1, 1));
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntilFinished(1));
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::ResponseError);
