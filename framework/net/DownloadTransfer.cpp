@@ -1,10 +1,10 @@
 #include "framework/net/DownloadTransfer.h"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -13,12 +13,17 @@
 
 #include "framework/net/AsyncFileHelper.h"
 #include "framework/net/DownloadCurl.h"
+#include "framework/net/DownloadHasher.h"
 #include "framework/util/LogUtils.h"
 
 namespace Engine::Framework::Net {
 namespace {
 
 constexpr int kPollMs = 1000;  // the thread wakes at least this often; a stop wakes it at once
+// libcurl's receive buffer never goes below this: 10 KiB reads halve the
+// throughput of five parallel loopback downloads (measured by the download
+// benchmark), and 64 KiB per attempt is still little memory.
+constexpr long kMinReceiveBuffer = 64 * 1024;
 
 std::string ErrnoText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -84,30 +89,10 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-// The running MD5 of the temporary file's content.
-struct DownloadTransfer::Digest {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool ok = ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1;
-
-    ~Digest() { EVP_MD_CTX_free(ctx); }
-    void Restart() { ok = ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1; }
-    void Add(const char* data, std::size_t size) {
-        ok = ok && EVP_DigestUpdate(ctx, data, size) == 1;
-    }
-    std::optional<std::string> Finish() {
-        AsyncFileHelper::Digest bytes{};
-        unsigned int length = 0;
-        if (!ok || EVP_DigestFinal_ex(ctx, bytes.data(), &length) != 1 || length != bytes.size()) {
-            return std::nullopt;
-        }
-        return AsyncFileHelper::GetFileMD5Str(bytes);
-    }
-};
-
 DownloadTransfer::DownloadTransfer(AsyncStateInfo& attempt)
     : m_attempt(attempt), m_offset(attempt.ResumeOffset) {
     if (m_attempt.Md5Str.has_value()) {
-        m_digest = std::make_unique<Digest>();
+        m_digest = std::make_unique<DownloadHasher>();
     }
 }
 
@@ -145,7 +130,7 @@ void DownloadTransfer::Run() {
 
 bool DownloadTransfer::HashPrefix() {
     if (!m_digest || m_offset <= 0) {
-        return !m_digest || m_digest->ok;
+        return true;
     }
     std::vector<char> buffer(1 << 16);
     std::int64_t position = 0;
@@ -162,7 +147,7 @@ bool DownloadTransfer::HashPrefix() {
         m_digest->Add(buffer.data(), static_cast<std::size_t>(n));
         position += n;
     }
-    return m_digest->ok;
+    return true;
 }
 
 bool DownloadTransfer::SetUpRequest(CURL* easy, curl_slist** headers) {

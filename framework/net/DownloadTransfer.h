@@ -5,9 +5,9 @@
 // body straight into the temporary file while feeding the digest, checks the
 // response (status, Content-Range, announced length), closes the file and,
 // when everything arrived, verifies the digest and renames the file onto its
-// target. Every outcome ends in AsyncStateInfo::SetResult. Because every
-// worker's transfer runs on a thread of its own, five downloads hash on five
-// cores.
+// target. Every outcome ends in AsyncStateInfo::SetResult. The digest is fed
+// to a DownloadHasher, which hashes on a thread of its own while the next
+// bytes arrive, so five downloads hash on five cores.
 //
 // Response rules beyond a plain GET:
 // - a 200 answer to a range request, or a 206 from byte 0, rewrites the
@@ -28,6 +28,7 @@
 #include <string>
 
 #include "framework/net/AsyncStateInfo.h"
+#include "framework/net/DownloadHasher.h"
 
 typedef void CURL;
 struct curl_slist;
@@ -49,7 +50,6 @@ public:
 
 private:
     enum class PassEnd { Finished, Restart, Stopped };
-    struct Digest;
 
     static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* self);
@@ -69,10 +69,10 @@ private:
     void FinishSuccess();
 
     AsyncStateInfo& m_attempt;
-    std::unique_ptr<Digest> m_digest;  // only when a digest is expected
-    CURL* m_easy = nullptr;            // during a pass
-    std::int64_t m_offset;             // file position where the body starts
-    std::string m_contentRange;        // of the response being received
+    std::unique_ptr<DownloadHasher> m_digest;  // only when a digest is expected
+    CURL* m_easy = nullptr;                    // during a pass
+    std::int64_t m_offset;                     // file position where the body starts
+    std::string m_contentRange;                // of the response being received
     bool m_bodyAccepted = false;       // the final response was validated; body goes to the file
     bool m_responseStarted = false;    // a 2xx response began: later failures are stream errors
     bool m_restart = false;            // a 416 asked for a fresh start
