@@ -29,4 +29,10 @@ inline constexpr bool kSwitchesMutable = true;
 inline constexpr bool kSwitchesMutable = false;
 #endif
 
+// A PEM file of extra certificate authorities trusted by the HTTPS clients of
+// the framework (downloads and web requests) in addition to the system trust
+// store; empty for none. A studio's staging CDN with its own CA names it here;
+// tests set the run-time value in Engine::Framework::NetSettings instead.
+inline constexpr const char* kExtraCaFile = "";
+
 }  // namespace Engine::Framework::BuildConfig

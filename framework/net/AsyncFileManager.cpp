@@ -1,0 +1,487 @@
+#include "framework/net/AsyncFileManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "framework/net/DownloadCurl.h"
+#include "framework/util/GameObjectCreator.h"
+#include "framework/util/LogUtils.h"
+#include "runtime/Engine.h"
+
+namespace Engine::Framework::Net {
+namespace {
+
+std::string DefaultName(const void* self) {
+    // The manager's address stands in for a hash code: unique while it lives.
+    return "AsyncFileManager_" +
+           std::to_string(reinterpret_cast<std::uintptr_t>(self) % 2147483647u);
+}
+
+template <typename T>
+void EraseRecord(std::vector<T>& list, const T& record) {
+    std::erase(list, record);
+}
+
+template <typename T>
+bool Contains(const std::vector<T>& list, const T& record) {
+    return std::find(list.begin(), list.end(), record) != list.end();
+}
+
+double Now() {
+    return rt::Time::realtimeSinceStartup();
+}
+
+}  // namespace
+
+void AsyncFileManager::GlobalInit() {
+    EnsureCurlGlobal();
+    MaxHostConnections = 1024;
+}
+
+AsyncFileManager::AsyncFileManager(std::string name)
+    : Name(name.empty() ? DefaultName(this) : std::move(name)),
+      NetMonitor(std::make_unique<AsyncFileNetMonitor>(*this)) {
+    EnsureCurlGlobal();
+    AyncFileManagerMono& mono = AyncFileManagerMono::Create(Name);
+    m_ManagerMono = &mono;
+    m_subscription = mono.Subscribe([this] { Update(); });
+}
+
+AsyncFileManager::~AsyncFileManager() {
+    Dispose();
+}
+
+void AsyncFileManager::InitConfig(int timeOut, bool noCache, int expireDay, bool smartThread) {
+    if (timeOut > 0) {
+        TimeOut = timeOut;
+    }
+    NoCache = noCache;
+    if (expireDay > 0) {
+        TempFileExpireTime = std::chrono::hours(24) * expireDay;
+    }
+    SmartDownload = smartThread;
+}
+
+bool AsyncFileManager::IsSavePathPending(const std::string& savePath) const {
+    return std::any_of(m_AllRequestDict.begin(), m_AllRequestDict.end(),
+                       [&](const auto& entry) { return entry.second->SaveFilePath == savePath; });
+}
+
+bool AsyncFileManager::AddNormalFile(const std::string& url, const std::string& savePath,
+                                     std::optional<std::string> md5Str, std::int64_t fileLength,
+                                     int retryCount, std::any obj) {
+    if (m_AllLoadedtDict.contains(url)) {
+        LogUtils::LogError("文件已加载完成 " + url);
+        return false;
+    }
+    if (m_AllRequestDict.contains(url)) {
+        LogUtils::LogError("文件已在列表中 " + url);
+        return false;
+    }
+    // Two pending files with one save path would write one temporary file at once.
+    if (IsSavePathPending(savePath)) {
+        LogUtils::LogError("保存路径已在列表中 " + savePath);
+        return false;
+    }
+    auto info = std::make_shared<AsyncRequestInfo>();
+    info->Url = url;
+    info->SaveFilePath = savePath;
+    info->Md5Str = std::move(md5Str);
+    info->Priority = E_AsyncFilePriority::Normal;
+    info->MaxRetryCount = retryCount;
+    info->FileLength = fileLength;
+    info->obj = std::move(obj);
+    NetMonitor->AddFile(E_AsyncFilePriority::Normal, url, fileLength);
+    m_AllRequestDict[url] = info;
+    m_QueueList.push_back(std::move(info));
+    return true;
+}
+
+bool AsyncFileManager::InsertFile(const std::string& url, const std::string& savePath,
+                                  E_AsyncFilePriority priority, AsyncFileLoadCallback callback,
+                                  std::optional<std::string> md5Str, std::int64_t fileLength,
+                                  int retryCount, std::any obj) {
+    if (url.empty() || savePath.empty()) {
+        return false;
+    }
+    if (m_AllLoadedtDict.contains(url)) {
+        LogUtils::LogError("文件已加载完成 " + url);
+        return false;
+    }
+    if (priority <= E_AsyncFilePriority::Normal) {
+        LogUtils::LogError(std::string("必须指定有效的优先级 ") + ToString(priority));
+        return false;
+    }
+    if (const auto it = m_AllRequestDict.find(url); it != m_AllRequestDict.end()) {
+        const Record record = it->second;
+        if (record->SaveFilePath != savePath && IsSavePathPending(savePath)) {
+            LogUtils::LogError("保存路径已在列表中 " + savePath);
+            return false;
+        }
+        const E_AsyncFilePriority oldPriority = record->Priority;
+        const bool changed = oldPriority != priority;
+        if (changed) {
+            NetMonitor->RemoveFile(oldPriority, url, record->FileLength);
+        }
+        record->Md5Str = std::move(md5Str);
+        record->Priority = priority;
+        record->Url = url;
+        record->SaveFilePath = savePath;
+        record->FileLength = fileLength;
+        if (callback) {
+            record->LoadCallback.push_back(std::move(callback));
+        }
+        if (!Contains(m_InsertGroupList, record)) {
+            m_InsertGroupList.push_back(record);
+        }
+        if (!changed) {
+            return true;
+        }
+        EraseRecord(m_QueueList, record);
+        if (!Contains(m_LoadingList, record) && !Contains(m_InsertList, record)) {
+            m_InsertList.push_back(record);
+        }
+        NetMonitor->AddFile(priority, url, fileLength);
+        return true;
+    }
+    if (IsSavePathPending(savePath)) {
+        LogUtils::LogError("保存路径已在列表中 " + savePath);
+        return false;
+    }
+    auto info = std::make_shared<AsyncRequestInfo>();
+    info->Url = url;
+    info->SaveFilePath = savePath;
+    info->Md5Str = std::move(md5Str);
+    info->Priority = priority;
+    info->MaxRetryCount = retryCount;
+    info->FileLength = fileLength;
+    info->obj = std::move(obj);
+    if (callback) {
+        info->LoadCallback.push_back(std::move(callback));
+    }
+    m_InsertList.push_back(info);
+    m_AllRequestDict[url] = info;
+    m_InsertGroupList.push_back(info);
+    NetMonitor->AddFile(priority, url, fileLength);
+    return true;
+}
+
+std::string AsyncFileManager::GetFileNameByUrl(const std::string& url) const {
+    if (url.empty()) {
+        return url;
+    }
+    const std::size_t query = url.find('?');
+    if (query != std::string::npos) {
+        const std::size_t slash = url.rfind('/', query);
+        const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        return url.substr(begin, query - begin);
+    }
+    const std::size_t slash = url.rfind('/');
+    return slash == std::string::npos ? url : url.substr(slash + 1);
+}
+
+std::string AsyncFileManager::GetTempFilePath(const std::string& fileName) const {
+    return fileName + TempFileExtension;
+}
+
+bool AsyncFileManager::IsFileLoaded(const std::string& url) const {
+    return m_AllLoadedtDict.contains(url);
+}
+
+E_AsyncFilePriority AsyncFileManager::GetRequestType(const std::string& url) const {
+    const auto it = m_AllRequestDict.find(url);
+    return it == m_AllRequestDict.end() ? E_AsyncFilePriority::None : it->second->Priority;
+}
+
+void AsyncFileManager::StartLoad() {
+    IsLoading = true;
+    NetMonitor->StartTime = Now();
+    NetMonitor->IsRunning = true;
+}
+
+void AsyncFileManager::InterruptAll() {
+    for (const auto& request : m_RequestList) {
+        if (request->State() == E_AsyncFileRequestState::Running) {
+            request->Interrupt();
+        }
+    }
+}
+
+void AsyncFileManager::Stop() {
+    NetMonitor->Stop();
+    InterruptAll();
+    IsLoading = false;
+}
+
+void AsyncFileManager::DisposeRequests() {
+    for (auto& request : m_RequestList) {
+        request->Dispose();  // stops and joins its transfer; reports nothing
+        m_DisposedRequests.push_back(std::move(request));
+    }
+    m_RequestList.clear();
+}
+
+void AsyncFileManager::Clear() {
+    NetMonitor->Stop();
+    InterruptAll();
+    NetMonitor->Reset();
+    m_QueueList.clear();
+    m_AllRequestDict.clear();
+    m_LoadingList.clear();
+    m_InsertList.clear();
+    m_AllLoadedtDict.clear();
+    // Without this a cleared urgent file would keep the group open for good.
+    m_InsertGroupList.clear();
+    DisposeRequests();
+    CurMaxRequestThread = MaxRequestThread;
+    CurUseRequestThread = 0;
+}
+
+void AsyncFileManager::Dispose() {
+    if (m_disposed) {
+        return;
+    }
+    m_disposed = true;
+    OnLoadFileFinish = nullptr;
+    OnAllFileLoaded = nullptr;
+    IsLoading = false;
+    m_QueueList.clear();
+    m_AllRequestDict.clear();
+    m_LoadingList.clear();
+    m_InsertList.clear();
+    m_AllLoadedtDict.clear();
+    m_InsertGroupList.clear();
+    DisposeRequests();
+    m_DisposedRequests.clear();
+    if (AyncFileManagerMono* mono = m_ManagerMono.Get()) {
+        mono->Unsubscribe(m_subscription);
+        GameObjectCreator::Destroy(&mono->gameObject());
+    }
+    m_ManagerMono = nullptr;
+}
+
+bool AsyncFileManager::IsAllFileLoaded() const {
+    return m_AllRequestDict.empty() && m_InsertList.empty() && m_QueueList.empty() &&
+           m_LoadingList.empty() && CurUseRequestThread == 0;
+}
+
+E_AsyncFilePriority AsyncFileManager::GetLoadingPriority() const {
+    E_AsyncFilePriority highest = E_AsyncFilePriority::None;
+    for (const auto& request : m_RequestList) {
+        if (request->State() != E_AsyncFileRequestState::Idle && request->RequestInfo()) {
+            highest = std::max(highest, request->RequestInfo()->Priority);
+        }
+    }
+    return highest;
+}
+
+void AsyncFileManager::Update() {
+    m_DisposedRequests.clear();  // no pass is inside them any more
+    if (!IsLoading) {
+        return;
+    }
+    ProcessInsertList();
+    ProcessRequestStart();
+    if (SmartDownload) {
+        ProcessThread();
+    }
+    NetMonitor->Update();
+    if (IsAllFileLoaded()) {
+        IsLoading = false;
+    }
+}
+
+void AsyncFileManager::ProcessInsertList() {
+    if (m_InsertList.empty()) {
+        return;
+    }
+    const E_AsyncFilePriority loading = GetLoadingPriority();
+    E_AsyncFilePriority inserted = E_AsyncFilePriority::None;
+    for (const auto& record : m_InsertList) {
+        inserted = std::max(inserted, record->Priority);
+    }
+    if (loading < inserted) {
+        for (const auto& request : m_RequestList) {
+            if (request->State() == E_AsyncFileRequestState::Running && request->RequestInfo() &&
+                request->RequestInfo()->Priority < inserted) {
+                request->Interrupt();
+            }
+        }
+    }
+    for (const auto& record : m_InsertList) {
+        // Behind the last queued record of equal or higher priority.
+        auto position = m_QueueList.end();
+        while (position != m_QueueList.begin() &&
+               (*std::prev(position))->Priority < record->Priority) {
+            --position;
+        }
+        m_QueueList.insert(position, record);
+    }
+    m_InsertList.clear();
+}
+
+void AsyncFileManager::ProcessRequestStart() {
+    E_AsyncFilePriority priority = GetLoadingPriority();
+    const double now = Now();
+    std::size_t index = 0;
+    while (CurUseRequestThread < CurMaxRequestThread && index < m_QueueList.size()) {
+        const Record record = m_QueueList[index];
+        if (priority == E_AsyncFilePriority::None) {
+            priority = record->Priority;
+        }
+        if (record->Priority != priority) {
+            break;  // one priority level at a time
+        }
+        if (now < record->NextRetryTime) {
+            ++index;
+            continue;
+        }
+        AyncFileRequest* request = GetIdleRequest();
+        if (request == nullptr) {
+            break;
+        }
+        request->StartLoad(record);
+        m_LoadingList.push_back(record);
+        ++CurUseRequestThread;
+        m_QueueList.erase(m_QueueList.begin() + static_cast<std::ptrdiff_t>(index));
+        LogUtils::Log("{0}-----------------------------{1}", record->SaveFilePath,
+                      record->FileLength);
+    }
+}
+
+AyncFileRequest* AsyncFileManager::GetIdleRequest() {
+    if (CurUseRequestThread >= CurMaxRequestThread) {
+        return nullptr;
+    }
+    for (const auto& request : m_RequestList) {
+        if (request->State() == E_AsyncFileRequestState::Idle) {
+            return request.get();
+        }
+    }
+    if (static_cast<int>(m_RequestList.size()) >= MaxRequestThread) {
+        return nullptr;
+    }
+    auto request = std::make_unique<AyncFileRequest>(*this);
+    request->OnBytesLoaded = [this](const Record& info, std::int64_t frame, std::int64_t file,
+                                    std::int64_t length) {
+        OnRequestBytesLoaded(info, frame, file, length);
+    };
+    request->OnRequestFinished = [this](E_AsyncFileResult result, const Record& info,
+                                        const std::string& error) {
+        OnReqeustFinished(result, info, error);
+    };
+    m_RequestList.push_back(std::move(request));
+    return m_RequestList.back().get();
+}
+
+int AsyncFileManager::SmartThreadLimit(int perMinuteAverageSpeed) {
+    constexpr int kMiB2 = 2097152;
+    if (perMinuteAverageSpeed <= kMiB2) {
+        return 2;
+    }
+    if (perMinuteAverageSpeed <= 2 * kMiB2) {
+        return 3;
+    }
+    if (perMinuteAverageSpeed <= 3 * kMiB2) {
+        return 4;
+    }
+    return 5;
+}
+
+void AsyncFileManager::ProcessThread() {
+    const int speed = NetMonitor->GetPerMinuteAverageSpeed();
+    if (speed > 0 && speed != m_LastPerMinuteAverageSpeed) {
+        m_LastPerMinuteAverageSpeed = speed;
+        // Never above the number of workers this manager may create.
+        CurMaxRequestThread = std::min(SmartThreadLimit(speed), MaxRequestThread);
+    }
+}
+
+double AsyncFileManager::RetryBackoffSeconds(int retryCount, int maxRetryTime) {
+    const double backoff = retryCount <= 4 ? std::pow(2.0, retryCount) : 4.0 * retryCount;
+    return std::min(backoff, static_cast<double>(maxRetryTime));
+}
+
+double AsyncFileManager::Random(double from, double to) {
+    return std::uniform_real_distribution<double>(from, to)(m_random);
+}
+
+void AsyncFileManager::OnRequestBytesLoaded(const Record& info, std::int64_t frameLoaded,
+                                            std::int64_t fileLoaded, std::int64_t fileLength) {
+    NetMonitor->OnBytesLoaded(info->Url, frameLoaded, fileLoaded, fileLength);
+}
+
+void AsyncFileManager::FinishForGood(E_AsyncFileResult result, const Record& info) {
+    m_AllRequestDict.erase(info->Url);
+    // It leaves its group too, so the group's figures still clear when the rest succeed.
+    EraseRecord(m_InsertGroupList, info);
+    NetMonitor->RemoveFile(info->Priority, info->Url, info->FileLength);
+    info->CallLoadCallback(result);
+    if (OnLoadFileFinish) {
+        const FileFinishCallback callback = OnLoadFileFinish;
+        callback(result, info->Url, info->SaveFilePath, info->obj);
+    }
+}
+
+void AsyncFileManager::OnReqeustFinished(E_AsyncFileResult result, const Record& info,
+                                         const std::string& errorInfo) {
+    if (IsDebugMode) {
+        LogUtils::Log("OnReqeustFinished result={0} url={1} errorMsg={2}", ToString(result),
+                      info->Url, errorInfo);
+    }
+    --CurUseRequestThread;
+    EraseRecord(m_LoadingList, info);
+    EraseRecord(m_InsertList, info);
+    switch (result) {
+        case E_AsyncFileResult::Success: {
+            if (!m_AllRequestDict.contains(info->Url)) {
+                LogUtils::LogError("加载的文件，应该都在字典里" + info->Url);
+                return;
+            }
+            m_AllLoadedtDict[info->Url] = info;
+            NetMonitor->OnFileLoaded(info->Priority, info->Url, info->FileLength);
+            m_AllRequestDict.erase(info->Url);
+            EraseRecord(m_QueueList, info);
+            if (Contains(m_InsertGroupList, info)) {
+                EraseRecord(m_InsertGroupList, info);
+                if (m_InsertGroupList.empty()) {
+                    NetMonitor->ClearGroup();
+                }
+            }
+            info->CallLoadCallback(E_AsyncFileResult::Success);
+            if (OnLoadFileFinish) {
+                const FileFinishCallback callback = OnLoadFileFinish;
+                callback(E_AsyncFileResult::Success, info->Url, info->SaveFilePath, info->obj);
+            }
+            if (IsAllFileLoaded()) {
+                NetMonitor->Reset();
+                if (OnAllFileLoaded) {
+                    const std::function<void()> callback = OnAllFileLoaded;
+                    callback();
+                }
+            }
+            return;
+        }
+        case E_AsyncFileResult::Interrupt:
+            info->NextRetryTime = Now() + Random(0.1, 0.5);
+            break;
+        default:
+            ++info->RetryCount;
+            info->NextRetryTime =
+                Now() + RetryBackoffSeconds(info->RetryCount, MaxRetryTime) + Random(0.0, 0.5);
+            break;
+    }
+    if (!m_AllRequestDict.contains(info->Url)) {
+        return;  // cleared meanwhile: nothing to retry or report
+    }
+    // An interruption is no failure: it never ends a file, whatever its retry count.
+    if (result == E_AsyncFileResult::Interrupt || info->MaxRetryCount == -1 ||
+        info->RetryCount < info->MaxRetryCount) {
+        m_InsertList.push_back(info);
+    } else {
+        FinishForGood(result, info);
+    }
+}
+
+}  // namespace Engine::Framework::Net

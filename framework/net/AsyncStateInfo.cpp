@@ -1,0 +1,69 @@
+#include "framework/net/AsyncStateInfo.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "framework/net/DownloadTransfer.h"
+
+namespace Engine::Framework::Net {
+
+AsyncStateInfo::~AsyncStateInfo() {
+    if (m_thread.joinable()) {
+        RequestStop();
+        m_thread.join();
+    } else if (TempFileFd >= 0) {
+        ::close(TempFileFd);  // never launched: the file is still ours
+    }
+}
+
+bool AsyncStateInfo::SetResult(E_AsyncFileResult result, std::string errorInfo) {
+    std::lock_guard lock(m_SyncObj);
+    E_AsyncFileResult expected = E_AsyncFileResult::None;
+    if (!Result.compare_exchange_strong(expected, result, std::memory_order_acq_rel)) {
+        return false;
+    }
+    m_errorInfo = std::move(errorInfo);
+    return true;
+}
+
+std::string AsyncStateInfo::ErrorInfo() const {
+    std::lock_guard lock(m_SyncObj);
+    return m_errorInfo;
+}
+
+bool AsyncStateInfo::TryFinish() {
+    E_AsyncFileRequestState expected = E_AsyncFileRequestState::Running;
+    return State.compare_exchange_strong(expected, E_AsyncFileRequestState::Finish,
+                                         std::memory_order_acq_rel);
+}
+
+void AsyncStateInfo::RequestStop() {
+    m_stopRequested.store(true, std::memory_order_release);
+    std::lock_guard lock(m_SyncObj);
+    if (m_wakeHandle != nullptr) {
+        curl_multi_wakeup(static_cast<CURLM*>(m_wakeHandle));
+    }
+}
+
+void AsyncStateInfo::SetWakeHandle(void* multi) {
+    std::lock_guard lock(m_SyncObj);
+    m_wakeHandle = multi;
+}
+
+void AsyncStateInfo::Launch() {
+    m_thread = std::thread([this] {
+        DownloadTransfer transfer(*this);
+        transfer.Run();
+        Done.store(true, std::memory_order_release);
+    });
+}
+
+void AsyncStateInfo::Join() {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+}  // namespace Engine::Framework::Net

@@ -1,0 +1,92 @@
+// AsyncStateInfo: one download attempt, shared between the worker on the
+// main thread and the attempt's transfer thread.
+//
+// Ownership: the worker (AyncFileRequest) owns the record and, through it,
+// the transfer thread; the destructor asks the thread to stop and joins it,
+// so the record never dies under a running transfer. The temporary file's
+// descriptor belongs to the transfer thread from its start; the thread
+// closes it before setting Done.
+//
+// Sharing: the fields under "fixed" are written before the thread starts and
+// only read afterwards. The counters, State, Result and Done are atomics.
+// Result is set once per attempt (SetResult: the first result wins, so an
+// interruption and a failure that meet leave exactly one). ErrorInfo is
+// guarded by m_SyncObj, as is m_wakeHandle (the thread's curl multi handle,
+// for waking it from the main thread).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "framework/net/AsyncRequestInfo.h"
+
+namespace Engine::Framework::Net {
+
+enum class E_AsyncFileRequestState : int {
+    Suspend = 0,  // not used
+    Idle = 1,     // free for a new file
+    Running = 2,  // an attempt is under way
+    Finish = 3,   // the attempt has ended (or is being verified) and waits to be reported
+};
+
+class AsyncStateInfo {
+public:
+    AsyncStateInfo() = default;
+    AsyncStateInfo(const AsyncStateInfo&) = delete;
+    AsyncStateInfo& operator=(const AsyncStateInfo&) = delete;
+    // Stops and joins the transfer thread, if any.
+    ~AsyncStateInfo();
+
+    // --- fixed before the thread starts ---
+    std::string Url;
+    std::optional<std::string> Md5Str;
+    std::string TempFilePath;
+    std::string TargetFilePath;
+    std::string ExtraCaFile;  // NetSettings::ExtraCaFile at the start of the attempt
+    bool IsDebug = false;
+    bool IsResumeStart = false;
+    std::int64_t ResumeOffset = 0;    // the temporary file has been cut to this length
+    int BufferSize = 10240;           // bytes per read from the response
+    std::optional<int> NoCacheValue;  // the random "t" header, when NoCache is on
+    int TempFileFd = -1;              // owned by the transfer thread once started
+
+    // --- shared ---
+    std::atomic<std::int64_t> ContentLength{-1};  // body length announced by the response
+    std::atomic<std::int64_t> BytesLoaded{0};     // body bytes received in this attempt
+    std::atomic<std::int64_t> FrameLoaded{0};     // since the main thread last took them
+    std::atomic<E_AsyncFileRequestState> State{E_AsyncFileRequestState::Running};
+    std::atomic<E_AsyncFileResult> Result{E_AsyncFileResult::None};
+    // The thread has let go of the transfer and the temporary file.
+    std::atomic<bool> Done{false};
+
+    // Sets the result (and its text) unless one is set already. Any thread.
+    bool SetResult(E_AsyncFileResult result, std::string errorInfo = {});
+    std::string ErrorInfo() const;
+    // Running → Finish; false when the attempt had already left Running.
+    bool TryFinish();
+    // Asks the transfer thread to end the transfer and wakes it. Any thread.
+    void RequestStop();
+    bool IsStopRequested() const { return m_stopRequested.load(std::memory_order_acquire); }
+
+    // Runs the transfer on a thread of its own (see DownloadTransfer).
+    // REQUIRES: called once, from the main thread, after the fixed fields are set.
+    void Launch();
+    // Joins the finished thread. REQUIRES: Done.
+    void Join();
+
+    // For the transfer thread: publishes or withdraws its curl multi handle.
+    void SetWakeHandle(void* multi);
+
+private:
+    mutable std::mutex m_SyncObj;
+    std::string m_errorInfo;       // guarded by m_SyncObj
+    void* m_wakeHandle = nullptr;  // CURLM*, guarded by m_SyncObj
+    std::atomic<bool> m_stopRequested{false};
+    std::thread m_thread;
+};
+
+}  // namespace Engine::Framework::Net

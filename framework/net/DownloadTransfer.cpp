@@ -1,0 +1,461 @@
+#include "framework/net/DownloadTransfer.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "framework/net/AsyncFileHelper.h"
+#include "framework/net/DownloadCurl.h"
+#include "framework/net/DownloadHasher.h"
+#include "framework/util/LogUtils.h"
+
+namespace Engine::Framework::Net {
+namespace {
+
+constexpr int kPollMs = 1000;  // the thread wakes at least this often; a stop wakes it at once
+// libcurl's receive buffer never goes below this: 10 KiB reads halve the
+// throughput of five parallel loopback downloads (measured by the download
+// benchmark), and 64 KiB per attempt is still little memory.
+constexpr long kMinReceiveBuffer = 64 * 1024;
+
+std::string ErrnoText(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool IsHttps(std::string_view url) {
+    return url.size() >= 5 && strncasecmp(url.data(), "https", 5) == 0;
+}
+
+bool Is2xx(long code) {
+    return code >= 200 && code < 300;
+}
+
+// "bytes START-END/TOTAL"; TOTAL may be "*" (unknown, -1).
+struct ContentRange {
+    std::int64_t start = -1;
+    std::int64_t total = -1;
+};
+
+std::optional<ContentRange> ParseContentRange(const std::string& value) {
+    const char* p = value.c_str();
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    if (strncasecmp(p, "bytes ", 6) != 0) {
+        return std::nullopt;
+    }
+    p += 6;
+    char* end = nullptr;
+    ContentRange range;
+    range.start = std::strtoll(p, &end, 10);
+    if (end == p || *end != '-' || range.start < 0) {
+        return std::nullopt;
+    }
+    const char* slash = std::strchr(end, '/');
+    if (slash == nullptr) {
+        return std::nullopt;
+    }
+    if (slash[1] != '*') {
+        char* totalEnd = nullptr;
+        range.total = std::strtoll(slash + 1, &totalEnd, 10);
+        if (totalEnd == slash + 1) {
+            return std::nullopt;
+        }
+    }
+    return range;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+DownloadTransfer::DownloadTransfer(AsyncStateInfo& attempt)
+    : m_attempt(attempt), m_offset(attempt.ResumeOffset) {
+    if (m_attempt.Md5Str.has_value()) {
+        m_digest = std::make_unique<DownloadHasher>();
+    }
+}
+
+DownloadTransfer::~DownloadTransfer() {
+    if (m_attempt.TempFileFd >= 0) {
+        ::close(m_attempt.TempFileFd);
+        m_attempt.TempFileFd = -1;
+    }
+}
+
+void DownloadTransfer::Run() {
+    if (!HashPrefix()) {
+        Fail(E_AsyncFileResult::MD5Error, "hashing the kept part failed");
+    }
+    PassEnd end = PassEnd::Finished;
+    if (!m_failed) {
+        end = RunPass();
+        if (end == PassEnd::Restart) {
+            end = RestartFromZero() ? RunPass() : PassEnd::Finished;
+        }
+    }
+    const bool closed = CloseFile();
+    if (m_discard) {
+        DiscardTempFile();
+    }
+    if (end == PassEnd::Stopped || m_failed) {
+        return;  // the stop's own result, or the failure, is set already
+    }
+    if (!closed) {
+        Fail(E_AsyncFileResult::StreamError, ErrnoText("close"));
+        return;
+    }
+    FinishSuccess();
+}
+
+bool DownloadTransfer::HashPrefix() {
+    if (!m_digest || m_offset <= 0) {
+        return true;
+    }
+    std::vector<char> buffer(1 << 16);
+    std::int64_t position = 0;
+    while (position < m_offset && !m_attempt.IsStopRequested()) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::int64_t>(m_offset - position, buffer.size()));
+        const ssize_t n = ::pread(m_attempt.TempFileFd, buffer.data(), want, position);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        m_digest->Add(buffer.data(), static_cast<std::size_t>(n));
+        position += n;
+    }
+    return true;
+}
+
+bool DownloadTransfer::SetUpRequest(CURL* easy, curl_slist** headers) {
+    const bool https = IsHttps(m_attempt.Url);
+    *headers = curl_slist_append(*headers, "Content-Type: application/x-www-form-urlencoded");
+    *headers = curl_slist_append(*headers, "Accept: Get");
+    if (m_attempt.NoCacheValue.has_value()) {
+        *headers =
+            curl_slist_append(*headers, ("t: " + std::to_string(*m_attempt.NoCacheValue)).c_str());
+    }
+    if (*headers == nullptr) {
+        return false;
+    }
+    const std::string range = std::to_string(m_offset) + "-";
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, m_attempt.Url.c_str()) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_HTTPHEADER, *headers) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &DownloadTransfer::HeaderCallback) ==
+                  CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_HEADERDATA, this) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DownloadTransfer::WriteCallback) ==
+                  CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(m_attempt.BufferSize)) ==
+                  CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              // Once on TLS, a redirect may not drop to plain HTTP.
+              curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https") ==
+                  CURLE_OK &&
+              ConfigureTls(easy, m_attempt.ExtraCaFile);
+    if (ok && https) {
+        ok = curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                              static_cast<long>(CURL_HTTP_VERSION_1_0)) == CURLE_OK;
+    }
+    if (ok && m_offset > 0) {
+        ok = curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()) == CURLE_OK;  // copied by libcurl
+    }
+    return ok;
+}
+
+DownloadTransfer::PassEnd DownloadTransfer::RunPass() {
+    m_contentRange.clear();
+    m_bodyAccepted = false;
+    m_responseStarted = false;
+    m_restart = false;
+    m_bodyBytes = 0;
+    m_expectedBody = -1;
+    m_expectedSize = -1;
+
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    curl_slist* headerList = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    PassEnd end = PassEnd::Finished;
+    if (easy == nullptr || multi == nullptr || !SetUpRequest(easy, &headerList) ||
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer) != CURLE_OK ||
+        curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        Fail(E_AsyncFileResult::StartError, "setting up the request failed");
+    } else {
+        m_easy = easy;
+        m_attempt.SetWakeHandle(multi);
+        CURLcode code = CURLE_OK;
+        bool finished = false;
+        while (!finished) {
+            if (m_attempt.IsStopRequested()) {
+                end = PassEnd::Stopped;
+                break;
+            }
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                finished = true;
+                break;
+            }
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg == CURLMSG_DONE) {
+                    code = message->data.result;
+                    finished = true;
+                }
+            }
+            if (!finished && curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                finished = true;
+            }
+        }
+        m_attempt.SetWakeHandle(nullptr);
+        if (end != PassEnd::Stopped) {
+            if (m_restart && !m_failed) {
+                end = PassEnd::Restart;
+            } else {
+                Evaluate(code, errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
+            }
+        }
+        curl_multi_remove_handle(multi, easy);
+        m_easy = nullptr;
+    }
+    curl_multi_cleanup(multi);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headerList);
+    return end;
+}
+
+std::size_t DownloadTransfer::HeaderCallback(char* data, std::size_t size, std::size_t count,
+                                             void* self) {
+    const std::size_t bytes = size * count;
+    return static_cast<DownloadTransfer*>(self)->OnHeaderLine(data, bytes) ? bytes : 0;
+}
+
+std::size_t DownloadTransfer::WriteCallback(char* data, std::size_t size, std::size_t count,
+                                            void* self) {
+    return static_cast<DownloadTransfer*>(self)->OnBody(data, size * count);
+}
+
+bool DownloadTransfer::OnHeaderLine(const char* data, std::size_t size) {
+    const std::string_view line(data, size);
+    if (line.starts_with("HTTP/")) {
+        m_contentRange.clear();  // a new response of the redirect chain begins
+        return true;
+    }
+    if (line == "\r\n" || line == "\n") {
+        return OnHeadersComplete();
+    }
+    constexpr std::string_view kContentRange = "content-range:";
+    if (size > kContentRange.size() &&
+        strncasecmp(data, kContentRange.data(), kContentRange.size()) == 0) {
+        std::string value(line.substr(kContentRange.size()));
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
+            value.pop_back();
+        }
+        m_contentRange = std::move(value);
+    }
+    return true;
+}
+
+bool DownloadTransfer::OnHeadersComplete() {
+    long status = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200) {
+        return true;  // an interim answer; the real one follows
+    }
+    if (status >= 300 && status < 400) {
+        return true;  // libcurl follows it, or the final status check refuses it
+    }
+    if (status == 416 && m_offset > 0) {
+        m_restart = true;  // the kept part is longer than the remote file
+        return false;
+    }
+    if (!Is2xx(status)) {
+        Fail(E_AsyncFileResult::ResponseError, "HTTP status " + std::to_string(status));
+        return false;
+    }
+    m_responseStarted = true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    m_expectedBody = length;
+    m_attempt.ContentLength.store(length, std::memory_order_relaxed);
+    if (status == 206) {
+        const auto range = ParseContentRange(m_contentRange);
+        if (!range) {
+            m_discard = true;
+            Fail(E_AsyncFileResult::ResponseError,
+                 "206 without a usable Content-Range: " + m_contentRange);
+            return false;
+        }
+        if (range->start == 0 && m_offset > 0) {
+            if (!RestartFromZero()) {
+                return false;
+            }
+        } else if (range->start != m_offset) {
+            m_discard = true;
+            Fail(E_AsyncFileResult::ResponseError, "206 from byte " + std::to_string(range->start) +
+                                                       " for a request from byte " +
+                                                       std::to_string(m_offset));
+            return false;
+        }
+        m_expectedSize = range->total;
+    } else if (m_offset > 0 && !RestartFromZero()) {
+        return false;  // the whole file came back: write it from the start
+    }
+    m_bodyAccepted = true;
+    return true;
+}
+
+std::size_t DownloadTransfer::OnBody(const char* data, std::size_t size) {
+    if (!m_bodyAccepted) {
+        long status = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+        Fail(E_AsyncFileResult::ResponseError, "HTTP status " + std::to_string(status));
+        return 0;
+    }
+    if (!WriteAll(m_attempt.TempFileFd, data, size)) {
+        Fail(E_AsyncFileResult::StreamError, ErrnoText("write"));
+        return 0;
+    }
+    if (m_digest) {
+        m_digest->Add(data, size);
+    }
+    m_bodyBytes += static_cast<std::int64_t>(size);
+    m_attempt.BytesLoaded.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+    m_attempt.FrameLoaded.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+    return size;
+}
+
+bool DownloadTransfer::RestartFromZero() {
+    if (::ftruncate(m_attempt.TempFileFd, 0) != 0 ||
+        ::lseek(m_attempt.TempFileFd, 0, SEEK_SET) != 0) {
+        Fail(E_AsyncFileResult::StreamError, ErrnoText("truncate"));
+        return false;
+    }
+    m_offset = 0;
+    if (m_digest) {
+        m_digest->Restart();
+    }
+    return true;
+}
+
+void DownloadTransfer::Fail(E_AsyncFileResult result, const std::string& message) {
+    if (m_failed) {
+        return;
+    }
+    m_failed = true;
+    const std::string text = m_attempt.Url + " " + message;
+    if (m_attempt.IsDebug) {
+        if (result == E_AsyncFileResult::StreamError) {
+            LogUtils::LogError("文件流响应异常" + text);
+        } else {
+            LogUtils::LogError(m_attempt.Url + "  " + message);
+        }
+    }
+    m_attempt.SetResult(result, text);
+}
+
+void DownloadTransfer::Evaluate(int curlCode, const std::string& curlMessage) {
+    if (m_failed) {
+        return;  // a callback already said why it stopped the transfer
+    }
+    if (curlCode != CURLE_OK) {
+        Fail(m_responseStarted ? E_AsyncFileResult::StreamError : E_AsyncFileResult::ResponseError,
+             curlMessage);
+        return;
+    }
+    long status = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    if (!Is2xx(status) || !m_responseStarted) {
+        Fail(E_AsyncFileResult::ResponseError, "HTTP status " + std::to_string(status));
+        return;
+    }
+    if (m_expectedBody >= 0 && m_bodyBytes != m_expectedBody) {
+        Fail(E_AsyncFileResult::StreamError, "body ended after " + std::to_string(m_bodyBytes) +
+                                                 " of " + std::to_string(m_expectedBody) +
+                                                 " bytes");
+        return;
+    }
+    if (m_expectedSize >= 0 && m_offset + m_bodyBytes != m_expectedSize) {
+        Fail(E_AsyncFileResult::StreamError, "file has " + std::to_string(m_offset + m_bodyBytes) +
+                                                 " of " + std::to_string(m_expectedSize) +
+                                                 " bytes");
+    }
+}
+
+bool DownloadTransfer::CloseFile() {
+    const int fd = m_attempt.TempFileFd;
+    m_attempt.TempFileFd = -1;
+    return fd < 0 || ::close(fd) == 0;
+}
+
+void DownloadTransfer::DiscardTempFile() {
+    ::unlink(m_attempt.TempFilePath.c_str());
+}
+
+void DownloadTransfer::FinishSuccess() {
+    if (!m_attempt.TryFinish()) {
+        return;  // interrupted or timed out before the end of the body: its result stands
+    }
+    if (m_attempt.IsDebug) {
+        LogUtils::LogError("加载文件成功" + m_attempt.Url);
+    }
+    if (m_digest) {
+        const std::optional<std::string> computed = m_digest->Finish();
+        if (!computed) {
+            m_attempt.SetResult(E_AsyncFileResult::MD5Error,
+                                m_attempt.Url + " computing the digest failed");
+            return;
+        }
+        if (!AsyncFileHelper::IsMD5Equal(*computed, *m_attempt.Md5Str)) {
+            DiscardTempFile();
+            m_attempt.SetResult(E_AsyncFileResult::MD5Error,
+                                LogUtils::FormatMessage("md5 not Equal fileMD5={0} requireMD5={1}",
+                                                        *computed, *m_attempt.Md5Str));
+            return;
+        }
+    }
+    // rename replaces the target in one step, so a failure leaves the installed file intact.
+    if (::rename(m_attempt.TempFilePath.c_str(), m_attempt.TargetFilePath.c_str()) != 0) {
+        const std::string message = ErrnoText("rename");
+        if (m_attempt.IsDebug) {
+            LogUtils::LogError(m_attempt.Url + " " + message);
+        }
+        m_attempt.SetResult(E_AsyncFileResult::MoveFileError, m_attempt.Url + " " + message);
+        return;
+    }
+    if (m_attempt.IsDebug) {
+        LogUtils::LogError("文件验证成功 " + m_attempt.Url + "  " + m_attempt.TargetFilePath);
+    }
+    m_attempt.SetResult(E_AsyncFileResult::Success);
+}
+
+}  // namespace Engine::Framework::Net

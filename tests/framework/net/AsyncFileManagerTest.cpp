@@ -1,0 +1,133 @@
+#include "framework/net/AsyncFileManager.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/platform/GlobalTools.h"
+#include "framework/util/LogUtils.h"
+#include "tests/support/EngineFixture.h"
+
+namespace vesk::test {
+namespace {
+
+using namespace Engine::Framework;
+using namespace Engine::Framework::Net;
+
+class AsyncFileManagerTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        GlobalTools::bIsOpenDebugLog = true;
+        LogUtils::Init();
+        m_manager = std::make_unique<AsyncFileManager>("ManagerTest");
+    }
+    void TearDown() override {
+        m_manager.reset();
+        EngineFixture::TearDown();
+    }
+    std::unique_ptr<AsyncFileManager> m_manager;
+};
+
+TEST_F(AsyncFileManagerTest, SitsOnAPersistentSceneObjectOfItsName) {
+    ASSERT_NE(m_manager->ManagerMono(), nullptr);
+    EXPECT_EQ(m_manager->ManagerMono()->gameObject().name(), "ManagerTest");
+    EXPECT_EQ(m_manager->ManagerMono()->SubscriberCount(), 1u);
+    AsyncFileManager unnamed;
+    EXPECT_EQ(unnamed.Name.rfind("AsyncFileManager_", 0), 0u);
+}
+
+TEST_F(AsyncFileManagerTest, RefusesDuplicatesWithTheirLogLines) {
+    EXPECT_TRUE(m_manager->AddNormalFile("http://h/a.zip", "/d/a.zip", std::nullopt, 1, 5));
+    EXPECT_FALSE(m_manager->AddNormalFile("http://h/a.zip", "/d/other.zip", std::nullopt, 1, 5));
+    EXPECT_TRUE(m_console.Contains("文件已在列表中 http://h/a.zip"));
+    // Two pending files may not write one temporary file.
+    EXPECT_FALSE(m_manager->AddNormalFile("http://h/b.zip", "/d/a.zip", std::nullopt, 1, 5));
+    EXPECT_FALSE(m_manager->InsertFile("http://h/c.zip", "/d/a.zip", E_AsyncFilePriority::UI,
+                                       nullptr, std::nullopt, 1, 5));
+    EXPECT_EQ(m_manager->GetTotalCount(E_AsyncFilePriority::Normal), 1);
+}
+
+TEST_F(AsyncFileManagerTest, InsertNeedsAnUrgentPriorityAndAUrlAndPath) {
+    for (const auto priority : {E_AsyncFilePriority::Normal, E_AsyncFilePriority::None}) {
+        EXPECT_FALSE(
+            m_manager->InsertFile("http://h/a", "/d/a", priority, nullptr, std::nullopt, 1, 5));
+        EXPECT_TRUE(m_console.Contains(std::string("必须指定有效的优先级 ") + ToString(priority)));
+    }
+    EXPECT_FALSE(
+        m_manager->InsertFile("", "/d/a", E_AsyncFilePriority::UI, nullptr, std::nullopt, 1, 5));
+    EXPECT_FALSE(m_manager->InsertFile("http://h/a", "", E_AsyncFilePriority::UI, nullptr,
+                                       std::nullopt, 1, 5));
+    EXPECT_TRUE(m_manager->IsAllFileLoaded());
+}
+
+TEST_F(AsyncFileManagerTest, RaisingAQueuedFileMovesItsTotalsAndCombinesCallbacks) {
+    ASSERT_TRUE(m_manager->AddNormalFile("http://h/a", "/d/a", std::nullopt, 100, 5));
+    ASSERT_TRUE(m_manager->AddNormalFile("http://h/b", "/d/b", std::nullopt, 300, 5));
+    int first = 0;
+    int second = 0;
+    ASSERT_TRUE(m_manager->InsertFile(
+        "http://h/b", "/d/b", E_AsyncFilePriority::UI,
+        [&](E_AsyncFileResult, const std::string&, const std::string&) { ++first; }, std::nullopt,
+        300, 5));
+    ASSERT_TRUE(m_manager->InsertFile(
+        "http://h/b", "/d/b", E_AsyncFilePriority::UI,
+        [&](E_AsyncFileResult, const std::string&, const std::string&) { ++second; }, std::nullopt,
+        300, 5));
+    EXPECT_EQ(m_manager->GetRequestType("http://h/b"), E_AsyncFilePriority::UI);
+    EXPECT_EQ(m_manager->GetTotalBytes(E_AsyncFilePriority::Normal), 100);
+    EXPECT_EQ(m_manager->GetTotalCount(E_AsyncFilePriority::Normal), 1);
+    EXPECT_EQ(m_manager->GetTotalBytes(E_AsyncFilePriority::UI), 300);
+    EXPECT_EQ(m_manager->GetTotalCount(E_AsyncFilePriority::UI), 1);
+    EXPECT_EQ(m_manager->GetRequestType("http://h/none"), E_AsyncFilePriority::None);
+}
+
+TEST_F(AsyncFileManagerTest, FileNameByUrl) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://h/p/a.zip", "a.zip"},
+        {"http://h/p/a.zip?v=1/2", "a.zip"},
+        {"http://h/p/", ""},
+        {"a.zip", "a.zip"},
+        {"", ""},
+    };
+    for (const auto& [url, name] : cases) {
+        EXPECT_EQ(m_manager->GetFileNameByUrl(url), name) << url;
+    }
+    EXPECT_EQ(m_manager->GetTempFilePath("/d/a.zip"), "/d/a.zip.download");
+}
+
+TEST(AsyncFileManagerRules, RetryBackoff) {
+    const std::pair<int, double> cases[] = {{1, 2},  {2, 4},  {3, 8},    {4, 16},
+                                            {5, 20}, {6, 24}, {45, 180}, {100, 180}};
+    for (const auto& [n, seconds] : cases) {
+        EXPECT_EQ(AsyncFileManager::RetryBackoffSeconds(n, 180), seconds) << n;
+    }
+}
+
+TEST(AsyncFileManagerRules, SmartThreadLimit) {
+    const std::pair<int, int> cases[] = {{1, 2},       {2097152, 2}, {2097153, 3}, {4194304, 3},
+                                         {4194305, 4}, {6291456, 4}, {6291457, 5}, {100000000, 5}};
+    for (const auto& [speed, limit] : cases) {
+        EXPECT_EQ(AsyncFileManager::SmartThreadLimit(speed), limit) << speed;
+    }
+}
+
+TEST_F(AsyncFileManagerTest, InitConfigKeepsDefaultsForNonPositiveValues) {
+    m_manager->InitConfig(0, true, -1, true);
+    EXPECT_EQ(m_manager->TimeOut, 60000);
+    EXPECT_EQ(m_manager->TempFileExpireTime, std::chrono::hours(24));
+    m_manager->InitConfig(5000, false, 3, false);
+    EXPECT_EQ(m_manager->TimeOut, 5000);
+    EXPECT_FALSE(m_manager->NoCache);
+    EXPECT_EQ(m_manager->TempFileExpireTime, std::chrono::hours(72));
+    EXPECT_FALSE(m_manager->SmartDownload);
+}
+
+TEST_F(AsyncFileManagerTest, DisposeRemovesTheSceneObject) {
+    const std::string name = m_manager->Name;
+    ASSERT_NE(engine().world().Find(name), nullptr);
+    m_manager.reset();
+    Step();
+    EXPECT_EQ(engine().world().Find(name), nullptr);
+}
+
+}  // namespace
+}  // namespace vesk::test

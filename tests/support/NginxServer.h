@@ -1,0 +1,43 @@
+// NginxServer: Debian's nginx serving a folder of static files on a free
+// 127.0.0.1 port, the way a CDN serves patch archives (byte ranges included).
+//
+// It writes its own configuration (daemon off, its own pid, log and temp
+// paths) into a work folder, makes the served folder readable by nginx's
+// worker user, starts nginx as a child process and stops it on destruction.
+// Self-contained (no test framework), so the benchmarks can use it too.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace vesk::test {
+
+class NginxServer {
+public:
+    // The nginx binary, or "" when it is not installed.
+    static std::string Binary();
+
+    NginxServer(std::filesystem::path root, std::filesystem::path workDir);
+    NginxServer(const NginxServer&) = delete;
+    NginxServer& operator=(const NginxServer&) = delete;
+    ~NginxServer();
+
+    // Starts nginx and waits until it accepts connections. False with a
+    // reason when it cannot run here.
+    bool Start(std::string& error);
+    void Stop();
+    int port() const { return m_port; }
+    std::string Url(const std::string& relative) const;
+
+private:
+    bool StartOnce(std::string& error);
+
+    std::filesystem::path m_root;
+    std::filesystem::path m_work;
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+}  // namespace vesk::test
