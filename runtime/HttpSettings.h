@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/NoDestructor.h"
+
 namespace rt {
 
 class HttpSettings {
@@ -26,13 +28,14 @@ public:
     }
 
 private:
+    // Never destroyed: a transfer thread may still read them while the process exits.
     static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
+        static NoDestructor<std::mutex> m;
+        return *m;
     }
     static std::string& value() {
-        static std::string v;  // guarded by mutex()
-        return v;
+        static NoDestructor<std::string> v;  // guarded by mutex()
+        return *v;
     }
 };
 
