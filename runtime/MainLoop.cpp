@@ -51,9 +51,7 @@ void MainLoop::RunFrame() {
     world.RunStarts();
     RunFixedSteps();
     world.RunUpdate();
-    if (m_routineStage) {
-        m_routineStage();
-    }
+    engine.routines().RunDue();
     world.RunLateUpdate();
     world.EndFrame();
 
@@ -113,6 +111,8 @@ void MainLoop::Quit() {
     PreferenceStore::SaveDefaultIfUsed();
     engine.application().SetPlaying(false);
     engine.world().DestroyAll();
+    engine.routines().StopEverything();
+    engine.threadPool().Shutdown();
 }
 
 void MainLoop::SendFocus(bool focus) { Engine::Get().world().SendFocus(focus); }
