@@ -21,6 +21,16 @@ inline constexpr const char* kName = "development";
 #endif
 #endif
 
+// Hosts of the version and game servers (ports and path are fixed by the
+// client). The published and development hosts are the studio's; the local
+// ones are a server on the developer's own machine, reached over loopback.
+inline constexpr const char* kVersionServerHostPublish = "version.tessel.lumenfold.com";
+inline constexpr const char* kVersionServerHostDevelop = "version-dev.tessel.lumenfold.com";
+inline constexpr const char* kVersionServerHostLocal = "localhost";
+inline constexpr const char* kGameServerHostPublish = "game.tessel.lumenfold.com";
+inline constexpr const char* kGameServerHostDevelop = "game-dev.tessel.lumenfold.com";
+inline constexpr const char* kGameServerHostLocal = "localhost";
+
 // Only test builds may change a switch at run time, so tests can exercise
 // both states; everywhere else the switches are constants.
 #if defined(VESK_CONFIG_TEST)
