@@ -147,7 +147,8 @@ void ServerNetManager::SetRemoteServerGameAddress(const std::string& serverGameA
 
 void ServerNetManager::SetRemoteServerVersionAddress(const std::string& serverVersionAddress) {
     strServerRequestVersionAddress = serverVersionAddress;
-    LogUtils::Log("SetRemoteServerVersionAddress strServerRequestVersionAddress=" + strServerRequestVersionAddress);
+    LogUtils::Log("SetRemoteServerVersionAddress strServerRequestVersionAddress=" +
+                  strServerRequestVersionAddress);
 }
 
 void ServerNetManager::SetRemoteServerName(const std::string& serverName) {
@@ -155,7 +156,8 @@ void ServerNetManager::SetRemoteServerName(const std::string& serverName) {
     LogUtils::Log("SetRemoteServerName strServerName=" + strServerName);
 }
 
-void ServerNetManager::SendRequestVersion(const std::string& path, std::unique_ptr<SRequestDataBase> requestData,
+void ServerNetManager::SendRequestVersion(const std::string& path,
+                                          std::unique_ptr<SRequestDataBase> requestData,
                                           ServerRequestCallback callback) {
     if (!requestData) {
         return;
@@ -165,7 +167,8 @@ void ServerNetManager::SendRequestVersion(const std::string& path, std::unique_p
     DoSendRequest(std::move(requestData));
 }
 
-void ServerNetManager::SendRequest(const std::string& path, std::unique_ptr<SRequestDataBase> requestData,
+void ServerNetManager::SendRequest(const std::string& path,
+                                   std::unique_ptr<SRequestDataBase> requestData,
                                    ServerRequestCallback callback) {
     if (!requestData) {
         return;
@@ -212,7 +215,8 @@ void ServerNetManager::Update() {
 }
 
 void ServerNetManager::PerFrameSendRequest() {
-    const std::size_t n = std::min(requestDataQueue.size(), static_cast<std::size_t>(requestPerSendNum));
+    const std::size_t n =
+        std::min(requestDataQueue.size(), static_cast<std::size_t>(requestPerSendNum));
     for (std::size_t i = 0; i < n && !requestDataQueue.empty(); ++i) {
         std::unique_ptr<SRequestDataBase> requestData = std::move(requestDataQueue.front());
         requestDataQueue.pop_front();
@@ -225,18 +229,19 @@ void ServerNetManager::RealSendRequest(std::unique_ptr<SRequestDataBase> request
     const std::string json = envelope.dump();
     const std::string body = GetToBase64String(json);
     if (GlobalTools::bIsDebugMode) {
-        LogUtils::Log("ServerNetManager:SendRequest:" + requestData->url + " " + ForTheLog(envelope));
+        LogUtils::Log("ServerNetManager:SendRequest:" + requestData->url + " " +
+                      ForTheLog(envelope));
     }
     const std::string url = requestData->url;
     // std::function needs a copyable callable: the envelope travels in a shared holder.
     auto holder = std::make_shared<std::unique_ptr<SRequestDataBase>>(std::move(requestData));
-    WebRequestManager::Instance().Post(url, std::vector<std::uint8_t>(body.begin(), body.end()),
-                                       [this, holder](rt::WebRequest& request) {
-                                           HandleResponse(std::move(*holder), request);
-                                       });
+    WebRequestManager::Instance().Post(
+        url, std::vector<std::uint8_t>(body.begin(), body.end()),
+        [this, holder](rt::WebRequest& request) { HandleResponse(std::move(*holder), request); });
 }
 
-void ServerNetManager::Answer(const SRequestDataBase& requestData, bool success, const CommonResponse* response) {
+void ServerNetManager::Answer(const SRequestDataBase& requestData, bool success,
+                              const CommonResponse* response) {
     if (!requestData.callback) {
         return;
     }
@@ -248,7 +253,8 @@ void ServerNetManager::Answer(const SRequestDataBase& requestData, bool success,
     }
 }
 
-void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestData, rt::WebRequest& request) {
+void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestData,
+                                      rt::WebRequest& request) {
     if (!requestData) {
         return;
     }
@@ -263,14 +269,16 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
     }
     const ServerEnvelopeCodec::Decoded decoded = ServerEnvelopeCodec::DecodeJson(text);
     if (!decoded.ok()) {
-        LogUtils::LogError("ServerNetManager: unreadable response from " + requestData->url + ": " + decoded.reason);
+        LogUtils::LogError("ServerNetManager: unreadable response from " + requestData->url + ": " +
+                           decoded.reason);
         Answer(*requestData, false, nullptr);
         SRequestDataBase::Release(std::move(requestData));
         return;
     }
     const nlohmann::ordered_json document = nlohmann::ordered_json::parse(decoded.text);
     if (GlobalTools::bIsDebugMode) {
-        LogUtils::Log("ServerNetManager:Response:Path: " + requestData->url + "  Response: " + ForTheLog(document));
+        LogUtils::Log("ServerNetManager:Response:Path: " + requestData->url +
+                      "  Response: " + ForTheLog(document));
     }
     const CommonResponse response = CommonResponse::FromJson(document);
     if (response.Code == CommonResponse::CODE_SUCCESS) {
@@ -293,7 +301,8 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
 }
 
 void ServerNetManager::ReLoginSuccess() {
-    // Taken out first: a re-sent envelope answered -451 at once must not join the list being walked.
+    // Taken out first: a re-sent envelope answered -451 at once must not join the list being
+    // walked.
     std::vector<std::unique_ptr<SRequestDataBase>> held;
     held.swap(_offlineRequestDataList);
     const CommonRequestData identity = GetCommonRequestData();
@@ -305,6 +314,8 @@ void ServerNetManager::ReLoginSuccess() {
     isLogining = false;
 }
 
-void ServerNetManager::ReLoginFailed() { isLogining = false; }
+void ServerNetManager::ReLoginFailed() {
+    isLogining = false;
+}
 
 }  // namespace Engine::Framework::Net
