@@ -267,15 +267,18 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
         }
         return;
     }
-    const ServerEnvelopeCodec::Decoded decoded = ServerEnvelopeCodec::DecodeJson(text);
-    if (!decoded.ok()) {
+    const ServerEnvelopeCodec::Decoded decoded = ServerEnvelopeCodec::Decode(text);
+    const nlohmann::ordered_json document =
+        decoded.ok() ? nlohmann::ordered_json::parse(decoded.text, nullptr, false)
+                     : nlohmann::ordered_json();
+    if (!decoded.ok() || document.is_discarded()) {
+        const std::string reason = decoded.ok() ? "the body is not JSON" : decoded.reason;
         LogUtils::LogError("ServerNetManager: unreadable response from " + requestData->url + ": " +
-                           decoded.reason);
+                           reason);
         Answer(*requestData, false, nullptr);
         SRequestDataBase::Release(std::move(requestData));
         return;
     }
-    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(decoded.text);
     if (GlobalTools::bIsDebugMode) {
         LogUtils::Log("ServerNetManager:Response:Path: " + requestData->url +
                       "  Response: " + ForTheLog(document));
