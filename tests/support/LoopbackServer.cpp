@@ -23,6 +23,10 @@ void LoopbackServer::Start() {
     // One request per connection: a stop never waits for idle keep-alive
     // connections, and every request sets up its own connection (and TLS session).
     m_server->set_keep_alive_max_count(1);
+    // One worker: requests are handled one at a time (clients still run
+    // theirs concurrently), and ThreadSanitizer sees no unsynchronised work
+    // inside the uninstrumented httplib library.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(1); };
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) {
         throw std::runtime_error("the loopback server cannot bind");

@@ -3,7 +3,8 @@
 // SilentListener: a socket that accepts connections at the kernel level and
 // never answers, for time-out tests.
 //
-// Thread rule: handlers run on the server's threads; set them up before the
+// Thread rule: handlers run on the server's one worker thread, one request
+// at a time; set them up before the
 // requests that reach them (Get/Post/... on server() are fine before use).
 #pragma once
 
