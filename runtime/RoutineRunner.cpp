@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "runtime/Component.h"
 #include "runtime/Engine.h"
+#include "runtime/GameObject.h"
 #include "runtime/World.h"
 
 namespace rt {
@@ -106,7 +108,7 @@ void RoutineRunner::RunDue() {
         if (entry.ended) {
             continue;
         }
-        if (entry.hasOwner && entry.owner.Get() == nullptr) {
+        if (entry.hasOwner && IsOwnerGone(entry)) {
             entry.ended = true;
             continue;
         }
@@ -118,6 +120,16 @@ void RoutineRunner::RunDue() {
     if (m_depth == 0) {
         DropEnded();
     }
+}
+
+bool RoutineRunner::IsOwnerGone(const Entry& entry) {
+    const Object* owner = entry.owner.Get();
+    if (owner == nullptr) {
+        return true;
+    }
+    // A component goes with its scene object, whose destroy may be pending.
+    const auto* component = dynamic_cast<const Component*>(owner);
+    return component != nullptr && component->gameObject().IsDestroyRequested();
 }
 
 void RoutineRunner::Stop(RoutineHandle handle) {

@@ -14,8 +14,9 @@
 // the frame goes on.
 //
 // Owner: a routine started with an owner is bound to it; once the owner is
-// destroyed (or its destroy requested) the routine is stopped at the next
-// pass without another step, like an engine routine of a destroyed component.
+// destroyed (or its destroy requested, for a component also its scene
+// object's) the routine is stopped at the next pass without another step, like an engine routine of
+// a destroyed component.
 //
 // Re-entrancy: a step may start and stop routines, itself included. A pass
 // visits only the routines present when it began; routines started during it
@@ -79,6 +80,7 @@ private:
 
     void Advance(Entry& entry);
     bool IsDue(Entry& entry, std::int64_t nowMicros, std::int64_t frame);
+    static bool IsOwnerGone(const Entry& entry);
     void Report(const std::exception_ptr& error) const;
     void DropEnded();
 

@@ -152,7 +152,7 @@ void MessageDispatcher::SortIn(std::unique_ptr<Delegram> record) {
 
 void MessageDispatcher::Deliver(std::unique_ptr<Delegram> record) {
     ++m_nDispatchDepth;
-    if (m_snapshots.size() < static_cast<std::size_t>(m_nDispatchDepth)) {
+    while (m_snapshots.size() < static_cast<std::size_t>(m_nDispatchDepth)) {
         m_snapshots.emplace_back();
     }
     Contex::ReceiverList& snapshot = m_snapshots[static_cast<std::size_t>(m_nDispatchDepth - 1)];

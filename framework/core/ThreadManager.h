@@ -64,12 +64,15 @@ public:
     bool IsWorkerRunning() const { return m_Thread.joinable(); }
     // The worker's thread id, or a default id before it started (main thread).
     std::thread::id WorkerId() const { return m_Thread.get_id(); }
+    // True once the destroy asked the worker to stop; any thread (a long item may poll it).
+    bool IsStopRequested() const { return !m_bRunning.load(std::memory_order_acquire); }
 
 protected:
     void Update() override;
     void OnDestroy() override;
 
 private:
+    friend class ThreadManagerTestPeer;
     void WorkerLoop();
     void StopWorker();
 

@@ -51,7 +51,8 @@ TimeCallBack::CCallBackInfo* TimeCallBack::CallBackInfoRef::Get() const {
 
 // ---------------------------------------------------------------- CCallBackInfo
 
-TimeCallBack::CCallBackInfo::CCallBackInfo() : m_serialCell(std::make_shared<std::uint64_t>(0)) {}
+TimeCallBack::CCallBackInfo::CCallBackInfo(bool timeOnly)
+    : m_bTimeOnly(timeOnly), m_serialCell(std::make_shared<std::uint64_t>(0)) {}
 
 void TimeCallBack::CCallBackInfo::Dispose() {
     m_bWaitForRemove = false;
@@ -66,8 +67,14 @@ void TimeCallBack::CCallBackInfo::Dispose() {
 bool TimeCallBack::CCallBackInfo::TickCheckFinish(std::int64_t nNowTick, float fRealDelta,
                                                   bool& bNeedCallBack) {
     bNeedCallBack = false;
-    OnTick(fRealDelta);
-    if (!CheckFinish(nNowTick, fRealDelta)) {
+    bool due = false;
+    if (m_bTimeOnly) {
+        due = nNowTick >= nEndTime;
+    } else {
+        OnTick(fRealDelta);
+        due = CheckFinish(nNowTick, fRealDelta);
+    }
+    if (!due) {
         bNeedCallBack = eStyle == E_Style_EveryFrame;
         return false;
     }
@@ -514,7 +521,9 @@ void TimeCallBack::Tick() {
         }
         info->m_bDone = true;  // lookups skip it from here on, as if removed
     }
-    ReturnFinished();
+    if (!m_ltFinish.empty()) {
+        ReturnFinished();  // a tick that finishes nothing leaves the list untouched
+    }
 }
 
 void TimeCallBack::ReturnFinished() {

@@ -99,7 +99,10 @@ public:
     // Base of the seven kinds. Durations in seconds, end times in tick-count ms.
     class CCallBackInfo {
     public:
-        CCallBackInfo();
+        // timeOnly: the kind keeps the base OnTick (nothing) and CheckFinish (the
+        // end time), so the tick can skip both virtual calls; the scan over many
+        // infos is the scheduler's hot loop.
+        explicit CCallBackInfo(bool timeOnly = false);
         CCallBackInfo(const CCallBackInfo&) = delete;
         CCallBackInfo& operator=(const CCallBackInfo&) = delete;
         virtual ~CCallBackInfo() = default;
@@ -126,9 +129,10 @@ public:
         // Stores the duration and restarts the end time from now.
         void fDuration(float value);
 
-        ObjectRef iTarget;
-        float m_fDuration = 0.0f;   // seconds (the period for the repeating style)
+        // What every tick reads comes first, next to the vtable pointer, so
+        // the scan over many infos touches one cache line per info.
         std::int64_t nEndTime = 0;  // tick count, ms
+        float m_fDuration = 0.0f;   // seconds (the period for the repeating style)
         E_Style eStyle = E_Style_Once;
 
     protected:
@@ -137,14 +141,21 @@ public:
     private:
         friend class TimeCallBack;
         friend class CallBackInfoRef;
+        bool m_bDone = false;  // finished in this tick, waiting to go back to the pool
+        const bool m_bTimeOnly;
+
+    public:
+        ObjectRef iTarget;
+
+    private:
         // Non-zero while the info is live; a fresh value for every use, so handles
         // to an earlier use read empty. Shared so handles outlive the info safely.
         std::shared_ptr<std::uint64_t> m_serialCell;
-        bool m_bDone = false;  // finished in this tick, waiting to go back to the pool
     };
 
     class CNormalCallBackInfo : public CCallBackInfo {
     public:
+        CNormalCallBackInfo() : CCallBackInfo(true) {}
         void Dispose() override;
         E_CallBackInfoType CallBackType() const override { return E_NormalCallBack; }
         void CallBack(bool bFinish) override;
@@ -200,6 +211,7 @@ public:
 
     class CParamCallBack : public CCallBackInfo {
     public:
+        CParamCallBack() : CCallBackInfo(true) {}
         void Dispose() override;
         E_CallBackInfoType CallBackType() const override { return E_ParamCallBack; }
         // The finishing call drops the delegate afterwards.

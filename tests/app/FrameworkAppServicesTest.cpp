@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/AppServices.h"
+#include "framework/core/MessageDispatcher.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class FrameworkAppServicesTest : public vesk::test::EngineFixture {};
+
+TEST_F(FrameworkAppServicesTest, CopyRoutineRunsItsSecondStepAtTheNextFrame) {
+    std::unique_ptr<IAppServices> services = MakeFrameworkAppServices();
+    Step();
+    std::vector<int> steps;
+    services->StartCopyRoutine([&] { steps.push_back(1); }, [&] { steps.push_back(2); });
+    EXPECT_EQ(steps, std::vector<int>{1});
+    Step();
+    EXPECT_EQ(steps, (std::vector<int>{1, 2}));
+    Step(16ms, 2);
+    EXPECT_EQ(steps.size(), 2u);
+}
+
+TEST_F(FrameworkAppServicesTest, DispatchDelayMessageDeliversDueMessages) {
+    std::unique_ptr<IAppServices> services = MakeFrameworkAppServices();
+    auto& dispatcher = Engine::Framework::MessageDispatcher::Instance();
+    int received = 0;
+    dispatcher.RegisterMsgCallback(5, [&](int, const Engine::Framework::ObjectRef&,
+                                          const Engine::Framework::ObjectRef&) { ++received; });
+    dispatcher.DispatchMessage(5, nullptr, 1.0f);
+    clock().Advance(1s);
+    services->DispatchDelayMessage();
+    EXPECT_EQ(received, 1);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "framework/core/MessageDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/EngineFixture.h"
+
+namespace Engine::Framework {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MessageDispatcherTest : public vesk::test::EngineFixture {
+protected:
+    MessageDispatcher& md() { return MessageDispatcher::Instance(); }
+    // Advances the clock and runs the delayed-delivery step, as the controller does each frame.
+    void Frame(std::chrono::microseconds dt) {
+        clock().Advance(dt);
+        md().DispatchDelayMessage();
+    }
+    DelegateReceiveMsg Recorder(std::string name) {
+        return [this, name](int no, const ObjectRef&, const ObjectRef&) {
+            received.push_back(name + ":" + std::to_string(no));
+        };
+    }
+    std::vector<std::string> received;
+};
+
+TEST_F(MessageDispatcherTest, ImmediateMessagesAreDeliveredInsideTheSend) {
+    md().RegisterMsgCallback(1, Recorder("a"));
+    md().RegisterMsgCallback(1, Recorder("b"));
+    md().DispatchMessage(1, nullptr, 0.0f);
+    md().DispatchMessage(1, nullptr, -3.0f);
+    EXPECT_EQ(received, (std::vector<std::string>{"a:1", "b:1", "a:1", "b:1"}));
+    EXPECT_EQ(md().DelayedCount(), 0u);
+}
+
+TEST_F(MessageDispatcherTest, DelayedMessagesComeInDueOrderNeverEarly) {
+    md().RegisterMsgCallback(10, Recorder("late"));
+    md().RegisterMsgCallback(1, Recorder("early"));
+    md().DispatchMessage(10, nullptr, 10.0f);
+    md().DispatchMessage(1, nullptr, 1.0f);
+    Frame(999ms);
+    EXPECT_TRUE(received.empty());
+    Frame(1ms);
+    EXPECT_EQ(received, std::vector<std::string>{"early:1"});
+    Frame(8s);
+    EXPECT_EQ(received.size(), 1u);
+    Frame(1s);
+    EXPECT_EQ(received, (std::vector<std::string>{"early:1", "late:10"}));
+}
+
+TEST_F(MessageDispatcherTest, MessagesDueInTheSameFrameGoEarliestFirstAndTiesInSendingOrder) {
+    md().RegisterMsgCallback(1, [this](int, const ObjectRef& v, const ObjectRef&) {
+        received.push_back(std::to_string(*v.As<const int>()));
+    });
+    md().DispatchMessage(1, 3, 0.3f);
+    md().DispatchMessage(1, 1, 0.1f);
+    md().DispatchMessage(1, 2, 0.3f);
+    Frame(1s);
+    EXPECT_EQ(received, (std::vector<std::string>{"1", "3", "2"}));
+}
+
+TEST_F(MessageDispatcherTest, ContextZeroReachesEveryContextButNotTheOtherWay) {
+    md().RegisterMsgCallback(4, Recorder("in5"), 5);
+    md().AddContex(7);
+    md().DispatchMessage(4, nullptr, 0.0f, 0);
+    md().DispatchMessage(4, nullptr, 0.0f, 7);
+    md().DispatchMessage(4, nullptr, 0.0f, 5);
+    EXPECT_EQ(received, (std::vector<std::string>{"in5:4", "in5:4"}));
+    md().DispatchMessage(4, nullptr, 0.0f, 8);  // no such context: dropped
+    EXPECT_EQ(received.size(), 2u);
+}
+
+TEST_F(MessageDispatcherTest, UnregisteringTheLastCallbackRemovesTheContext) {
+    const DelegateReceiveMsg dl = Recorder("r");
+    md().RegisterMsgCallback(4, dl, 5);
+    md().UnRegisterMsgCallback(4, dl, 5);
+    EXPECT_FALSE(md().HasContex(5));
+    md().DispatchMessage(4, nullptr, 0.0f, 5);
+    md().DispatchMessage(4, nullptr, 0.0f, 0);  // context 0's copy went as well
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(md().HasContex(0));
+    md().RemoveContex(0);
+    EXPECT_TRUE(md().HasContex(0));
+}
+
+struct Listener {
+    void OnMsg(int no, const ObjectRef&, const ObjectRef&) { got.push_back(no); }
+    std::vector<int> got;
+};
+
+TEST_F(MessageDispatcherTest, BoundMemberUnregistersWithoutKeepingTheDelegate) {
+    Listener listener;
+    md().RegisterMsgCallback(2, DelegateReceiveMsg::Bind(&listener, &Listener::OnMsg));
+    md().DispatchMessage(2, nullptr);
+    md().UnRegisterMsgCallback(2, DelegateReceiveMsg::Bind(&listener, &Listener::OnMsg));
+    md().DispatchMessage(2, nullptr);
+    EXPECT_EQ(listener.got, std::vector<int>{2});
+}
+
+TEST_F(MessageDispatcherTest, ReusedRecordCarriesNoEarlierParameter) {
+    std::vector<bool> hadValue;
+    std::vector<bool> hadObject;
+    md().RegisterMsgCallback(3, [&](int, const ObjectRef& v, const ObjectRef& o) {
+        hadValue.push_back(v.HasValue());
+        hadObject.push_back(o.HasValue());
+    });
+    md().DispatchMessage(3, 42);
+    md().DispatchMessage(3, "network error.");
+    EXPECT_EQ(hadValue, (std::vector<bool>{true, false}));
+    EXPECT_EQ(hadObject, (std::vector<bool>{false, true}));
+}
+
+TEST_F(MessageDispatcherTest, ReceiverMayUnregisterItselfAndOthersDuringDelivery) {
+    DelegateReceiveMsg self;
+    const DelegateReceiveMsg second = Recorder("second");
+    self = [&](int, const ObjectRef&, const ObjectRef&) {
+        received.push_back("self");
+        md().UnRegisterMsgCallback(1, self);
+        md().UnRegisterMsgCallback(1, second);
+        md().RegisterMsgCallback(1, Recorder("added"));
+    };
+    md().RegisterMsgCallback(1, self);
+    md().RegisterMsgCallback(1, second);
+    md().DispatchMessage(1, nullptr);
+    EXPECT_EQ(received, std::vector<std::string>{"self"});  // removed one skipped, added one waits
+    md().DispatchMessage(1, nullptr);
+    EXPECT_EQ(received, (std::vector<std::string>{"self", "added:1"}));
+}
+
+TEST_F(MessageDispatcherTest, RaisingReceiverDoesNotRedeliverOrDoublePoolRecords) {
+    int raising = 0;
+    md().RegisterMsgCallback(1, [&](int, const ObjectRef&, const ObjectRef&) {
+        ++raising;
+        throw std::runtime_error("receiver broke");
+    });
+    md().RegisterMsgCallback(1, Recorder("after"));
+    md().RegisterMsgCallback(2, Recorder("second message"));
+    md().DispatchMessage(1, nullptr, 0.5f);
+    md().DispatchMessage(2, nullptr, 0.5f);
+    Frame(1s);
+    Frame(1s);
+    EXPECT_EQ(raising, 1);
+    EXPECT_EQ(received, (std::vector<std::string>{"after:1", "second message:2"}));
+    EXPECT_TRUE(m_console.Contains("receiver broke"));
+    EXPECT_EQ(md().DelayedCount(), 0u);
+    // Each record went back to the pool once: three pending sends hold three distinct ones.
+    md().RegisterMsgCallback(9, Recorder("nine"));
+    md().DispatchMessage(9, nullptr, 5.0f);
+    md().DispatchMessage(9, nullptr, 6.0f);
+    md().DispatchMessage(9, nullptr, 7.0f);
+    Frame(10s);
+    EXPECT_EQ(std::count(received.begin(), received.end(), "nine:9"), 3);
+}
+
+TEST_F(MessageDispatcherTest, NestedDispatchKeepsDelayedSendsOutOfTheWalkedList) {
+    md().RegisterMsgCallback(2, Recorder("inner"));
+    md().RegisterMsgCallback(1, [&](int, const ObjectRef&, const ObjectRef&) {
+        md().DispatchMessage(2, nullptr);        // immediate: delivered inside
+        md().DispatchMessage(3, nullptr, 0.1f);  // delayed, sent after a nested delivery ended
+        md().DispatchDelayMessage();             // nested step: does nothing
+        received.push_back("outer");
+    });
+    md().RegisterMsgCallback(3, Recorder("delayed"));
+    md().DispatchMessage(1, nullptr, 0.5f);
+    md().DispatchMessage(1, nullptr, 0.5f);
+    Frame(500ms);
+    EXPECT_EQ(received, (std::vector<std::string>{"inner:2", "outer", "inner:2", "outer"}));
+    EXPECT_EQ(md().DelayedCount(), 2u);
+    Frame(200ms);
+    EXPECT_EQ(received.size(), 6u);
+    EXPECT_EQ(received.back(), "delayed:3");
+}
+
+}  // namespace
+}  // namespace Engine::Framework
