@@ -4,7 +4,9 @@
 #include "app/AppServices.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/core/MessageDispatcher.h"
+#include "framework/data/GameVersionManager.h"
 #include "framework/data/PathTools.h"
+#include "framework/report/ServerNetManager.h"
 #include "runtime/Engine.h"
 #include "runtime/Routine.h"
 #include "runtime/WebRequest.h"
@@ -21,8 +23,10 @@ rt::Routine CopyRoutine(std::function<void()> firstStep, std::function<void()> s
 // Services not yet part of this build do nothing at their call site.
 class FrameworkAppServices final : public IAppServices {
 public:
-    void LoadVersionRecords() override {}
-    bool IsFirstStart() override { return false; }
+    void LoadVersionRecords() override { Engine::Framework::GameVersionManager::Instance().Init(); }
+    bool IsFirstStart() override {
+        return Engine::Framework::GameVersionManager::Instance().IsFirstStart();
+    }
     void ClearInstalledPatches() override {}
 
     std::optional<std::string> SyncLoadText(const std::string& path) override {
@@ -41,12 +45,15 @@ public:
             CopyRoutine(std::move(firstStep), std::move(secondStep)));
     }
 
-    void SaveHotVersionAsAppVersion() override {}
+    void SaveHotVersionAsAppVersion() override {
+        auto& versions = Engine::Framework::GameVersionManager::Instance();
+        versions.SaveHotVersion(versions.AppVersion.StrVersion());
+    }
     void InitPlatform() override {}
     void InitSystemInfo() override {}
     void SetAesKey() override {}
     void InitBi() override {}
-    void InitServerNet() override {}
+    void InitServerNet() override { Engine::Framework::Net::ServerNetManager::Instance().Init(); }
     float GetAvailableMemory() override { return 0.0f; }
     std::unique_ptr<Engine::Framework::IModule> CreateLauncherModule() override { return nullptr; }
     void DispatchDelayMessage() override {
@@ -54,7 +61,9 @@ public:
     }
     void UpdateResourceManager(float /*dt*/) override {}
     void UpdateBi() override {}
-    void UpdateServerNet() override {}
+    void UpdateServerNet() override {
+        Engine::Framework::Net::ServerNetManager::Instance().Update();
+    }
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/Main.h"
 #include "framework/platform/BuildConfig.h"
 #include "runtime/Engine.h"
+#include "runtime/HttpSettings.h"
 #include "runtime/Reachability.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
         rt::Reachability::Force(rt::Reachability::Parse(reachability));
     }
 
+    if (*Engine::Framework::BuildConfig::kExtraCaFile != '\0') {
+        rt::HttpSettings::SetExtraCaFile(Engine::Framework::BuildConfig::kExtraCaFile);
+    }
     rt::Engine& engine = rt::Engine::Get();
     rt::Application& app = engine.application();
     app.streamingAssetsPath = shippedDir;

@@ -46,7 +46,7 @@ public:
     std::optional<std::string> Md5Str;
     std::string TempFilePath;
     std::string TargetFilePath;
-    std::string ExtraCaFile;  // NetSettings::ExtraCaFile at the start of the attempt
+    std::string ExtraCaFile;  // rt::HttpSettings::extraCaFile at the start of the attempt
     bool IsDebug = false;
     bool IsResumeStart = false;
     std::int64_t ResumeOffset = 0;    // the temporary file has been cut to this length

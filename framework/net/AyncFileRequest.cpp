@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "framework/net/AsyncFileManager.h"
-#include "framework/net/NetSettings.h"
+#include "runtime/HttpSettings.h"
 #include "framework/platform/TimeTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
@@ -91,7 +91,7 @@ void AyncFileRequest::StartLoad(std::shared_ptr<AsyncRequestInfo> info) {
     attempt->TempFilePath = AsyncManager->GetTempFilePath(m_RequestInfo->SaveFilePath);
     attempt->IsDebug = AsyncManager->IsDebugMode;
     attempt->BufferSize = AsyncManager->DownloadBufferSize;
-    attempt->ExtraCaFile = NetSettings::ExtraCaFile();
+    attempt->ExtraCaFile = rt::HttpSettings::extraCaFile();
     if (AsyncManager->NoCache) {
         attempt->NoCacheValue = RandomNoCacheValue();
     }

@@ -1,7 +1,7 @@
 // DownloadCurl: the libcurl set-up shared by the download transfers: the
 // one-time global initialisation and the TLS options (certificate and host
 // validation against the system trust store plus an extra CA file,
-// normally NetSettings::ExtraCaFile).
+// normally rt::HttpSettings::extraCaFile).
 //
 // Thread rule: EnsureCurlGlobal may be called from any thread (once-only
 // inside); ConfigureTls on the thread that owns the easy handle.

@@ -21,6 +21,16 @@ inline constexpr const char* kName = "development";
 #endif
 #endif
 
+// Hosts of the version and game servers (ports and path are fixed by the
+// client). The published and development hosts are the studio's; the local
+// ones are a server on the developer's own machine, reached over loopback.
+inline constexpr const char* kVersionServerHostPublish = "version.tessel.lumenfold.com";
+inline constexpr const char* kVersionServerHostDevelop = "version-dev.tessel.lumenfold.com";
+inline constexpr const char* kVersionServerHostLocal = "localhost";
+inline constexpr const char* kGameServerHostPublish = "game.tessel.lumenfold.com";
+inline constexpr const char* kGameServerHostDevelop = "game-dev.tessel.lumenfold.com";
+inline constexpr const char* kGameServerHostLocal = "localhost";
+
 // Only test builds may change a switch at run time, so tests can exercise
 // both states; everywhere else the switches are constants.
 #if defined(VESK_CONFIG_TEST)
@@ -32,7 +42,7 @@ inline constexpr bool kSwitchesMutable = false;
 // A PEM file of extra certificate authorities trusted by the HTTPS clients of
 // the framework (downloads and web requests) in addition to the system trust
 // store; empty for none. A studio's staging CDN with its own CA names it here;
-// tests set the run-time value in Engine::Framework::NetSettings instead.
+// the host hands it to rt::HttpSettings at start-up; tests set that directly.
 inline constexpr const char* kExtraCaFile = "";
 
 }  // namespace Engine::Framework::BuildConfig

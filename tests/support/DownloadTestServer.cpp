@@ -76,7 +76,8 @@ void DownloadTestServer::SetBehaviour(const std::string& path, ServeBehaviour be
 }
 
 std::string DownloadTestServer::Url(const std::string& path) const {
-    return std::string(m_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port) + path;
+    // The test certificate names "localhost"; plain transfers keep the address.
+    return std::string(m_tls ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
 }
 
 std::vector<RecordedRequest> DownloadTestServer::Requests(const std::string& path) const {

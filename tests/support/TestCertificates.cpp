@@ -15,25 +15,28 @@ void Run(const std::string& command) {
 
 }  // namespace
 
-TestCertificates::TestCertificates(const std::filesystem::path& folder) : m_folder(folder) {
+TestCertificates TestCertificates::Make(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    const std::string dir = "'" + folder.string() + "/";
-    const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    const std::string dir = folder.string() + "/";
+    TestCertificates c{dir + "ca.pem", dir + "server.pem", dir + "server.key",
+                       dir + "untrusted.pem", dir + "untrusted.key"};
+    const std::string names = "subjectAltName=DNS:localhost";
     {
-        std::ofstream ext(folder / "server.ext");
-        ext << "basicConstraints=CA:FALSE\n"
-               "keyUsage=digitalSignature,keyEncipherment\n"
-               "extendedKeyUsage=serverAuth\n"
-               "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+        std::ofstream ext(dir + "server.ext");
+        ext << names << "\nbasicConstraints=CA:FALSE\n";
     }
-    Run("openssl req -x509 " + key + " -keyout " + dir + "ca.key' -out " + dir +
-        "ca.pem' -days 2 -subj '/CN=Vesk Test CA' -addext basicConstraints=critical,CA:TRUE"
-        " -addext keyUsage=critical,keyCertSign,cRLSign");
-    Run("openssl req " + key + " -keyout " + dir + "server.key' -out " + dir +
-        "server.csr' -subj '/CN=127.0.0.1'");
-    Run("openssl x509 -req -in " + dir + "server.csr' -CA " + dir + "ca.pem' -CAkey " + dir +
-        "ca.key' -CAcreateserial -out " + dir + "server.pem' -days 2 -extfile " + dir +
-        "server.ext'");
+    Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -sha256 -days 2 "
+        "-subj /CN=VeskTestCA -keyout " +
+        dir + "ca.key -out " + c.caCert);
+    Run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -sha256 -subj "
+        "/CN=localhost -keyout " +
+        c.serverKey + " -out " + dir + "server.csr");
+    Run("openssl x509 -req -sha256 -days 2 -in " + dir + "server.csr -CA " + c.caCert + " -CAkey " +
+        dir + "ca.key -CAcreateserial -extfile " + dir + "server.ext -out " + c.serverCert);
+    Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -sha256 -days 2 "
+        "-subj /CN=localhost -addext " +
+        names + " -keyout " + c.untrustedKey + " -out " + c.untrustedCert);
+    return c;
 }
 
 }  // namespace vesk::test

@@ -1,7 +1,7 @@
-// TestCertificates: a throw-away certificate authority and a server
-// certificate for 127.0.0.1 / localhost signed by it, made with the openssl
-// command-line tool in a folder of the caller's. Nothing is trusted unless a
-// test hands caFile() to the client.
+// TestCertificates: a certificate authority made at test time with the
+// openssl tool, a server certificate it signed for the name "localhost"
+// (only: "https://127.0.0.1" must fail the host check), and a self-signed
+// certificate for the same name that nobody trusts. All PEM files lie in the given folder.
 #pragma once
 
 #include <filesystem>
@@ -9,17 +9,15 @@
 
 namespace vesk::test {
 
-class TestCertificates {
-public:
-    // Generates into folder; throws std::runtime_error when openssl fails.
-    explicit TestCertificates(const std::filesystem::path& folder);
+struct TestCertificates {
+    std::string caCert;      // trust this to accept serverCert
+    std::string serverCert;  // signed by caCert
+    std::string serverKey;
+    std::string untrustedCert;  // self-signed
+    std::string untrustedKey;
 
-    std::string caFile() const { return (m_folder / "ca.pem").string(); }
-    std::string certFile() const { return (m_folder / "server.pem").string(); }
-    std::string keyFile() const { return (m_folder / "server.key").string(); }
-
-private:
-    std::filesystem::path m_folder;
+    // Throws std::runtime_error when the openssl tool fails.
+    static TestCertificates Make(const std::filesystem::path& folder);
 };
 
 }  // namespace vesk::test

@@ -5,6 +5,7 @@ namespace vesk::tool {
 void RegisterCommands(CLI::App& app, int& exitCode) {
     // Subcommands are added here as they arrive.
     RegisterDownloadCommand(app, exitCode);
+    RegisterEnvelopeCommand(app, exitCode);
     (void)app;
     (void)exitCode;
 }

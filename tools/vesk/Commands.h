@@ -9,5 +9,6 @@ namespace vesk::tool {
 
 void RegisterCommands(CLI::App& app, int& exitCode);
 void RegisterDownloadCommand(CLI::App& app, int& exitCode);
+void RegisterEnvelopeCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vesk::tool

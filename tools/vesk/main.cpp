@@ -2,11 +2,17 @@
 // Each subcommand registers itself in Commands.cpp.
 #include <CLI/CLI.hpp>
 
+#include "framework/platform/BuildConfig.h"
+#include "runtime/HttpSettings.h"
 #include "tools/vesk/Commands.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"vesk: tools for preparing and checking game content"};
     cli.require_subcommand(1);
+    // A studio's private CA, named by the build, is trusted beside the system store.
+    if (*Engine::Framework::BuildConfig::kExtraCaFile != '\0') {
+        rt::HttpSettings::SetExtraCaFile(Engine::Framework::BuildConfig::kExtraCaFile);
+    }
     int exitCode = 0;
     vesk::tool::RegisterCommands(cli, exitCode);
     try {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "framework/net/NetSettings.h"
+#include "runtime/HttpSettings.h"
 #include "tests/support/DownloadFixture.h"
 #include "tests/support/DownloadTestServer.h"
 #include "tests/support/TestCertificates.h"
@@ -20,24 +20,24 @@ class DownloadTlsThreaded : public DownloadFixture {
 protected:
     void SetUp() override {
         DownloadFixture::SetUp();
-        m_certificates = std::make_unique<TestCertificates>(m_root.path() / "certs");
-        m_server = std::make_unique<DownloadTestServer>(m_certificates->certFile(),
-                                                        m_certificates->keyFile());
+        m_certificates = TestCertificates::Make(m_root.path() / "certs");
+        m_server = std::make_unique<DownloadTestServer>(m_certificates.serverCert,
+                                                        m_certificates.serverKey);
         m_server->AddFile("/s.bin", m_content);
     }
     void TearDown() override {
         DownloadFixture::TearDown();
         m_server.reset();
-        NetSettings::SetExtraCaFile("");
+        rt::HttpSettings::SetExtraCaFile("");
     }
 
     const std::string m_content = MakeContent(40'000, 3);
-    std::unique_ptr<TestCertificates> m_certificates;
+    TestCertificates m_certificates;
     std::unique_ptr<DownloadTestServer> m_server;
 };
 
 TEST_F(DownloadTlsThreaded, TrustedThroughTheExtraCaFileDownloadsOverHttp10) {
-    NetSettings::SetExtraCaFile(m_certificates->caFile());
+    rt::HttpSettings::SetExtraCaFile(m_certificates.caCert);
     ASSERT_TRUE(m_manager->AddNormalFile(m_server->Url("/s.bin"), Target("s.bin"),
                                          Md5Hex(m_content), 1, 1));
     m_manager->StartLoad();
@@ -58,7 +58,7 @@ TEST_F(DownloadTlsThreaded, UntrustedCertificateIsAResponseError) {
 }
 
 TEST_F(DownloadTlsThreaded, RedirectFromHttpsToHttpIsRefused) {
-    NetSettings::SetExtraCaFile(m_certificates->caFile());
+    rt::HttpSettings::SetExtraCaFile(m_certificates.caCert);
     DownloadTestServer plain;
     plain.AddFile("/s.bin", m_content);
     m_server->SetBehaviour("/s.bin", {.redirectTo = plain.Url("/s.bin")});
