@@ -8,11 +8,14 @@ namespace Engine::Framework::BuildConfig {
 #if defined(VESK_CONFIG_RELEASE)
 inline constexpr bool kDebugMode = false;
 inline constexpr bool kOpenDebugLog = false;
+inline constexpr bool kUseDevelopServer = false;
 inline constexpr bool kUseLocalServer = false;
 inline constexpr const char* kName = "release";
 #else
 inline constexpr bool kDebugMode = true;
 inline constexpr bool kOpenDebugLog = true;
+// Local servers are chosen only among the development ones, so both are on.
+inline constexpr bool kUseDevelopServer = true;
 inline constexpr bool kUseLocalServer = true;
 #if defined(VESK_CONFIG_TEST)
 inline constexpr const char* kName = "test";

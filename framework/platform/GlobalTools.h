@@ -26,7 +26,7 @@ public:
     VESK_BUILD_SWITCH bIsOpenDebugLog = BuildConfig::kOpenDebugLog;
     VESK_BUILD_SWITCH bIsOpenDebugConsole = false;
     VESK_BUILD_SWITCH bIsGray = false;
-    VESK_BUILD_SWITCH bIsUseDevelopServer = false;
+    VESK_BUILD_SWITCH bIsUseDevelopServer = BuildConfig::kUseDevelopServer;
     VESK_BUILD_SWITCH bIsUseLocalServer = BuildConfig::kUseLocalServer;
     VESK_BUILD_SWITCH bIsRawBundle = false;
     // Offered to the game code; the framework does not read these.

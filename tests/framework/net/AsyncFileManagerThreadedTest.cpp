@@ -458,6 +458,16 @@ TEST_F(DownloadThreaded, SceneInsertPreemptsFiveNormalDownloadsWithoutSpendingAR
     m_manager->StartLoad();
     ASSERT_TRUE(PumpUntil([&] { return m_server.StalledCount() == 5; }));
     EXPECT_EQ(m_manager->CurUseRequestThread, 5);
+    // The server has sent its bytes; wait until the workers have written them all.
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int i = 0; i < 5; ++i) {
+            std::error_code ec;
+            if (fs::file_size(TempOf("n" + std::to_string(i) + ".bin"), ec) != 50'000u) {
+                return false;
+            }
+        }
+        return true;
+    }));
 
     std::vector<std::string> order;
     ASSERT_TRUE(m_manager->InsertFile(m_server.Url("/scene.bin"), Target("scene.bin"),
