@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "framework/data/PathTools.h"
+#include "framework/data/UniqueFd.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/WebRequest.h"
 
@@ -35,24 +36,6 @@ std::unique_ptr<rt::WebRequest> FetchAndWait(const std::string& url) {
     request->WaitForCompletion();
     return request;
 }
-
-// A file descriptor closed on every path out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { Close(); }
-    int get() const { return m_fd; }
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
@@ -208,14 +191,21 @@ bool FileUtils::SafeDelete(const std::string& filePath) {
     return true;
 }
 
-bool FileUtils::SafeCopy(const std::string& src, const std::string& dst) {
+// The common start of a copy or move: src must exist and an existing dst
+// must have been deleted.
+bool FileUtils::ClearWayFor(const std::string& src, const std::string& dst) {
     std::error_code ec;
     if (!fs::is_regular_file(src, ec)) {
         return false;
     }
-    if (fs::exists(fs::symlink_status(dst, ec)) && !SafeDelete(dst)) {
+    return !fs::exists(fs::symlink_status(dst, ec)) || SafeDelete(dst);
+}
+
+bool FileUtils::SafeCopy(const std::string& src, const std::string& dst) {
+    if (!ClearWayFor(src, dst)) {
         return false;
     }
+    std::error_code ec;
     if (!fs::copy_file(src, dst, ec)) {
         LogPathError(src, ec.message());
         return false;
@@ -224,13 +214,10 @@ bool FileUtils::SafeCopy(const std::string& src, const std::string& dst) {
 }
 
 bool FileUtils::SafeMove(const std::string& src, const std::string& dst) {
+    if (!ClearWayFor(src, dst)) {
+        return false;
+    }
     std::error_code ec;
-    if (!fs::is_regular_file(src, ec)) {
-        return false;
-    }
-    if (fs::exists(fs::symlink_status(dst, ec)) && !SafeDelete(dst)) {
-        return false;
-    }
     fs::rename(src, dst, ec);
     if (ec == std::errc::cross_device_link) {
         // Across file systems a move is a copy followed by a delete.
@@ -315,7 +302,7 @@ bool FileUtils::WriteFileAtomically(const std::string& filePath, std::span<const
         folder = ".";
     }
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkstemp(temporary.data()));
+    UniqueFd fd(::mkstemp(temporary.data()));
     if (fd.get() < 0) {
         LogPathError(filePath, ErrnoText());
         return false;
@@ -334,7 +321,7 @@ bool FileUtils::WriteFileAtomically(const std::string& filePath, std::span<const
         return false;
     }
     // The rename itself reaches the disk with the folder's own sync.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) {
         ::fsync(dir.get());
     }

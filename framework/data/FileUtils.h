@@ -81,6 +81,9 @@ public:
     [[nodiscard]] static bool WriteFileAtomically(const std::string& filePath, std::span<const std::uint8_t> bytes);
     // Reads the whole file; nullopt when it cannot be read (logged).
     static std::optional<std::string> ReadAllText(const std::string& filePath);
+
+private:
+    static bool ClearWayFor(const std::string& src, const std::string& dst);
 };
 
 }  // namespace Engine::Framework

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/data/UniqueFd.h"
 #include "runtime/Engine.h"
 
 namespace Engine::Framework {
@@ -140,23 +141,6 @@ bool PassesThroughLink(const fs::path& target, std::string_view relative) {
     return false;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 // A temporary file beside its target, removed unless committed.
 class TemporaryFile {
 public:
@@ -251,6 +235,14 @@ double CheckEntries(zip_t* za, const fs::path& target) {
         if (PassesThroughLink(target, name)) {
             throw UnZipError("entry would be written through a link: " + std::string(name));
         }
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
+            // Opening checks the password (and the method), so a wrong or
+            // missing password fails before anything is written.
+            ZipEntry probe(zip_fopen_index(za, index, 0));
+            if (!probe) {
+                throw UnZipError(std::string(name) + ": " + ArchiveError(za));
+            }
+        }
         if ((st.valid & ZIP_STAT_SIZE) != 0) {
             total += static_cast<double>(st.size);
         }
@@ -297,7 +289,7 @@ void UnpackEntry(zip_t* za, zip_uint64_t index, const fs::path& file, ProgressCo
 }
 
 void SyncFileSystem(const fs::path& target) {
-    Descriptor dir(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::syncfs(dir.get()) != 0) {
         throw UnZipError("cannot sync " + target.string() + ": " + std::strerror(errno));
     }

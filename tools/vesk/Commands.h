@@ -8,5 +8,10 @@
 namespace vesk::tool {
 
 void RegisterCommands(CLI::App& app, int& exitCode);
+void RegisterMd5Command(CLI::App& app, int& exitCode);
+void RegisterGzipCommand(CLI::App& app, int& exitCode);
+void RegisterAesCommand(CLI::App& app, int& exitCode);
+void RegisterZipCommand(CLI::App& app, int& exitCode);
+void RegisterDataCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vesk::tool
