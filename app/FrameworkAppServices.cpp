@@ -2,7 +2,10 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "framework/data/AESHelper.h"
+#include "framework/data/FileUtils.h"
 #include "framework/data/PathTools.h"
+#include "framework/platform/CryptoConfig.h"
 #include "runtime/Engine.h"
 #include "runtime/WebRequest.h"
 
@@ -16,13 +19,7 @@ public:
     void ClearInstalledPatches() override {}
 
     std::optional<std::string> SyncLoadText(const std::string& path) override {
-        auto request = rt::WebRequest::Get(path);
-        request->SendWebRequest();
-        request->WaitForCompletion();
-        if (!request->succeeded()) {
-            return std::nullopt;
-        }
-        return request->text();
+        return Engine::Framework::FileUtils::SyncLoadText(path, true);
     }
 
     void StartCopyRoutine(std::function<void()> firstStep, std::function<void()> secondStep) override {
@@ -35,7 +32,9 @@ public:
     void SaveHotVersionAsAppVersion() override {}
     void InitPlatform() override {}
     void InitSystemInfo() override {}
-    void SetAesKey() override {}
+    void SetAesKey() override {
+        Engine::Framework::AESHelper::Instance().SetKey(Engine::Framework::BuildConfig::kAesPassphrase);
+    }
     void InitBi() override {}
     void InitServerNet() override {}
     float GetAvailableMemory() override { return 0.0f; }

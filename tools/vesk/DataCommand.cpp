@@ -3,7 +3,6 @@
 // back. The key is found as for `vesk aes`.
 #include <nlohmann/json.hpp>
 
-#include <memory>
 #include <stdexcept>
 
 #include "framework/data/AESHelper.h"
@@ -13,14 +12,6 @@
 namespace vesk::tool {
 
 namespace {
-
-using Engine::Framework::AESHelper;
-
-struct DataArgs {
-    std::string in;
-    std::string out;
-    std::string keyFile;
-};
 
 // Throws unless the text is a JSON array of objects.
 void RequireTable(std::span<const std::uint8_t> text, const std::string& what) {
@@ -38,44 +29,24 @@ void RequireTable(std::span<const std::uint8_t> text, const std::string& what) {
     }
 }
 
-int Run(const DataArgs& args, bool encrypt) {
-    AESHelper& aes = AESHelper::Instance();
-    aes.SetKey(ResolveAesPassphrase(args.keyFile));
+int Run(const CipherArgs& args, bool encrypt) {
+    SetAesKeyFrom(args);
     const std::vector<std::uint8_t> input = ReadWholeFile(args.in);
     if (encrypt) {
         RequireTable(input, args.in);
-        WriteWholeFile(args.out, aes.EncryptBytes(input));
+        WriteWholeFile(args.out, Engine::Framework::AESHelper::Instance().EncryptBytes(input));
         return 0;
     }
-    std::vector<std::uint8_t> plain;
-    try {
-        plain = aes.DecryptBytes(input);
-    } catch (const AESHelper::Error& e) {
-        throw std::runtime_error(args.in + ": cannot decrypt (wrong key or damaged file): " + e.what());
-    }
+    const std::vector<std::uint8_t> plain = DecryptOrExplain(input, args.in);
     RequireTable(plain, "the decrypted " + args.in);
     WriteWholeFile(args.out, plain);
     return 0;
 }
 
-void AddArgs(CLI::App& command, DataArgs& args) {
-    command.add_option("IN", args.in, "Input file")->required();
-    command.add_option("OUT", args.out, "Output file")->required();
-    AddKeyFileOption(command, args.keyFile);
-}
-
 }  // namespace
 
 void RegisterDataCommand(CLI::App& app, int& exitCode) {
-    CLI::App* data = app.add_subcommand("data", "Encrypt or decrypt JSON data tables");
-    data->require_subcommand(1);
-    auto args = std::make_shared<DataArgs>();
-    CLI::App* encrypt = data->add_subcommand("encrypt", "JSON table IN to the encrypted form OUT");
-    AddArgs(*encrypt, *args);
-    encrypt->callback([args, &exitCode] { RunReporting("data encrypt", exitCode, [&] { return Run(*args, true); }); });
-    CLI::App* decrypt = data->add_subcommand("decrypt", "Encrypted table IN to JSON OUT");
-    AddArgs(*decrypt, *args);
-    decrypt->callback([args, &exitCode] { RunReporting("data decrypt", exitCode, [&] { return Run(*args, false); }); });
+    AddCipherCommands(app, exitCode, "data", "Encrypt or decrypt JSON data tables", Run);
 }
 
 }  // namespace vesk::tool

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
+#include "framework/data/AESHelper.h"
 #include "framework/data/FileUtils.h"
 #include "framework/platform/CryptoConfig.h"
 
@@ -57,6 +59,35 @@ std::string ResolveAesPassphrase(const std::string& keyFile) {
 void AddKeyFileOption(CLI::App& command, std::string& keyFile) {
     command.add_option("--key-file", keyFile,
                        "File holding the AES passphrase (default: $VESK_AES_KEY, else the build's passphrase)");
+}
+
+void AddCipherCommands(CLI::App& app, int& exitCode, const std::string& name, const std::string& description,
+                       std::function<int(const CipherArgs&, bool encrypt)> run) {
+    CLI::App* group = app.add_subcommand(name, description);
+    group->require_subcommand(1);
+    auto args = std::make_shared<CipherArgs>();
+    for (const bool encrypt : {true, false}) {
+        const std::string verb = encrypt ? "encrypt" : "decrypt";
+        CLI::App* command = group->add_subcommand(verb, encrypt ? "Encrypt IN into OUT" : "Decrypt IN into OUT");
+        command->add_option("IN", args->in, "Input file")->required();
+        command->add_option("OUT", args->out, "Output file")->required();
+        AddKeyFileOption(*command, args->keyFile);
+        command->callback([args, run, encrypt, what = name + " " + verb, &exitCode] {
+            RunReporting(what, exitCode, [&] { return run(*args, encrypt); });
+        });
+    }
+}
+
+void SetAesKeyFrom(const CipherArgs& args) {
+    Engine::Framework::AESHelper::Instance().SetKey(ResolveAesPassphrase(args.keyFile));
+}
+
+std::vector<std::uint8_t> DecryptOrExplain(std::span<const std::uint8_t> input, const std::string& what) {
+    try {
+        return Engine::Framework::AESHelper::Instance().DecryptBytes(input);
+    } catch (const Engine::Framework::AESHelper::Error& e) {
+        throw std::runtime_error(what + ": cannot decrypt (wrong key or damaged file): " + e.what());
+    }
 }
 
 void RunReporting(const std::string& what, int& exitCode, const std::function<int()>& body) {
