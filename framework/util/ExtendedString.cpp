@@ -117,7 +117,12 @@ void DecodeHexRun(std::string_view s, std::size_t& i, std::string& out) {
         const char letter = s[i + 1];
         i += 2;
         if (letter != kind) {
-            continue;  // a sequence of another kind inside the run yields nothing
+            // A sequence of another kind inside the run is consumed (a hex
+            // one with its digits) and yields nothing.
+            if (letter == 'x' || letter == 'u') {
+                (void)ReadHex(s, i, letter == 'x' ? 2 : 4);
+            }
+            continue;
         }
         if (kind == 'x') {
             utf8.push_back(static_cast<char>(ReadHex(s, i, 2)));
