@@ -3,7 +3,9 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include "framework/util/Base64.h"
@@ -28,25 +30,71 @@ CipherCtx NewContext(const AESHelper::Digest& key, bool encrypt) {
     return ctx;
 }
 
-std::vector<std::uint8_t> RunCipher(const AESHelper::Digest& key, std::span<const std::uint8_t> in, bool encrypt) {
+// Runs the whole cipher into `out` (room for in.size() + 16 bytes); returns
+// the bytes written.
+std::size_t RunCipher(const AESHelper::Digest& key, std::span<const std::uint8_t> in, std::uint8_t* out,
+                      bool encrypt) {
     CipherCtx ctx = NewContext(key, encrypt);
-    std::vector<std::uint8_t> out(in.size() + kBlock);
     std::size_t written = 0;
     for (std::size_t done = 0; done < in.size();) {
         const std::size_t n = std::min(kSlice, in.size() - done);
         int len = 0;
-        if (EVP_CipherUpdate(ctx.get(), out.data() + written, &len, in.data() + done, static_cast<int>(n)) != 1) {
+        if (EVP_CipherUpdate(ctx.get(), out + written, &len, in.data() + done, static_cast<int>(n)) != 1) {
             throw AESHelper::Error("AES cipher failed");
         }
         written += static_cast<std::size_t>(len);
         done += n;
     }
     int len = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &len) != 1) {
+    if (EVP_CipherFinal_ex(ctx.get(), out + written, &len) != 1) {
         throw AESHelper::Error(encrypt ? "AES cipher failed" : "AES decryption failed: wrong key or damaged data");
     }
-    out.resize(written + static_cast<std::size_t>(len));
+    return written + static_cast<std::size_t>(len);
+}
+
+std::vector<std::uint8_t> RunCipher(const AESHelper::Digest& key, std::span<const std::uint8_t> in, bool encrypt) {
+    std::vector<std::uint8_t> out(in.size() + kBlock);
+    out.resize(RunCipher(key, in, out.data(), encrypt));
     return out;
+}
+
+// Encrypts and writes the Base64 text in one pass, a chunk at a time, so
+// the ciphertext is never held whole: `text` is sized to the exact text
+// length plus one byte for the encoder's terminating NUL, then trimmed.
+template <typename Text>
+Text EncryptToBase64(const AESHelper::Digest& key, std::span<const std::uint8_t> plain) {
+    constexpr std::size_t kChunk = 3 * 16 * 1024;  // whole AES blocks and whole Base64 groups
+    const std::size_t cipherLength = (plain.size() / kBlock + 1) * kBlock;
+    const std::size_t textLength = Base64::EncodedLength(cipherLength);
+    Text text;
+    text.resize(textLength + 1);
+    auto* out = reinterpret_cast<unsigned char*>(text.data());
+    CipherCtx ctx = NewContext(key, true);
+    std::vector<std::uint8_t> chunk(kChunk + 2 * kBlock);
+    std::size_t pending = 0;  // cipher bytes at the start of `chunk` not yet encoded (< 3)
+    std::size_t produced = 0;
+    const auto encode = [&](std::size_t available, bool last) {
+        const std::size_t n = last ? available : available / 3 * 3;
+        produced += static_cast<std::size_t>(EVP_EncodeBlock(out + produced, chunk.data(), static_cast<int>(n)));
+        pending = available - n;
+        std::memmove(chunk.data(), chunk.data() + n, pending);
+    };
+    for (std::size_t done = 0; done < plain.size();) {
+        const std::size_t n = std::min(kChunk, plain.size() - done);
+        int len = 0;
+        if (EVP_EncryptUpdate(ctx.get(), chunk.data() + pending, &len, plain.data() + done, static_cast<int>(n)) != 1) {
+            throw AESHelper::Error("AES cipher failed");
+        }
+        done += n;
+        encode(pending + static_cast<std::size_t>(len), false);
+    }
+    int len = 0;
+    if (EVP_EncryptFinal_ex(ctx.get(), chunk.data() + pending, &len) != 1) {
+        throw AESHelper::Error("AES cipher failed");
+    }
+    encode(pending + static_cast<std::size_t>(len), true);
+    text.resize(produced);
+    return text;
 }
 
 std::span<const std::uint8_t> BytesOf(std::string_view text) {
@@ -74,7 +122,7 @@ std::string AESHelper::Encrypt(std::string_view toEncrypt) const {
     if (!key) {
         return std::string(toEncrypt);
     }
-    return Base64::Encode(EncryptRaw(*key, BytesOf(toEncrypt)));
+    return EncryptToBase64<std::string>(*key, BytesOf(toEncrypt));
 }
 
 std::vector<std::uint8_t> AESHelper::EncryptBytes(std::span<const std::uint8_t> toEncryptArray) const {
@@ -82,8 +130,7 @@ std::vector<std::uint8_t> AESHelper::EncryptBytes(std::span<const std::uint8_t> 
     if (!key) {
         return {toEncryptArray.begin(), toEncryptArray.end()};
     }
-    const std::string text = Base64::Encode(EncryptRaw(*key, toEncryptArray));
-    return {text.begin(), text.end()};
+    return EncryptToBase64<std::vector<std::uint8_t>>(*key, toEncryptArray);
 }
 
 std::string AESHelper::Decrypt(std::string_view decryptStr) const {
@@ -126,6 +173,14 @@ AESHelper::Digest AESHelper::SHAPython256(std::span<const std::uint8_t> str) {
 
 std::vector<std::uint8_t> AESHelper::EncryptRaw(const Digest& key, std::span<const std::uint8_t> plain) {
     return RunCipher(key, plain, true);
+}
+
+std::size_t AESHelper::EncryptRaw(const Digest& key, std::span<const std::uint8_t> plain,
+                                  std::span<std::uint8_t> out) {
+    if (out.size() < plain.size() + kBlock) {
+        throw Error("AES output buffer too small");
+    }
+    return RunCipher(key, plain, out.data(), true);
 }
 
 std::vector<std::uint8_t> AESHelper::DecryptRaw(const Digest& key, std::span<const std::uint8_t> cipher) {

@@ -301,7 +301,10 @@ bool FileUtils::WriteFileAtomically(const std::string& filePath, std::span<const
     } else {
         folder = ".";
     }
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // A hidden name beside the target; mkstemp fills in the X's.
+    std::string name(1, '.');
+    name.append(target.filename().string()).append(".XXXXXX");
+    std::string temporary = (folder / name).string();
     UniqueFd fd(::mkstemp(temporary.data()));
     if (fd.get() < 0) {
         LogPathError(filePath, ErrnoText());

@@ -145,7 +145,9 @@ bool PassesThroughLink(const fs::path& target, std::string_view relative) {
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path& target) {
-        m_path = (target.parent_path() / ("." + target.filename().string() + ".unzip-XXXXXX")).string();
+        std::string name(1, '.');
+        name.append(target.filename().string()).append(".unzip-XXXXXX");
+        m_path = (target.parent_path() / name).string();
         m_fd = ::mkstemp(m_path.data());
         if (m_fd < 0) {
             throw UnZipError("cannot create a file beside " + target.string() + ": " + std::strerror(errno));
