@@ -15,7 +15,8 @@ using namespace vesk::bench;
 
 constexpr std::size_t kSize = 64 * 1024 * 1024;
 
-std::size_t RawEvp(const AESHelper::Digest& key, const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+std::size_t RawEvp(const AESHelper::Digest& key, const std::vector<std::uint8_t>& in,
+                   std::vector<std::uint8_t>& out) {
     static const unsigned char iv[16] = {};
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv);
@@ -41,21 +42,27 @@ int main() {
 
     const double evp = MedianSeconds(kRuns, [&] { sink += RawEvp(key, plain, out); });
     std::vector<std::uint8_t> scratch(kSize + 16);
-    const double ours = MedianSeconds(kRuns, [&] { sink += AESHelper::EncryptRaw(key, plain, scratch); });
-    const double oursAllocating = MedianSeconds(kRuns, [&] { sink += AESHelper::EncryptRaw(key, plain).size(); });
+    const double ours =
+        MedianSeconds(kRuns, [&] { sink += AESHelper::EncryptRaw(key, plain, scratch); });
+    const double oursAllocating =
+        MedianSeconds(kRuns, [&] { sink += AESHelper::EncryptRaw(key, plain).size(); });
     const double evpBase64 = MedianSeconds(kRuns, [&] {
         const std::size_t n = RawEvp(key, plain, out);
-        sink += static_cast<std::size_t>(EVP_EncodeBlock(text.data(), out.data(), static_cast<int>(n)));
+        sink +=
+            static_cast<std::size_t>(EVP_EncodeBlock(text.data(), out.data(), static_cast<int>(n)));
     });
-    const double oursBase64 = MedianSeconds(kRuns, [&] { sink += AESHelper::Instance().EncryptBytes(plain).size(); });
+    const double oursBase64 =
+        MedianSeconds(kRuns, [&] { sink += AESHelper::Instance().EncryptBytes(plain).size(); });
 
     std::printf("64 MiB, median of %d, 1 thread (cores: %u)\n", kRuns, Cores());
     std::printf("raw EVP AES-256-CBC:          %.1f ms (%.0f MiB/s)\n", evp * 1e3, 64 / evp);
-    std::printf("AESHelper cipher:             %.1f ms  ratio %.3f (aim <= 1.10)\n", ours * 1e3, ours / evp);
-    std::printf("  returning a new vector:     %.1f ms  ratio %.3f (fresh 64 MiB pages)\n", oursAllocating * 1e3,
-                oursAllocating / evp);
+    std::printf("AESHelper cipher:             %.1f ms  ratio %.3f (aim <= 1.10)\n", ours * 1e3,
+                ours / evp);
+    std::printf("  returning a new vector:     %.1f ms  ratio %.3f (fresh 64 MiB pages)\n",
+                oursAllocating * 1e3, oursAllocating / evp);
     std::printf("EVP + EVP_EncodeBlock:        %.1f ms\n", evpBase64 * 1e3);
-    std::printf("AESHelper::EncryptBytes:      %.1f ms  ratio %.3f\n", oursBase64 * 1e3, oursBase64 / evpBase64);
+    std::printf("AESHelper::EncryptBytes:      %.1f ms  ratio %.3f\n", oursBase64 * 1e3,
+                oursBase64 / evpBase64);
     std::printf("(checksum %zu)\n", sink);
     return 0;
 }

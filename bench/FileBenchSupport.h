@@ -24,7 +24,8 @@ namespace vesk::bench {
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
@@ -56,8 +57,9 @@ inline std::vector<std::uint8_t> RandomBytes(std::size_t size, std::mt19937_64& 
 
 // Compressible text: words from a small vocabulary.
 inline std::vector<std::uint8_t> TextBytes(std::size_t size, std::mt19937_64& rng) {
-    static const char* const kWords[] = {"tile ", "block ", "score ", "combo ", "level ", "board\n",
-                                         "gem ", "round ", "clear ", "stage ", "revive ", "target\n"};
+    static const char* const kWords[] = {"tile ",  "block ",  "score ",  "combo ",
+                                         "level ", "board\n", "gem ",    "round ",
+                                         "clear ", "stage ",  "revive ", "target\n"};
     std::vector<std::uint8_t> bytes;
     bytes.reserve(size + 8);
     while (bytes.size() < size) {
@@ -71,11 +73,13 @@ inline std::vector<std::uint8_t> TextBytes(std::size_t size, std::mt19937_64& rn
 inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // Median wall time of `runs` calls, in seconds; `before` runs untimed ahead of each.
-inline double MedianSeconds(int runs, const std::function<void()>& body, const std::function<void()>& before = {}) {
+inline double MedianSeconds(int runs, const std::function<void()>& body,
+                            const std::function<void()>& before = {}) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         if (before) {
@@ -83,7 +87,8 @@ inline double MedianSeconds(int runs, const std::function<void()>& body, const s
         }
         const auto start = std::chrono::steady_clock::now();
         body();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -95,11 +100,17 @@ inline void Shell(const std::string& command) {
     }
 }
 
-inline std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+inline std::string Quote(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // The folder this benchmark program lives in (the build's bin folder).
-inline std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+inline std::filesystem::path ProgramFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
 
-inline unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+inline unsigned Cores() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace vesk::bench

@@ -18,8 +18,10 @@ int main() {
     Shell("cat" + files + " > /dev/null");  // into the page cache
     constexpr int kRuns = 5;
     const double md5sum = MedianSeconds(kRuns, [&] { Shell("md5sum" + files + " > /dev/null"); });
-    const double ours = MedianSeconds(kRuns, [&] { Shell(vesk + " md5" + files + " > /dev/null"); });
-    std::printf("500 MiB in 5 files, median of %d (cores: %u; vesk hashes files in parallel)\n", kRuns, Cores());
+    const double ours =
+        MedianSeconds(kRuns, [&] { Shell(vesk + " md5" + files + " > /dev/null"); });
+    std::printf("500 MiB in 5 files, median of %d (cores: %u; vesk hashes files in parallel)\n",
+                kRuns, Cores());
     std::printf("md5sum:    %.3f s\n", md5sum);
     std::printf("vesk md5:  %.3f s\n", ours);
     std::printf("ratio vesk / md5sum: %.2f\n", ours / md5sum);

@@ -27,8 +27,10 @@ void MakeContent(const fs::path& folder) {
     }
     const double scale = kTotalBytes / sum;
     for (int i = 0; i < kFiles; ++i) {
-        const auto size = static_cast<std::size_t>(std::clamp(sizes[i] * scale, 1024.0, 1024.0 * 1024.0));
-        const fs::path file = folder / ("dir" + std::to_string(i % 40)) / ("file" + std::to_string(i) + ".dat");
+        const auto size =
+            static_cast<std::size_t>(std::clamp(sizes[i] * scale, 1024.0, 1024.0 * 1024.0));
+        const fs::path file =
+            folder / ("dir" + std::to_string(i % 40)) / ("file" + std::to_string(i) + ".dat");
         WriteFile(file, i % 2 == 0 ? RandomBytes(size, rng) : TextBytes(size, rng));
     }
 }
@@ -52,14 +54,23 @@ int main() {
         Shell("sync -f " + Quote(p.parent_path()));
     };
     constexpr int kRuns = 3;
-    const double unzipTime = MedianSeconds(kRuns, [&] { Shell("unzip -q -o " + Quote(archive) + " -d " + Quote(theirs)); },
-                                           [&] { clear(theirs); });
+    const double unzipTime = MedianSeconds(
+        kRuns, [&] { Shell("unzip -q -o " + Quote(archive) + " -d " + Quote(theirs)); },
+        [&] { clear(theirs); });
     const double unzipSyncTime = MedianSeconds(
-        kRuns, [&] { Shell("unzip -q -o " + Quote(archive) + " -d " + Quote(theirs) + " && sync -f " + Quote(theirs)); },
+        kRuns,
+        [&] {
+            Shell("unzip -q -o " + Quote(archive) + " -d " + Quote(theirs) + " && sync -f " +
+                  Quote(theirs));
+        },
         [&] { clear(theirs); });
     bool ok = true;
     const double ourTime = MedianSeconds(
-        kRuns, [&] { ok = ok && Engine::Framework::ZipTools::UnZip(archive.string(), ours.string(), "", true, true); },
+        kRuns,
+        [&] {
+            ok = ok && Engine::Framework::ZipTools::UnZip(archive.string(), ours.string(), "", true,
+                                                          true);
+        },
         [&] { clear(ours); });
     if (!ok) {
         std::printf("UnZip failed\n");

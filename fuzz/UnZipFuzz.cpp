@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fs::create_directories(g_target);
-    (void)Engine::Framework::ZipTools::UnZip(std::span(data, size), g_target.string(), "fuzz", true, true);
+    (void)Engine::Framework::ZipTools::UnZip(std::span(data, size), g_target.string(), "fuzz", true,
+                                             true);
     for (const fs::directory_entry& entry : fs::directory_iterator(g_root)) {
         if (entry.path() != g_target) {
             __builtin_trap();  // an entry escaped the target folder

@@ -32,14 +32,15 @@ CipherCtx NewContext(const AESHelper::Digest& key, bool encrypt) {
 
 // Runs the whole cipher into `out` (room for in.size() + 16 bytes); returns
 // the bytes written.
-std::size_t RunCipher(const AESHelper::Digest& key, std::span<const std::uint8_t> in, std::uint8_t* out,
-                      bool encrypt) {
+std::size_t RunCipher(const AESHelper::Digest& key, std::span<const std::uint8_t> in,
+                      std::uint8_t* out, bool encrypt) {
     CipherCtx ctx = NewContext(key, encrypt);
     std::size_t written = 0;
     for (std::size_t done = 0; done < in.size();) {
         const std::size_t n = std::min(kSlice, in.size() - done);
         int len = 0;
-        if (EVP_CipherUpdate(ctx.get(), out + written, &len, in.data() + done, static_cast<int>(n)) != 1) {
+        if (EVP_CipherUpdate(ctx.get(), out + written, &len, in.data() + done,
+                             static_cast<int>(n)) != 1) {
             throw AESHelper::Error("AES cipher failed");
         }
         written += static_cast<std::size_t>(len);
@@ -47,12 +48,14 @@ std::size_t RunCipher(const AESHelper::Digest& key, std::span<const std::uint8_t
     }
     int len = 0;
     if (EVP_CipherFinal_ex(ctx.get(), out + written, &len) != 1) {
-        throw AESHelper::Error(encrypt ? "AES cipher failed" : "AES decryption failed: wrong key or damaged data");
+        throw AESHelper::Error(encrypt ? "AES cipher failed"
+                                       : "AES decryption failed: wrong key or damaged data");
     }
     return written + static_cast<std::size_t>(len);
 }
 
-std::vector<std::uint8_t> RunCipher(const AESHelper::Digest& key, std::span<const std::uint8_t> in, bool encrypt) {
+std::vector<std::uint8_t> RunCipher(const AESHelper::Digest& key, std::span<const std::uint8_t> in,
+                                    bool encrypt) {
     std::vector<std::uint8_t> out(in.size() + kBlock);
     out.resize(RunCipher(key, in, out.data(), encrypt));
     return out;
@@ -75,14 +78,16 @@ Text EncryptToBase64(const AESHelper::Digest& key, std::span<const std::uint8_t>
     std::size_t produced = 0;
     const auto encode = [&](std::size_t available, bool last) {
         const std::size_t n = last ? available : available / 3 * 3;
-        produced += static_cast<std::size_t>(EVP_EncodeBlock(out + produced, chunk.data(), static_cast<int>(n)));
+        produced += static_cast<std::size_t>(
+            EVP_EncodeBlock(out + produced, chunk.data(), static_cast<int>(n)));
         pending = available - n;
         std::memmove(chunk.data(), chunk.data() + n, pending);
     };
     for (std::size_t done = 0; done < plain.size();) {
         const std::size_t n = std::min(kChunk, plain.size() - done);
         int len = 0;
-        if (EVP_EncryptUpdate(ctx.get(), chunk.data() + pending, &len, plain.data() + done, static_cast<int>(n)) != 1) {
+        if (EVP_EncryptUpdate(ctx.get(), chunk.data() + pending, &len, plain.data() + done,
+                              static_cast<int>(n)) != 1) {
             throw AESHelper::Error("AES cipher failed");
         }
         done += n;
@@ -110,7 +115,9 @@ void AESHelper::SetKey(std::string_view key) {
     m_key = digest;
 }
 
-bool AESHelper::HasKey() const { return CurrentKey().has_value(); }
+bool AESHelper::HasKey() const {
+    return CurrentKey().has_value();
+}
 
 std::optional<AESHelper::Digest> AESHelper::CurrentKey() const {
     std::lock_guard lock(m_mutex);
@@ -125,7 +132,8 @@ std::string AESHelper::Encrypt(std::string_view toEncrypt) const {
     return EncryptToBase64<std::string>(*key, BytesOf(toEncrypt));
 }
 
-std::vector<std::uint8_t> AESHelper::EncryptBytes(std::span<const std::uint8_t> toEncryptArray) const {
+std::vector<std::uint8_t> AESHelper::EncryptBytes(
+    std::span<const std::uint8_t> toEncryptArray) const {
     const auto key = CurrentKey();
     if (!key) {
         return {toEncryptArray.begin(), toEncryptArray.end()};
@@ -147,12 +155,14 @@ std::string AESHelper::Decrypt(std::string_view decryptStr) const {
     return {plain.begin(), plain.end()};
 }
 
-std::vector<std::uint8_t> AESHelper::DecryptBytes(std::span<const std::uint8_t> decryptBytes) const {
+std::vector<std::uint8_t> AESHelper::DecryptBytes(
+    std::span<const std::uint8_t> decryptBytes) const {
     const auto key = CurrentKey();
     if (!key) {
         return {decryptBytes.begin(), decryptBytes.end()};
     }
-    const std::string_view text(reinterpret_cast<const char*>(decryptBytes.data()), decryptBytes.size());
+    const std::string_view text(reinterpret_cast<const char*>(decryptBytes.data()),
+                                decryptBytes.size());
     try {
         return DecryptRaw(*key, Base64::Decode(text));
     } catch (const Base64Error& e) {
@@ -160,18 +170,22 @@ std::vector<std::uint8_t> AESHelper::DecryptBytes(std::span<const std::uint8_t> 
     }
 }
 
-AESHelper::Digest AESHelper::SHAPython256(std::string_view str) { return SHAPython256(BytesOf(str)); }
+AESHelper::Digest AESHelper::SHAPython256(std::string_view str) {
+    return SHAPython256(BytesOf(str));
+}
 
 AESHelper::Digest AESHelper::SHAPython256(std::span<const std::uint8_t> str) {
     Digest digest{};
     unsigned int len = 0;
-    if (EVP_Digest(str.data(), str.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1 || len != digest.size()) {
+    if (EVP_Digest(str.data(), str.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1 ||
+        len != digest.size()) {
         throw Error("SHA-256 failed");
     }
     return digest;
 }
 
-std::vector<std::uint8_t> AESHelper::EncryptRaw(const Digest& key, std::span<const std::uint8_t> plain) {
+std::vector<std::uint8_t> AESHelper::EncryptRaw(const Digest& key,
+                                                std::span<const std::uint8_t> plain) {
     return RunCipher(key, plain, true);
 }
 
@@ -183,7 +197,8 @@ std::size_t AESHelper::EncryptRaw(const Digest& key, std::span<const std::uint8_
     return RunCipher(key, plain, out.data(), true);
 }
 
-std::vector<std::uint8_t> AESHelper::DecryptRaw(const Digest& key, std::span<const std::uint8_t> cipher) {
+std::vector<std::uint8_t> AESHelper::DecryptRaw(const Digest& key,
+                                                std::span<const std::uint8_t> cipher) {
     if (cipher.size() % kBlock != 0 || cipher.empty()) {
         throw Error("AES ciphertext length is not a positive multiple of 16");
     }

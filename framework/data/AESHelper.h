@@ -54,12 +54,15 @@ public:
     static Digest SHAPython256(std::span<const std::uint8_t> str);
 
     // The raw cipher under an explicit key (no Base64), for tools and tests.
-    static std::vector<std::uint8_t> EncryptRaw(const Digest& key, std::span<const std::uint8_t> plain);
+    static std::vector<std::uint8_t> EncryptRaw(const Digest& key,
+                                                std::span<const std::uint8_t> plain);
     // The same into caller scratch of at least plain.size() + 16 bytes;
     // returns the ciphertext length. Throws Error when `out` is too small.
-    static std::size_t EncryptRaw(const Digest& key, std::span<const std::uint8_t> plain, std::span<std::uint8_t> out);
+    static std::size_t EncryptRaw(const Digest& key, std::span<const std::uint8_t> plain,
+                                  std::span<std::uint8_t> out);
     // Throws Error on bad padding or a length that is not a multiple of 16.
-    static std::vector<std::uint8_t> DecryptRaw(const Digest& key, std::span<const std::uint8_t> cipher);
+    static std::vector<std::uint8_t> DecryptRaw(const Digest& key,
+                                                std::span<const std::uint8_t> cipher);
 
 private:
     std::optional<Digest> CurrentKey() const;

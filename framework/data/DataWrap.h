@@ -99,7 +99,8 @@ public:
         const std::vector<std::uint8_t> plain = AESHelper::Instance().DecryptBytes(encrypted);
         const nlohmann::json list = nlohmann::json::parse(plain.begin(), plain.end());
         if (!list.is_array()) {
-            throw nlohmann::json::type_error::create(302, "a data table must be a JSON array", &list);
+            throw nlohmann::json::type_error::create(302, "a data table must be a JSON array",
+                                                     &list);
         }
         for (const nlohmann::json& item : list) {
             auto record = std::make_shared<T>(item.get<T>());

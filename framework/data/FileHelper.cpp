@@ -8,7 +8,8 @@
 
 namespace Engine::Framework {
 
-bool FileHelper::WriteEncrypted(const std::string& filePath, const std::vector<std::uint8_t>& plain) const {
+bool FileHelper::WriteEncrypted(const std::string& filePath,
+                                const std::vector<std::uint8_t>& plain) const {
     const std::vector<std::uint8_t> encrypted = AESHelper::Instance().EncryptBytes(plain);
     if (GlobalTools::bIsOpenDebugLog) {
         LogUtils::Log("Save encrypted user data to file: " + filePath);
@@ -27,14 +28,17 @@ std::vector<std::uint8_t> FileHelper::ReadAllBytes(const std::string& filePath) 
     if (!in) {
         throw Error("cannot open " + filePath);
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     if (in.bad()) {
         throw Error("cannot read " + filePath);
     }
     return bytes;
 }
 
-bool FileHelper::ClearFile(const std::string& filePath) const { return FileUtils::SafeDelete(filePath); }
+bool FileHelper::ClearFile(const std::string& filePath) const {
+    return FileUtils::SafeDelete(filePath);
+}
 
 std::string FileHelper::ReadFileNormal(const std::string& filePath) const {
     const std::vector<std::uint8_t> bytes = ReadAllBytes(filePath);

@@ -41,7 +41,8 @@ public:
     // Reads, decrypts and deserialises the file as a T.
     template <typename T>
     T ReadFile(const std::string& filePath) const {
-        const std::vector<std::uint8_t> plain = AESHelper::Instance().DecryptBytes(ReadAllBytes(filePath));
+        const std::vector<std::uint8_t> plain =
+            AESHelper::Instance().DecryptBytes(ReadAllBytes(filePath));
         return BinarySerializer{}.FromBytes<T>(plain);
     }
 

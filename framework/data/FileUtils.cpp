@@ -28,7 +28,9 @@ void LogPathError(std::string_view path, std::string_view error) {
     LogUtils::LogError(std::string(path) + "\n" + std::string(error));
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
 
 std::unique_ptr<rt::WebRequest> FetchAndWait(const std::string& url) {
     std::unique_ptr<rt::WebRequest> request = rt::WebRequest::Get(url);
@@ -68,7 +70,8 @@ std::unique_ptr<std::istream> FileUtils::WWWLoadFile(const std::string& filePath
         return nullptr;
     }
     const auto& data = request->data();
-    return std::make_unique<std::istringstream>(std::string(data.begin(), data.end()), std::ios::binary);
+    return std::make_unique<std::istringstream>(std::string(data.begin(), data.end()),
+                                                std::ios::binary);
 }
 
 std::unique_ptr<std::istream> FileUtils::SafeOpenRead(const std::string& filePath) {
@@ -102,7 +105,9 @@ std::unique_ptr<std::ostream> FileUtils::SafeOpenWrite(const std::string& filePa
     }
 }
 
-void FileUtils::SafeClose(std::unique_ptr<std::istream>& fs) { fs.reset(); }
+void FileUtils::SafeClose(std::unique_ptr<std::istream>& fs) {
+    fs.reset();
+}
 
 void FileUtils::SafeClose(std::unique_ptr<std::ostream>& fs) {
     if (!fs) {
@@ -120,7 +125,8 @@ void FileUtils::SafeClose(std::unique_ptr<std::ostream>& fs) {
     }
 }
 
-int FileUtils::SafeCopy(std::istream* source, std::span<std::uint8_t> destination, std::span<std::uint8_t> buffer) {
+int FileUtils::SafeCopy(std::istream* source, std::span<std::uint8_t> destination,
+                        std::span<std::uint8_t> buffer) {
     if (source == nullptr) {
         LogUtils::LogError("source stream is null!");
         return 0;
@@ -145,20 +151,23 @@ int FileUtils::SafeCopy(std::istream* source, std::span<std::uint8_t> destinatio
         return 0;
     }
     if (length >= INT_MAX) {
-        LogUtils::LogError("huge stream is unsurpported! src={0}", static_cast<std::int64_t>(length));
+        LogUtils::LogError("huge stream is unsurpported! src={0}",
+                           static_cast<std::int64_t>(length));
         return 0;
     }
     if (!buffer.empty() && destination.size() >= buffer.size()) {
         std::size_t total = 0;
         for (;;) {
-            source->read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+            source->read(reinterpret_cast<char*>(buffer.data()),
+                         static_cast<std::streamsize>(buffer.size()));
             const auto n = static_cast<std::size_t>(source->gcount());
             if (n == 0) {
                 break;
             }
             // The stream may have grown since its length was taken.
             if (n > destination.size() - total) {
-                LogUtils::LogError("SafeCopy: the source stream grew beyond the destination buffer");
+                LogUtils::LogError(
+                    "SafeCopy: the source stream grew beyond the destination buffer");
                 return 0;
             }
             std::memcpy(destination.data() + total, buffer.data(), n);
@@ -260,7 +269,8 @@ std::optional<fs::path> FileUtils::CreateDirectory(const std::string& path) {
 }
 
 std::optional<std::string> FileUtils::SyncLoadText(const std::string& filePath, bool absolute) {
-    const std::string path = absolute ? filePath : PathTools::StreamingAssetsPath() + "/" + filePath;
+    const std::string path =
+        absolute ? filePath : PathTools::StreamingAssetsPath() + "/" + filePath;
     LogUtils::LogError("SyncLoadText filePath:" + path);
     const std::unique_ptr<rt::WebRequest> request = FetchAndWait(path);
     if (!request->error().empty()) {
@@ -273,7 +283,8 @@ std::optional<std::string> FileUtils::SyncLoadText(const std::string& filePath, 
     return text;
 }
 
-void FileUtils::WebRequestText(const std::string& filePath, const std::function<void(bool, std::string)>& callBack,
+void FileUtils::WebRequestText(const std::string& filePath,
+                               const std::function<void(bool, std::string)>& callBack,
                                bool /*bAsync*/) {
     const std::unique_ptr<rt::WebRequest> request = FetchAndWait(filePath);
     // The outcome is read only after the request is done: an error raised
@@ -288,7 +299,8 @@ void FileUtils::WebRequestText(const std::string& filePath, const std::function<
     callBack(true, request->text());
 }
 
-bool FileUtils::WriteFileAtomically(const std::string& filePath, std::span<const std::uint8_t> bytes) {
+bool FileUtils::WriteFileAtomically(const std::string& filePath,
+                                    std::span<const std::uint8_t> bytes) {
     const fs::path target(filePath);
     fs::path folder = target.parent_path();
     std::error_code ec;
@@ -310,7 +322,8 @@ bool FileUtils::WriteFileAtomically(const std::string& filePath, std::span<const
         LogPathError(filePath, ErrnoText());
         return false;
     }
-    const bool written = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 && ::fchmod(fd.get(), 0644) == 0;
+    const bool written =
+        WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 && ::fchmod(fd.get(), 0644) == 0;
     const std::string error = ErrnoText();
     if (!fd.Close() || !written) {
         ::unlink(temporary.c_str());

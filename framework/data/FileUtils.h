@@ -50,7 +50,8 @@ public:
     // destination whose data() is null counts as missing. With a non-empty
     // `buffer` no longer than `destination`, the copy goes through it chunk by
     // chunk; otherwise one read goes straight into `destination`.
-    static int SafeCopy(std::istream* source, std::span<std::uint8_t> destination, std::span<std::uint8_t> buffer);
+    static int SafeCopy(std::istream* source, std::span<std::uint8_t> destination,
+                        std::span<std::uint8_t> buffer);
 
     // False when the file does not exist; deletes it otherwise. Errors: logged, false.
     static bool SafeDelete(const std::string& filePath);
@@ -71,14 +72,15 @@ public:
     // when the request failed. The outcome is read only once the request is
     // done. This build reads local files (file:// and shipped-folder paths),
     // which complete inside the call whatever `bAsync` says.
-    static void WebRequestText(const std::string& filePath, const std::function<void(bool, std::string)>& callBack,
-                               bool bAsync);
+    static void WebRequestText(const std::string& filePath,
+                               const std::function<void(bool, std::string)>& callBack, bool bAsync);
 
     // Writes `bytes` under a temporary name beside `filePath`, flushes them to
     // disk and renames the temporary over the target, so the target holds
     // either its old content or all of the new. Creates missing folders.
     // False on an error (logged); the old file is then untouched.
-    [[nodiscard]] static bool WriteFileAtomically(const std::string& filePath, std::span<const std::uint8_t> bytes);
+    [[nodiscard]] static bool WriteFileAtomically(const std::string& filePath,
+                                                  std::span<const std::uint8_t> bytes);
     // Reads the whole file; nullopt when it cannot be read (logged).
     static std::optional<std::string> ReadAllText(const std::string& filePath);
 

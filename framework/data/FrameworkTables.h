@@ -58,7 +58,8 @@ public:
     int CacheTime = 0;
     int IsRetry = 0;
     int IsReportCommonEvent = 0;
-    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(EventReportData, Id, CacheTime, IsRetry, IsReportCommonEvent)
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(EventReportData, Id, CacheTime, IsRetry,
+                                                IsReportCommonEvent)
 };
 
 }  // namespace TesselGame::Data

@@ -57,7 +57,8 @@ private:
         if (m_eof) {
             throw std::runtime_error("unexpected end of the compressed stream");
         }
-        m_in.read(reinterpret_cast<char*>(m_input.data()), static_cast<std::streamsize>(m_input.size()));
+        m_in.read(reinterpret_cast<char*>(m_input.data()),
+                  static_cast<std::streamsize>(m_input.size()));
         const auto n = static_cast<std::size_t>(m_in.gcount());
         if (m_in.bad()) {
             throw std::runtime_error("read error");
@@ -126,8 +127,9 @@ std::vector<std::uint8_t> ReadWhole(GzipStreamReader& reader) {
 
 void GZip::BufferList::Add(std::span<const std::uint8_t> chunk, int size) {
     const auto n = static_cast<std::size_t>(std::clamp(size, 0, static_cast<int>(chunk.size())));
-    m_list.push_back({std::vector<std::uint8_t>(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n)),
-                      static_cast<int>(n)});
+    m_list.push_back(
+        {std::vector<std::uint8_t>(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n)),
+         static_cast<int>(n)});
     m_total += n;
 }
 
@@ -142,16 +144,16 @@ std::vector<std::uint8_t> GZip::BufferList::GetBytes() const {
 
 std::array<std::uint8_t, 4> GZip::intToBytes(std::int32_t value) {
     const auto u = static_cast<std::uint32_t>(value);
-    return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
-            static_cast<std::uint8_t>(u >> 24)};
+    return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+            static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
 }
 
 std::int32_t GZip::bytesToInt(std::span<const std::uint8_t> src) {
     if (src.size() < 4) {
         throw std::out_of_range("bytesToInt needs 4 bytes, got " + std::to_string(src.size()));
     }
-    const std::uint32_t u = std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8) | (std::uint32_t{src[2]} << 16) |
-                            (std::uint32_t{src[3]} << 24);
+    const std::uint32_t u = std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8) |
+                            (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[3]} << 24);
     return static_cast<std::int32_t>(u);
 }
 
@@ -161,11 +163,13 @@ std::vector<std::uint8_t> GZip::Compress(std::span<const std::uint8_t> payload) 
     }
     const auto prefix = intToBytes(static_cast<std::int32_t>(payload.size()));
     z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8,
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::runtime_error("deflateInit2 failed");
     }
     const std::unique_ptr<z_stream, int (*)(z_streamp)> guard(&z, deflateEnd);
-    std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(payload.size() + prefix.size())) + 64);
+    std::vector<std::uint8_t> out(
+        deflateBound(&z, static_cast<uLong>(payload.size() + prefix.size())) + 64);
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     z.next_in = const_cast<Bytef*>(prefix.data());
@@ -191,7 +195,8 @@ std::vector<std::uint8_t> GZip::Compress(std::span<const std::uint8_t> payload) 
     return out;
 }
 
-bool GZip::Write(const std::string& _FilePath, std::span<const std::uint8_t> _Value, bool /*_AbsUrl*/) {
+bool GZip::Write(const std::string& _FilePath, std::span<const std::uint8_t> _Value,
+                 bool /*_AbsUrl*/) {
     try {
         const std::vector<std::uint8_t> compressed = Compress(_Value);
         return FileUtils::WriteFileAtomically(_FilePath, compressed);
@@ -201,7 +206,8 @@ bool GZip::Write(const std::string& _FilePath, std::span<const std::uint8_t> _Va
     }
 }
 
-std::optional<std::vector<std::uint8_t>> GZip::Read(std::istream& stream, const std::string& what, bool useNoGC) {
+std::optional<std::vector<std::uint8_t>> GZip::Read(std::istream& stream, const std::string& what,
+                                                    bool useNoGC) {
     try {
         GzipStreamReader reader(stream);
         return useNoGC ? ReadPayload(reader) : ReadWhole(reader);
@@ -211,7 +217,8 @@ std::optional<std::vector<std::uint8_t>> GZip::Read(std::istream& stream, const 
     }
 }
 
-std::optional<std::vector<std::uint8_t>> GZip::Read(const std::string& _FilePath, bool /*_AbsUrl*/, bool useNoGC) {
+std::optional<std::vector<std::uint8_t>> GZip::Read(const std::string& _FilePath, bool /*_AbsUrl*/,
+                                                    bool useNoGC) {
     std::unique_ptr<std::istream> in = FileUtils::PlatformLoadFile(_FilePath);
     if (!in) {
         return std::nullopt;

@@ -51,14 +51,17 @@ public:
     };
 
     // Writes the length-prefixed gzip file. `_AbsUrl` is not used.
-    [[nodiscard]] static bool Write(const std::string& _FilePath, std::span<const std::uint8_t> _Value, bool _AbsUrl);
+    [[nodiscard]] static bool Write(const std::string& _FilePath,
+                                    std::span<const std::uint8_t> _Value, bool _AbsUrl);
     // With useNoGC: the N payload bytes. Without: the whole decompressed
     // content, the 4-byte prefix included. nullopt when the file is missing,
     // damaged, truncated or declares more than kMaxPayloadBytes (logged).
     // `_AbsUrl` is not used.
-    static std::optional<std::vector<std::uint8_t>> Read(const std::string& _FilePath, bool _AbsUrl, bool useNoGC);
+    static std::optional<std::vector<std::uint8_t>> Read(const std::string& _FilePath, bool _AbsUrl,
+                                                         bool useNoGC);
     // Read's decoding on an open stream; `what` names it in the log line.
-    static std::optional<std::vector<std::uint8_t>> Read(std::istream& stream, const std::string& what, bool useNoGC);
+    static std::optional<std::vector<std::uint8_t>> Read(std::istream& stream,
+                                                         const std::string& what, bool useNoGC);
 
     // The compressed form alone (no file), as Write stores it.
     static std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> payload);

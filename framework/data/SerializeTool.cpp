@@ -44,17 +44,19 @@ public:
     std::optional<std::type_index> Resolve(const std::string& qualified) const {
         std::lock_guard lock(m_mutex);
         const auto it = m_byQualifiedName.find(qualified);
-        return it == m_byQualifiedName.end() ? std::nullopt : std::optional<std::type_index>(it->second);
+        return it == m_byQualifiedName.end() ? std::nullopt
+                                             : std::optional<std::type_index>(it->second);
     }
 
 private:
     mutable std::mutex m_mutex;
-    std::unordered_map<std::type_index, TypeTag> m_byType;             // guarded by m_mutex
-    std::map<std::string, std::type_index> m_byQualifiedName;         // guarded by m_mutex
+    std::unordered_map<std::type_index, TypeTag> m_byType;     // guarded by m_mutex
+    std::map<std::string, std::type_index> m_byQualifiedName;  // guarded by m_mutex
 };
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
     return text;
@@ -97,7 +99,8 @@ std::string BinarySerializer::VeskToEngineBinder::BindToType(std::string_view as
     return name + ", " + std::string(assemblyName);
 }
 
-void BinarySerializer::RegisterType(std::type_index type, std::string typeName, std::string assemblyName) {
+void BinarySerializer::RegisterType(std::type_index type, std::string typeName,
+                                    std::string assemblyName) {
     TypeRegistry::Get().Add(type, {std::move(typeName), std::move(assemblyName)});
 }
 
@@ -109,7 +112,8 @@ std::string BinarySerializer::FullNameOf(std::type_index type) {
 std::vector<std::uint8_t> BinarySerializer::Encode(std::type_index type, nlohmann::json value) {
     const auto tag = TypeRegistry::Get().TagOf(type);
     if (!tag) {
-        throw std::logic_error(std::string("type not registered for binary serialisation: ") + type.name());
+        throw std::logic_error(std::string("type not registered for binary serialisation: ") +
+                               type.name());
     }
     nlohmann::json object;
     object[kTypeMember] = tag->typeName;
@@ -130,8 +134,8 @@ nlohmann::json BinarySerializer::Decode(std::type_index type, std::span<const st
         !assemblyName->is_string() || value == object.end()) {
         throw std::runtime_error("the serialised object has no type tag");
     }
-    const std::string qualified =
-        VeskToEngineBinder::BindToType(assemblyName->get<std::string>(), typeName->get<std::string>());
+    const std::string qualified = VeskToEngineBinder::BindToType(assemblyName->get<std::string>(),
+                                                                 typeName->get<std::string>());
     const auto resolved = TypeRegistry::Get().Resolve(qualified);
     if (!resolved) {
         throw std::runtime_error("unknown serialised type: " + qualified);
@@ -143,7 +147,8 @@ nlohmann::json BinarySerializer::Decode(std::type_index type, std::span<const st
 }
 
 void BinarySerializer::WriteAll(std::ostream& s, const std::vector<std::uint8_t>& bytes) {
-    s.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    s.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     s.flush();
     if (!s) {
         throw std::runtime_error("cannot write the serialised object");

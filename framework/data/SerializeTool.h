@@ -107,7 +107,8 @@ public:
     // Registers T under its full type name. T needs to_json/from_json and a
     // parameterless constructor. Registering a name again rebinds it.
     template <typename T>
-    static void Register(std::string typeName, std::string assemblyName = std::string(kDefaultAssembly)) {
+    static void Register(std::string typeName,
+                         std::string assemblyName = std::string(kDefaultAssembly)) {
         RegisterType(typeid(T), std::move(typeName), std::move(assemblyName));
     }
     // The registered full name of T, or the compiler's name when unregistered.

@@ -41,7 +41,9 @@ struct ZipFileClose {
 };
 using ZipEntry = std::unique_ptr<zip_file_t, ZipFileClose>;
 
-std::string ArchiveError(zip_t* za) { return za != nullptr ? zip_strerror(za) : "unknown zip error"; }
+std::string ArchiveError(zip_t* za) {
+    return za != nullptr ? zip_strerror(za) : "unknown zip error";
+}
 
 std::string ErrorText(zip_error_t& error) {
     std::string text = zip_error_strerror(&error);
@@ -51,7 +53,8 @@ std::string ErrorText(zip_error_t& error) {
 
 // Opens the archive through a source made by `makeSource`, which takes
 // ownership of nothing; the source belongs to the archive once opened.
-ZipArchive OpenArchive(const std::function<zip_source_t*(zip_error_t*)>& makeSource, const std::string& password) {
+ZipArchive OpenArchive(const std::function<zip_source_t*(zip_error_t*)>& makeSource,
+                       const std::string& password) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = makeSource(&error);
@@ -71,7 +74,9 @@ ZipArchive OpenArchive(const std::function<zip_source_t*(zip_error_t*)>& makeSou
     return archive;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // A name that could place a file outside the target folder.
 bool EscapesTarget(std::string_view name) {
@@ -150,7 +155,8 @@ public:
         m_path = (target.parent_path() / name).string();
         m_fd = ::mkstemp(m_path.data());
         if (m_fd < 0) {
-            throw UnZipError("cannot create a file beside " + target.string() + ": " + std::strerror(errno));
+            throw UnZipError("cannot create a file beside " + target.string() + ": " +
+                             std::strerror(errno));
         }
         ::fchmod(m_fd, 0644);
     }
@@ -206,7 +212,8 @@ public:
         }
         m_processed += static_cast<double>(ZipTools::kReadStep);
         if (m_total != 0.0) {
-            ZipTools::progress.store(std::min(m_processed / m_total, 1.0), std::memory_order_relaxed);
+            ZipTools::progress.store(std::min(m_processed / m_total, 1.0),
+                                     std::memory_order_relaxed);
         }
     }
 
@@ -297,8 +304,9 @@ void SyncFileSystem(const fs::path& target) {
     }
 }
 
-bool RunUnZip(const std::function<zip_source_t*(zip_error_t*)>& makeSource, const std::string& strDirectory,
-              const std::string& password, bool overWrite, bool bProgress) {
+bool RunUnZip(const std::function<zip_source_t*(zip_error_t*)>& makeSource,
+              const std::string& strDirectory, const std::string& password, bool overWrite,
+              bool bProgress) {
     ZipTools::progress.store(0.0, std::memory_order_relaxed);
     try {
         const fs::path target = strDirectory.empty() ? fs::current_path() : fs::path(strDirectory);
@@ -365,15 +373,18 @@ void AddEntry(zip_t* za, const std::string& name, zip_source_t* source, int comp
     if (source == nullptr) {
         throw std::runtime_error(name + ": " + ArchiveError(za));
     }
-    const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    const zip_int64_t index =
+        zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(source);
         throw std::runtime_error(name + ": " + ArchiveError(za));
     }
     const auto i = static_cast<zip_uint64_t>(index);
     const bool store = compressionLevel == 0;
-    const zip_uint32_t flags = compressionLevel < 0 ? 0 : static_cast<zip_uint32_t>(compressionLevel);
-    if (zip_set_file_compression(za, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : flags) != 0 ||
+    const zip_uint32_t flags =
+        compressionLevel < 0 ? 0 : static_cast<zip_uint32_t>(compressionLevel);
+    if (zip_set_file_compression(za, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : flags) !=
+            0 ||
         zip_file_set_mtime(za, i, std::time(nullptr), 0) != 0) {
         throw std::runtime_error(name + ": " + ArchiveError(za));
     }
@@ -397,14 +408,16 @@ void CloseArchive(ZipArchive archive, const std::string& zipedFile) {
         // empty folder still yields a valid (empty) archive.
         static constexpr std::uint8_t kEndOfCentralDirectory[22] = {0x50, 0x4b, 0x05, 0x06};
         std::ofstream out(zipedFile, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(kEndOfCentralDirectory), sizeof(kEndOfCentralDirectory));
+        out.write(reinterpret_cast<const char*>(kEndOfCentralDirectory),
+                  sizeof(kEndOfCentralDirectory));
         if (!out) {
             throw std::runtime_error("cannot write " + zipedFile);
         }
     }
 }
 
-void AddFolder(zip_t* za, const fs::path& folder, const std::string& prefix, std::string_view password) {
+void AddFolder(zip_t* za, const fs::path& folder, const std::string& prefix,
+               std::string_view password) {
     for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
         const std::string name = item.path().filename().string();
         if (item.is_directory()) {
@@ -418,20 +431,24 @@ void AddFolder(zip_t* za, const fs::path& folder, const std::string& prefix, std
 
 }  // namespace
 
-bool ZipTools::UnZip(const std::string& zipedFile, const std::string& strDirectory, const std::string& password,
-                     bool overWrite, bool bProgress) {
-    return RunUnZip([&](zip_error_t* error) { return zip_source_file_create(zipedFile.c_str(), 0, -1, error); },
-                    strDirectory, password, overWrite, bProgress);
+bool ZipTools::UnZip(const std::string& zipedFile, const std::string& strDirectory,
+                     const std::string& password, bool overWrite, bool bProgress) {
+    return RunUnZip(
+        [&](zip_error_t* error) { return zip_source_file_create(zipedFile.c_str(), 0, -1, error); },
+        strDirectory, password, overWrite, bProgress);
 }
 
 bool ZipTools::UnZip(std::span<const std::uint8_t> archive, const std::string& strDirectory,
                      const std::string& password, bool overWrite, bool bProgress) {
-    return RunUnZip([&](zip_error_t* error) { return zip_source_buffer_create(archive.data(), archive.size(), 0, error); },
-                    strDirectory, password, overWrite, bProgress);
+    return RunUnZip(
+        [&](zip_error_t* error) {
+            return zip_source_buffer_create(archive.data(), archive.size(), 0, error);
+        },
+        strDirectory, password, overWrite, bProgress);
 }
 
-void ZipTools::ZipFile(const std::string& fileToZip, const std::string& zipedFile, int compressionLevel,
-                       int blockSize, std::string_view password) {
+void ZipTools::ZipFile(const std::string& fileToZip, const std::string& zipedFile,
+                       int compressionLevel, int blockSize, std::string_view password) {
     RequireFile(fileToZip);
     if (blockSize <= 0 || compressionLevel < 0 || compressionLevel > 9) {
         throw std::invalid_argument("ZipFile: compression level 0-9 and a positive block size");

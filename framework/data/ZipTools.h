@@ -50,16 +50,17 @@ public:
                                     const std::string& password, bool overWrite, bool bProgress);
     // The same for an archive held in memory; `archive` must stay valid
     // during the call.
-    [[nodiscard]] static bool UnZip(std::span<const std::uint8_t> archive, const std::string& strDirectory,
-                                    const std::string& password, bool overWrite, bool bProgress);
+    [[nodiscard]] static bool UnZip(std::span<const std::uint8_t> archive,
+                                    const std::string& strDirectory, const std::string& password,
+                                    bool overWrite, bool bProgress);
 
     // Packs one file into a new archive at compressionLevel (0 stores, 1 to 9
     // deflate). The entry is named after the file. libzip streams the file
     // itself, so blockSize only has to be positive. Throws
     // std::filesystem::filesystem_error (missing file, with the message
     // "指定要压缩的文件: <path> 不存在!") or std::runtime_error.
-    static void ZipFile(const std::string& fileToZip, const std::string& zipedFile, int compressionLevel,
-                        int blockSize, std::string_view password = {});
+    static void ZipFile(const std::string& fileToZip, const std::string& zipedFile,
+                        int compressionLevel, int blockSize, std::string_view password = {});
     // Packs one file read whole into memory at level 1; an empty file
     // creates no archive. Throws as above.
     static void ZipFile(const std::string& fileToZip, const std::string& zipedFile);

@@ -18,7 +18,8 @@ constexpr std::array<std::uint8_t, 256> MakeDecodeTable() {
     for (auto& v : table) {
         v = kInvalid;
     }
-    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (std::size_t i = 0; i < alphabet.size(); ++i) {
         table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
     }
@@ -46,7 +47,8 @@ std::string Base64::Encode(std::span<const std::uint8_t> bytes) {
         const std::size_t produced = EncodedLength(n);
         // The NUL needs one byte beyond the text; the last slice writes it
         // into the string's own terminator slot.
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + out), bytes.data() + in, static_cast<int>(n));
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + out), bytes.data() + in,
+                        static_cast<int>(n));
         in += n;
         out += produced;
     }

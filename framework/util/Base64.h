@@ -28,7 +28,9 @@ public:
     // Throws Base64Error for a character outside the alphabet, a length that
     // is not a multiple of four (white space not counted) or misplaced "=".
     static std::vector<std::uint8_t> Decode(std::string_view text);
-    static constexpr std::size_t EncodedLength(std::size_t byteCount) { return (byteCount + 2) / 3 * 4; }
+    static constexpr std::size_t EncodedLength(std::size_t byteCount) {
+        return (byteCount + 2) / 3 * 4;
+    }
 };
 
 }  // namespace Engine::Framework

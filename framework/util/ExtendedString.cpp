@@ -14,7 +14,9 @@ bool IgnoresCase(CompareOptions options) {
                     static_cast<std::uint32_t>(CompareOptions::OrdinalIgnoreCase))) != 0;
 }
 
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameText(std::string_view a, std::string_view b, bool ignoreCase) {
     if (a.size() != b.size()) {
@@ -23,7 +25,8 @@ bool SameText(std::string_view a, std::string_view b, bool ignoreCase) {
     if (!ignoreCase) {
         return a == b;
     }
-    return std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
+    return std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return Fold(x) == Fold(y); });
 }
 
 // Decodes UTF-8 into code points; a byte that starts no valid sequence counts as one unit.
@@ -32,7 +35,11 @@ std::u32string CodePoints(std::string_view s) {
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
-        const int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        const int len = b < 0x80           ? 1
+                        : (b >> 5) == 0x6  ? 2
+                        : (b >> 4) == 0xE  ? 3
+                        : (b >> 3) == 0x1E ? 4
+                                           : 0;
         bool valid = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
         char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
         for (int k = 1; valid && k < len; ++k) {
@@ -97,7 +104,8 @@ unsigned ReadHex(std::string_view s, std::size_t& i, int digits) {
 void AppendUtf16(std::string& out, const std::vector<std::uint16_t>& units) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
@@ -146,7 +154,8 @@ bool ExtendedString::StartsWithEx(OptText text, OptText candidate, CompareOption
     return SameText(text->substr(0, candidate->size()), *candidate, IgnoresCase(options));
 }
 
-bool ExtendedString::StartsWithEx(OptText text, std::span<const OptText> candidates, CompareOptions options) {
+bool ExtendedString::StartsWithEx(OptText text, std::span<const OptText> candidates,
+                                  CompareOptions options) {
     return std::any_of(candidates.begin(), candidates.end(),
                        [&](const OptText& c) { return StartsWithEx(text, c, options); });
 }
@@ -155,10 +164,12 @@ bool ExtendedString::EndsWithEx(OptText text, OptText candidate, CompareOptions 
     if (!text || !candidate || candidate->size() > text->size()) {
         return false;
     }
-    return SameText(text->substr(text->size() - candidate->size()), *candidate, IgnoresCase(options));
+    return SameText(text->substr(text->size() - candidate->size()), *candidate,
+                    IgnoresCase(options));
 }
 
-bool ExtendedString::EndsWithEx(OptText text, std::span<const OptText> candidates, CompareOptions options) {
+bool ExtendedString::EndsWithEx(OptText text, std::span<const OptText> candidates,
+                                CompareOptions options) {
     return std::any_of(candidates.begin(), candidates.end(),
                        [&](const OptText& c) { return EndsWithEx(text, c, options); });
 }

@@ -36,11 +36,13 @@ public:
     static bool IsNullOrEmptyEx(OptText text) { return !text || text->empty(); }
 
     // False when either is null.
-    static bool StartsWithEx(OptText text, OptText candidate, CompareOptions options = CompareOptions::None);
+    static bool StartsWithEx(OptText text, OptText candidate,
+                             CompareOptions options = CompareOptions::None);
     // False for an empty list; true when any candidate passes.
     static bool StartsWithEx(OptText text, std::span<const OptText> candidates,
                              CompareOptions options = CompareOptions::None);
-    static bool EndsWithEx(OptText text, OptText candidate, CompareOptions options = CompareOptions::None);
+    static bool EndsWithEx(OptText text, OptText candidate,
+                           CompareOptions options = CompareOptions::None);
     static bool EndsWithEx(OptText text, std::span<const OptText> candidates,
                            CompareOptions options = CompareOptions::None);
 
@@ -94,7 +96,10 @@ private:
     static std::optional<std::string> TextOf(const T& element) {
         if constexpr (std::is_pointer_v<T>) {
             return element == nullptr ? std::nullopt : TextOf(*element);
-        } else if constexpr (requires { element.has_value(); *element; }) {
+        } else if constexpr (requires {
+                                 element.has_value();
+                                 *element;
+                             }) {
             return element.has_value() ? TextOf(*element) : std::nullopt;
         } else if constexpr (std::is_same_v<T, bool>) {
             return std::string(element ? "True" : "False");

@@ -26,7 +26,8 @@ public:
         R"(\[url=[^\]]*\]\[u\](\[c\])*?(\[[0-9,a-f,A-F]{6}\])+?\K.*?(?=(\[-\])+(\[\/c\])*\[/u\]\[/url\]))";
     static constexpr std::string_view strAllMatchs =
         R"(\[(\d)#(.+?)(:{1}(.+?))?\]|\{Audio=.*\}|\[url=[^\]]*\].*?\[/url\])";
-    static constexpr std::string_view strNotFinishedColor = R"(\[[0-9,a-f,A-F]{6}\]((?!\[[0-9,a-f,A-F]{6}\]).)*?\[-\])";
+    static constexpr std::string_view strNotFinishedColor =
+        R"(\[[0-9,a-f,A-F]{6}\]((?!\[[0-9,a-f,A-F]{6}\]).)*?\[-\])";
     static constexpr std::string_view strNum = R"(^[0-9]*$)";
     static constexpr std::string_view strNiceName = R"(^[\x{4E00}-\x{9FA5}A-Za-z0-9]+$)";
     static constexpr std::string_view FormtStringRegexPattern = R"((#i)(\[)(\d+)(\]))";
@@ -41,7 +42,8 @@ public:
     static constexpr std::string_view m_MatchColorTagHead = R"(<color=#[0-9a-fA-F]{6}>)";
     static constexpr std::string_view m_MatchColorTagEnd = R"(</color>)";
     static constexpr std::string_view m_MatchUrlFormat = R"(\[url=[^\]]*\])";
-    static constexpr std::string_view m_MatchInputFormat = R"((\[[\[#][^\[\]#][^\]]*\]|[@][^@][^\s]*\s))";
+    static constexpr std::string_view m_MatchInputFormat =
+        R"((\[[\[#][^\[\]#][^\]]*\]|[@][^@][^\s]*\s))";
     static constexpr std::string_view MatchRetractFormat = R"(\[retract=[^\]]*\])";
     static constexpr std::string_view m_MatchRichBlodHead = R"(<b>)";
     static constexpr std::string_view m_MatchRichBlodEnd = R"(</b>)";

@@ -20,11 +20,15 @@ struct MatchDataFree {
 };
 using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
 
-PCRE2_SPTR Units(std::string_view text) { return reinterpret_cast<PCRE2_SPTR>(text.data()); }
+PCRE2_SPTR Units(std::string_view text) {
+    return reinterpret_cast<PCRE2_SPTR>(text.data());
+}
 
 }  // namespace
 
-void Regex::CodeFree::operator()(pcre2_real_code_8* code) const { pcre2_code_free(code); }
+void Regex::CodeFree::operator()(pcre2_real_code_8* code) const {
+    pcre2_code_free(code);
+}
 
 Regex::Regex(std::string_view pattern, std::uint32_t options) : m_pattern(pattern) {
     std::uint32_t flags = PCRE2_UTF | PCRE2_UCP;
@@ -48,7 +52,8 @@ std::optional<Regex::Match> Regex::FirstMatch(std::string_view subject, std::siz
     if (!data) {
         throw std::bad_alloc();
     }
-    const int rc = pcre2_match(m_code.get(), Units(subject), subject.size(), start, 0, data.get(), nullptr);
+    const int rc =
+        pcre2_match(m_code.get(), Units(subject), subject.size(), start, 0, data.get(), nullptr);
     if (rc == PCRE2_ERROR_NOMATCH) {
         return std::nullopt;
     }
@@ -66,13 +71,16 @@ std::optional<Regex::Match> Regex::FirstMatch(std::string_view subject, std::siz
         if (ovector[2 * g] == PCRE2_UNSET || ovector[2 * g + 1] < ovector[2 * g]) {
             match.groups.emplace_back(std::nullopt);
         } else {
-            match.groups.emplace_back(std::string(subject.substr(ovector[2 * g], ovector[2 * g + 1] - ovector[2 * g])));
+            match.groups.emplace_back(
+                std::string(subject.substr(ovector[2 * g], ovector[2 * g + 1] - ovector[2 * g])));
         }
     }
     return match;
 }
 
-bool Regex::IsMatch(std::string_view subject) const { return FirstMatch(subject).has_value(); }
+bool Regex::IsMatch(std::string_view subject) const {
+    return FirstMatch(subject).has_value();
+}
 
 std::vector<Regex::Match> Regex::Matches(std::string_view subject) const {
     std::vector<Match> all;
@@ -86,7 +94,8 @@ std::vector<Regex::Match> Regex::Matches(std::string_view subject) const {
         if (match->length == 0) {
             // Step over one whole UTF-8 character after an empty match.
             next = match->index + 1;
-            while (next < subject.size() && (static_cast<unsigned char>(subject[next]) & 0xC0) == 0x80) {
+            while (next < subject.size() &&
+                   (static_cast<unsigned char>(subject[next]) & 0xC0) == 0x80) {
                 ++next;
             }
         }
@@ -101,8 +110,8 @@ std::string Regex::Replace(std::string_view subject, std::string_view replacemen
     for (int attempt = 0; attempt < 2; ++attempt) {
         PCRE2_SIZE length = out.size();
         const int rc = pcre2_substitute(m_code.get(), Units(subject), subject.size(), 0,
-                                        PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH, nullptr,
-                                        nullptr, Units(replacement), replacement.size(),
+                                        PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH,
+                                        nullptr, nullptr, Units(replacement), replacement.size(),
                                         reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
         if (rc == PCRE2_ERROR_NOMEMORY) {
             out.resize(length);  // the length it needs

@@ -19,7 +19,9 @@ StringBuilderEx& StringBuilderEx::AppendNumber(T value) {
     return *this;
 }
 
-StringBuilderEx& StringBuilderEx::Append(bool value) { return Append(std::string_view(value ? "True" : "False")); }
+StringBuilderEx& StringBuilderEx::Append(bool value) {
+    return Append(std::string_view(value ? "True" : "False"));
+}
 StringBuilderEx& StringBuilderEx::Append(char value) {
     m_iStringBuilder.push_back(value);
     return *this;
@@ -35,19 +37,45 @@ StringBuilderEx& StringBuilderEx::Append(std::string_view value) {
 StringBuilderEx& StringBuilderEx::Append(const char* value) {
     return value == nullptr ? *this : Append(std::string_view(value));
 }
-StringBuilderEx& StringBuilderEx::Append(signed char value) { return AppendNumber(static_cast<int>(value)); }
-StringBuilderEx& StringBuilderEx::Append(unsigned char value) { return AppendNumber(static_cast<unsigned>(value)); }
-StringBuilderEx& StringBuilderEx::Append(short value) { return AppendNumber(value); }
-StringBuilderEx& StringBuilderEx::Append(unsigned short value) { return AppendNumber(value); }
-StringBuilderEx& StringBuilderEx::Append(int value) { return AppendNumber(value); }
-StringBuilderEx& StringBuilderEx::Append(unsigned int value) { return AppendNumber(value); }
-StringBuilderEx& StringBuilderEx::Append(long value) { return AppendNumber(value); }
-StringBuilderEx& StringBuilderEx::Append(unsigned long value) { return AppendNumber(value); }
-StringBuilderEx& StringBuilderEx::Append(long long value) { return AppendNumber(value); }
-StringBuilderEx& StringBuilderEx::Append(unsigned long long value) { return AppendNumber(value); }
-StringBuilderEx& StringBuilderEx::Append(float value) { return AppendNumber(value); }
-StringBuilderEx& StringBuilderEx::Append(double value) { return AppendNumber(value); }
-StringBuilderEx& StringBuilderEx::Append(long double value) { return AppendNumber(value); }
+StringBuilderEx& StringBuilderEx::Append(signed char value) {
+    return AppendNumber(static_cast<int>(value));
+}
+StringBuilderEx& StringBuilderEx::Append(unsigned char value) {
+    return AppendNumber(static_cast<unsigned>(value));
+}
+StringBuilderEx& StringBuilderEx::Append(short value) {
+    return AppendNumber(value);
+}
+StringBuilderEx& StringBuilderEx::Append(unsigned short value) {
+    return AppendNumber(value);
+}
+StringBuilderEx& StringBuilderEx::Append(int value) {
+    return AppendNumber(value);
+}
+StringBuilderEx& StringBuilderEx::Append(unsigned int value) {
+    return AppendNumber(value);
+}
+StringBuilderEx& StringBuilderEx::Append(long value) {
+    return AppendNumber(value);
+}
+StringBuilderEx& StringBuilderEx::Append(unsigned long value) {
+    return AppendNumber(value);
+}
+StringBuilderEx& StringBuilderEx::Append(long long value) {
+    return AppendNumber(value);
+}
+StringBuilderEx& StringBuilderEx::Append(unsigned long long value) {
+    return AppendNumber(value);
+}
+StringBuilderEx& StringBuilderEx::Append(float value) {
+    return AppendNumber(value);
+}
+StringBuilderEx& StringBuilderEx::Append(double value) {
+    return AppendNumber(value);
+}
+StringBuilderEx& StringBuilderEx::Append(long double value) {
+    return AppendNumber(value);
+}
 
 std::string StringBuilderEx::Get() {
     std::string text = m_iStringBuilder;

@@ -23,7 +23,8 @@ TEST_F(FrameworkAppServicesFilesTest, SetAesKeyUsesTheBuildPassphrase) {
     AESHelper::Instance().SetKey(Engine::Framework::BuildConfig::kAesPassphrase);
     EXPECT_EQ(AESHelper::Instance().Decrypt(cipher), "shipped table");
     for (const auto& line : m_console.Lines()) {
-        EXPECT_EQ(line.text.find(Engine::Framework::BuildConfig::kAesPassphrase), std::string::npos);
+        EXPECT_EQ(line.text.find(Engine::Framework::BuildConfig::kAesPassphrase),
+                  std::string::npos);
     }
 }
 

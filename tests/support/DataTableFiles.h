@@ -14,6 +14,7 @@ inline constexpr const char* kTableKey = "data table test key";
 
 // Writes `records` (a JSON array) encrypted with the current AESHelper key
 // as <folder>/data/<fileName>; returns the path.
-std::string WriteTable(const std::string& baseFolder, const std::string& fileName, const nlohmann::json& records);
+std::string WriteTable(const std::string& baseFolder, const std::string& fileName,
+                       const nlohmann::json& records);
 
 }  // namespace vesk::test

@@ -29,7 +29,8 @@ with zipfile.ZipFile(sys.argv[2], "w") as z:
 
 }  // namespace
 
-void MakeZipWithPython(const std::filesystem::path& archive, const std::vector<ZipEntrySpec>& entries) {
+void MakeZipWithPython(const std::filesystem::path& archive,
+                       const std::vector<ZipEntrySpec>& entries) {
     nlohmann::json spec = nlohmann::json::array();
     for (const ZipEntrySpec& e : entries) {
         // Bytes travel as Latin-1 code points so any byte value survives JSON.
@@ -42,15 +43,17 @@ void MakeZipWithPython(const std::filesystem::path& archive, const std::vector<Z
                 latin1.push_back(static_cast<char>(0x80 | (c & 0x3F)));
             }
         }
-        spec.push_back({{"name", e.name}, {"data", latin1}, {"link", e.link}, {"stored", e.stored}});
+        spec.push_back(
+            {{"name", e.name}, {"data", latin1}, {"link", e.link}, {"stored", e.stored}});
     }
     const std::filesystem::path specPath = archive.string() + ".json";
     const std::filesystem::path scriptPath = archive.string() + ".py";
     std::ofstream(specPath) << spec.dump();
     std::ofstream(scriptPath) << kScript;
-    const CommandResult result = RunCommand("python3 " + ShellQuote(scriptPath.string()) + " " +
-                                                ShellQuote(specPath.string()) + " " + ShellQuote(archive.string()),
-                                            true);
+    const CommandResult result =
+        RunCommand("python3 " + ShellQuote(scriptPath.string()) + " " +
+                       ShellQuote(specPath.string()) + " " + ShellQuote(archive.string()),
+                   true);
     std::filesystem::remove(specPath);
     std::filesystem::remove(scriptPath);
     if (result.exitCode != 0) {
@@ -65,13 +68,16 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::size_t FindBytes(const std::vector<std::uint8_t>& haystack, std::string_view needle) {
-    const auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                                [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
-    return it == haystack.end() ? std::string::npos : static_cast<std::size_t>(it - haystack.begin());
+    const auto it =
+        std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    return it == haystack.end() ? std::string::npos
+                                : static_cast<std::size_t>(it - haystack.begin());
 }
 
 }  // namespace vesk::test

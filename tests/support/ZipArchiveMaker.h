@@ -18,7 +18,8 @@ struct ZipEntrySpec {
 };
 
 // Writes the archive with python3's zipfile; the entries in order.
-void MakeZipWithPython(const std::filesystem::path& archive, const std::vector<ZipEntrySpec>& entries);
+void MakeZipWithPython(const std::filesystem::path& archive,
+                       const std::vector<ZipEntrySpec>& entries);
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

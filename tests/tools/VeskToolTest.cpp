@@ -22,11 +22,13 @@ using vesk::test::ShellQuote;
 class VeskToolTest : public ::testing::Test {
 protected:
     CommandResult Vesk(const std::string& args, const std::string& env = {}) const {
-        return RunCommand("cd " + ShellQuote(m_dir.str()) + " && " + env + " " + ShellQuote(vesk::test::VeskToolPath()) +
-                              " " + args,
+        return RunCommand("cd " + ShellQuote(m_dir.str()) + " && " + env + " " +
+                              ShellQuote(vesk::test::VeskToolPath()) + " " + args,
                           true);
     }
-    std::string P(const std::string& name) const { return ShellQuote((m_dir.path() / name).string()); }
+    std::string P(const std::string& name) const {
+        return ShellQuote((m_dir.path() / name).string());
+    }
     vesk::test::TempDir m_dir;
 };
 
@@ -35,7 +37,8 @@ TEST_F(VeskToolTest, Md5AgreesWithMd5sum) {
     m_dir.Write("b.txt", "hello\n");
     m_dir.Write("empty", "");
     const auto ours = Vesk("md5 a.bin b.txt empty");
-    const auto theirs = RunCommand("cd " + ShellQuote(m_dir.str()) + " && md5sum a.bin b.txt empty");
+    const auto theirs =
+        RunCommand("cd " + ShellQuote(m_dir.str()) + " && md5sum a.bin b.txt empty");
     ASSERT_EQ(ours.exitCode, 0) << ours.output;
     EXPECT_EQ(ours.output, theirs.output);
     const auto missing = Vesk("md5 b.txt nope");
@@ -62,7 +65,8 @@ TEST_F(VeskToolTest, AesTakesTheKeyFromAFileOrTheEnvironmentOnly) {
     m_dir.Write("key.txt", "file passphrase\n");
     ASSERT_EQ(Vesk("aes encrypt plain.txt enc.txt --key-file key.txt").exitCode, 0);
     Engine::Framework::AESHelper::Instance().SetKey("file passphrase");
-    EXPECT_EQ(Engine::Framework::AESHelper::Instance().Decrypt(ReadFile(m_dir.path() / "enc.txt")), "tool secret");
+    EXPECT_EQ(Engine::Framework::AESHelper::Instance().Decrypt(ReadFile(m_dir.path() / "enc.txt")),
+              "tool secret");
     ASSERT_EQ(Vesk("aes decrypt enc.txt dec.txt", "VESK_AES_KEY='file passphrase'").exitCode, 0);
     EXPECT_EQ(ReadFile(m_dir.path() / "dec.txt"), "tool secret");
 
@@ -77,7 +81,8 @@ TEST_F(VeskToolTest, AesTakesTheKeyFromAFileOrTheEnvironmentOnly) {
 TEST_F(VeskToolTest, AesDefaultsToTheBuildPassphraseAndMatchesOpenSsl) {
     m_dir.Write("plain.txt", "default key");
     ASSERT_EQ(Vesk("aes encrypt plain.txt enc.txt", "env -u VESK_AES_KEY").exitCode, 0);
-    const auto digest = Engine::Framework::AESHelper::SHAPython256(Engine::Framework::BuildConfig::kAesPassphrase);
+    const auto digest =
+        Engine::Framework::AESHelper::SHAPython256(Engine::Framework::BuildConfig::kAesPassphrase);
     std::string hex;
     for (const std::uint8_t b : digest) {
         hex += fmt::format("{:02x}", b);

@@ -20,7 +20,8 @@ int Run(const CipherArgs& args, bool encrypt) {
 }  // namespace
 
 void RegisterAesCommand(CLI::App& app, int& exitCode) {
-    AddCipherCommands(app, exitCode, "aes", "Encrypt or decrypt files in the game's AES text form", Run);
+    AddCipherCommands(app, exitCode, "aes", "Encrypt or decrypt files in the game's AES text form",
+                      Run);
 }
 
 }  // namespace vesk::tool

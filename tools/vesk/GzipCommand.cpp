@@ -33,7 +33,8 @@ int Pack(const InOut& files) {
 int Unpack(const InOut& files) {
     const auto payload = GZip::Read(files.in, false, true);
     if (!payload) {
-        throw std::runtime_error(files.in + " is missing, damaged, truncated or not a length-prefixed gzip file");
+        throw std::runtime_error(
+            files.in + " is missing, damaged, truncated or not a length-prefixed gzip file");
     }
     WriteWholeFile(files.out, *payload);
     return 0;
@@ -52,10 +53,13 @@ void RegisterGzipCommand(CLI::App& app, int& exitCode) {
     auto files = std::make_shared<InOut>();
     CLI::App* pack = gzip->add_subcommand("pack", "Compress IN into OUT");
     AddInOut(*pack, *files);
-    pack->callback([files, &exitCode] { RunReporting("gzip pack", exitCode, [&] { return Pack(*files); }); });
+    pack->callback(
+        [files, &exitCode] { RunReporting("gzip pack", exitCode, [&] { return Pack(*files); }); });
     CLI::App* unpack = gzip->add_subcommand("unpack", "Decompress IN into OUT");
     AddInOut(*unpack, *files);
-    unpack->callback([files, &exitCode] { RunReporting("gzip unpack", exitCode, [&] { return Unpack(*files); }); });
+    unpack->callback([files, &exitCode] {
+        RunReporting("gzip unpack", exitCode, [&] { return Unpack(*files); });
+    });
 }
 
 }  // namespace vesk::tool

@@ -68,8 +68,8 @@ Md5Result HashFile(const std::string& path) {
 int HashAll(const std::vector<std::string>& files) {
     std::vector<Md5Result> results(files.size());
     std::atomic<std::size_t> next{0};
-    const std::size_t workers =
-        std::max<std::size_t>(1, std::min<std::size_t>(files.size(), std::thread::hardware_concurrency()));
+    const std::size_t workers = std::max<std::size_t>(
+        1, std::min<std::size_t>(files.size(), std::thread::hardware_concurrency()));
     std::vector<std::thread> threads;
     for (std::size_t w = 0; w < workers; ++w) {
         threads.emplace_back([&] {
@@ -99,7 +99,8 @@ void RegisterMd5Command(CLI::App& app, int& exitCode) {
     CLI::App* command = app.add_subcommand("md5", "Print the MD5 of each file, as md5sum does");
     auto files = std::make_shared<std::vector<std::string>>();
     command->add_option("FILE", *files, "Files to hash")->required();
-    command->callback([files, &exitCode] { RunReporting("md5", exitCode, [&] { return HashAll(*files); }); });
+    command->callback(
+        [files, &exitCode] { RunReporting("md5", exitCode, [&] { return HashAll(*files); }); });
 }
 
 }  // namespace vesk::tool

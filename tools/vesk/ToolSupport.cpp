@@ -18,7 +18,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     if (!in) {
         throw std::runtime_error("cannot open " + path);
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     if (in.bad()) {
         throw std::runtime_error("cannot read " + path);
     }
@@ -57,18 +58,21 @@ std::string ResolveAesPassphrase(const std::string& keyFile) {
 }
 
 void AddKeyFileOption(CLI::App& command, std::string& keyFile) {
-    command.add_option("--key-file", keyFile,
-                       "File holding the AES passphrase (default: $VESK_AES_KEY, else the build's passphrase)");
+    command.add_option(
+        "--key-file", keyFile,
+        "File holding the AES passphrase (default: $VESK_AES_KEY, else the build's passphrase)");
 }
 
-void AddCipherCommands(CLI::App& app, int& exitCode, const std::string& name, const std::string& description,
+void AddCipherCommands(CLI::App& app, int& exitCode, const std::string& name,
+                       const std::string& description,
                        std::function<int(const CipherArgs&, bool encrypt)> run) {
     CLI::App* group = app.add_subcommand(name, description);
     group->require_subcommand(1);
     auto args = std::make_shared<CipherArgs>();
     for (const bool encrypt : {true, false}) {
         const std::string verb = encrypt ? "encrypt" : "decrypt";
-        CLI::App* command = group->add_subcommand(verb, encrypt ? "Encrypt IN into OUT" : "Decrypt IN into OUT");
+        CLI::App* command =
+            group->add_subcommand(verb, encrypt ? "Encrypt IN into OUT" : "Decrypt IN into OUT");
         command->add_option("IN", args->in, "Input file")->required();
         command->add_option("OUT", args->out, "Output file")->required();
         AddKeyFileOption(*command, args->keyFile);
@@ -82,11 +86,13 @@ void SetAesKeyFrom(const CipherArgs& args) {
     Engine::Framework::AESHelper::Instance().SetKey(ResolveAesPassphrase(args.keyFile));
 }
 
-std::vector<std::uint8_t> DecryptOrExplain(std::span<const std::uint8_t> input, const std::string& what) {
+std::vector<std::uint8_t> DecryptOrExplain(std::span<const std::uint8_t> input,
+                                           const std::string& what) {
     try {
         return Engine::Framework::AESHelper::Instance().DecryptBytes(input);
     } catch (const Engine::Framework::AESHelper::Error& e) {
-        throw std::runtime_error(what + ": cannot decrypt (wrong key or damaged file): " + e.what());
+        throw std::runtime_error(what +
+                                 ": cannot decrypt (wrong key or damaged file): " + e.what());
     }
 }
 

@@ -36,12 +36,14 @@ struct CipherArgs {
 };
 // Adds "<name> encrypt IN OUT" and "<name> decrypt IN OUT"; each runs
 // run(args, encrypt) at the error edge of RunReporting.
-void AddCipherCommands(CLI::App& app, int& exitCode, const std::string& name, const std::string& description,
+void AddCipherCommands(CLI::App& app, int& exitCode, const std::string& name,
+                       const std::string& description,
                        std::function<int(const CipherArgs&, bool encrypt)> run);
 // The AESHelper's key set from the resolved passphrase.
 void SetAesKeyFrom(const CipherArgs& args);
 // DecryptBytes, with a failure explained as a wrong key or damaged file.
-std::vector<std::uint8_t> DecryptOrExplain(std::span<const std::uint8_t> input, const std::string& what);
+std::vector<std::uint8_t> DecryptOrExplain(std::span<const std::uint8_t> input,
+                                           const std::string& what);
 
 // Runs body; an exception becomes "vesk <what>: <message>" on stderr and
 // exitCode 1. Otherwise exitCode is what body returned.

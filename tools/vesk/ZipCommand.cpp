@@ -36,7 +36,8 @@ int Pack(const ZipArgs& args) {
     if (std::filesystem::is_directory(args.source, ec)) {
         ZipTools::ZipFileDirectory(args.source, args.target, password);
     } else {
-        ZipTools::ZipFile(args.source, args.target, kFileCompressionLevel, kFileBlockSize, password);
+        ZipTools::ZipFile(args.source, args.target, kFileCompressionLevel, kFileBlockSize,
+                          password);
     }
     return 0;
 }
@@ -55,17 +56,21 @@ void RegisterZipCommand(CLI::App& app, int& exitCode) {
     CLI::App* zip = app.add_subcommand("zip", "Pack or unpack zip archives");
     zip->require_subcommand(1);
     auto args = std::make_shared<ZipArgs>();
-    CLI::App* pack = zip->add_subcommand("pack", "Pack a folder tree or one file into a new archive");
+    CLI::App* pack =
+        zip->add_subcommand("pack", "Pack a folder tree or one file into a new archive");
     pack->add_option("SOURCE", args->source, "Folder or file to pack")->required();
     pack->add_option("OUT", args->target, "Archive to create")->required();
     pack->add_option("--password-file", args->passwordFile, "File holding the archive password");
-    pack->callback([args, &exitCode] { RunReporting("zip pack", exitCode, [&] { return Pack(*args); }); });
+    pack->callback(
+        [args, &exitCode] { RunReporting("zip pack", exitCode, [&] { return Pack(*args); }); });
     CLI::App* unpack = zip->add_subcommand("unpack", "Unpack an archive into a folder");
     unpack->add_option("ARCHIVE", args->source, "Archive to unpack")->required();
     unpack->add_option("DIR", args->target, "Target folder")->required();
     unpack->add_option("--password-file", args->passwordFile, "File holding the archive password");
-    unpack->add_flag("--keep-existing", args->keepExisting, "Leave files that already exist untouched");
-    unpack->callback([args, &exitCode] { RunReporting("zip unpack", exitCode, [&] { return Unpack(*args); }); });
+    unpack->add_flag("--keep-existing", args->keepExisting,
+                     "Leave files that already exist untouched");
+    unpack->callback(
+        [args, &exitCode] { RunReporting("zip unpack", exitCode, [&] { return Unpack(*args); }); });
 }
 
 }  // namespace vesk::tool

@@ -28,7 +28,8 @@ std::string Hex(std::span<const std::uint8_t> bytes) {
 }
 
 std::string OpenSslArgs() {
-    return "-aes-256-cbc -K " + Hex(AESHelper::SHAPython256(kPassphrase)) + " -iv 00000000000000000000000000000000";
+    return "-aes-256-cbc -K " + Hex(AESHelper::SHAPython256(kPassphrase)) +
+           " -iv 00000000000000000000000000000000";
 }
 
 void WriteText(const std::filesystem::path& path, std::string_view text) {
@@ -62,7 +63,8 @@ TEST(AESHelperTest, BytesRoundTripAsBase64Text) {
             data[i] = static_cast<std::uint8_t>(i * 7 + 3);
         }
         const Bytes encrypted = aes.EncryptBytes(data);
-        EXPECT_EQ(encrypted.size(), Engine::Framework::Base64::EncodedLength((size / 16 + 1) * 16)) << size;
+        EXPECT_EQ(encrypted.size(), Engine::Framework::Base64::EncodedLength((size / 16 + 1) * 16))
+            << size;
         for (const std::uint8_t c : encrypted) {
             EXPECT_TRUE(std::isalnum(c) || c == '+' || c == '/' || c == '=') << size;
         }

@@ -65,8 +65,10 @@ TEST_F(DataManagerTest, SplitTableLoadsOnlyTheRangeThatHoldsTheId) {
 TEST_F(DataManagerTest, TheFirstMatchingIndexRecordDecides) {
     WriteIndex(json::array({{{"Id", 1}, {"TableType", 117}, {"StartId", 1}, {"EndId", 100}},
                             {{"Id", 2}, {"TableType", 117}, {"StartId", 1}, {"EndId", 50}}}));
-    WriteTable(m_writable, "ResourceData_1_100.json", json::array({{{"Id", 10}, {"ResPath", "wide"}}}));
-    WriteTable(m_writable, "ResourceData_1_50.json", json::array({{{"Id", 10}, {"ResPath", "narrow"}}}));
+    WriteTable(m_writable, "ResourceData_1_100.json",
+               json::array({{{"Id", 10}, {"ResPath", "wide"}}}));
+    WriteTable(m_writable, "ResourceData_1_50.json",
+               json::array({{{"Id", 10}, {"ResPath", "narrow"}}}));
     EXPECT_EQ(DataManager::Instance().Get<ResourceData>(10)->ResPath, "wide");
 }
 
@@ -86,9 +88,12 @@ TEST_F(DataManagerTest, WholeTableMissesReadTheFileAgainAndTheFirstDuplicateWins
                json::array({{{"Id", 1}, {"Name", "sword"}}, {{"Id", 1}, {"Name", "duplicate"}}}));
     EXPECT_EQ(DataManager::Instance().Get<ItemData>(1)->Name, "sword");
     EXPECT_EQ(DataManager::Instance().Get<ItemData>(2), nullptr);
-    WriteTable(m_writable, "Item.json", json::array({{{"Id", 1}, {"Name", "renamed"}}, {{"Id", 2}, {"Name", "bow"}}}));
-    EXPECT_EQ(DataManager::Instance().Get<ItemData>(2)->Name, "bow");  // the miss read the file again
-    EXPECT_EQ(DataManager::Instance().Get<ItemData>(1)->Name, "sword");  // loaded ids keep their records
+    WriteTable(m_writable, "Item.json",
+               json::array({{{"Id", 1}, {"Name", "renamed"}}, {{"Id", 2}, {"Name", "bow"}}}));
+    EXPECT_EQ(DataManager::Instance().Get<ItemData>(2)->Name,
+              "bow");  // the miss read the file again
+    EXPECT_EQ(DataManager::Instance().Get<ItemData>(1)->Name,
+              "sword");  // loaded ids keep their records
 }
 
 TEST_F(DataManagerTest, ReleaseDropsRegisteredTablesAndTheyReload) {
@@ -99,8 +104,8 @@ TEST_F(DataManagerTest, ReleaseDropsRegisteredTablesAndTheyReload) {
     ASSERT_EQ(dict->size(), 1u);
     WriteTable(m_writable, "Item.json", json::array({{{"Id", 1}, {"Name", "patched"}}}));
     DataManager::Instance().Release();
-    EXPECT_TRUE(dict->empty());         // the same dictionary, cleared
-    EXPECT_EQ(before->Name, "old");     // records handed out stay valid
+    EXPECT_TRUE(dict->empty());      // the same dictionary, cleared
+    EXPECT_EQ(before->Name, "old");  // records handed out stay valid
     EXPECT_EQ(DataManager::Instance().Get<ItemData>(1)->Name, "patched");
 }
 
@@ -108,7 +113,8 @@ TEST_F(DataManagerTest, GetDictGivesThePartialTableWithoutLoading) {
     WriteIndex(json::array());
     WriteTable(m_writable, "Item.json", json::array({{{"Id", 1}, {"Name", "a"}}}));
     ASSERT_NE(DataManager::Instance().Get<ItemData>(1), nullptr);
-    WriteTable(m_writable, "Item.json", json::array({{{"Id", 1}, {"Name", "a"}}, {{"Id", 2}, {"Name", "b"}}}));
+    WriteTable(m_writable, "Item.json",
+               json::array({{{"Id", 1}, {"Name", "a"}}, {{"Id", 2}, {"Name", "b"}}}));
     EXPECT_EQ(DataManager::Instance().GetDict<ItemData>()->size(), 1u);
     EXPECT_EQ(DataManager::Instance().GetDict<LanguageData>(), nullptr);
     EXPECT_TRUE(m_console.Contains("data is split not support GetDict"));
@@ -124,7 +130,8 @@ TEST_F(DataManagerTest, TablesOnlyReachedThroughGetDictSurviveRelease) {
 
 TEST_F(DataManagerTest, WritableCopyWinsOverTheShippedOne) {
     WriteIndex(json::array());
-    WriteTable(m_shipped, "Item.json", json::array({{{"Id", 1}, {"Name", "shipped"}}, {{"Id", 2}, {"Name", "s2"}}}));
+    WriteTable(m_shipped, "Item.json",
+               json::array({{{"Id", 1}, {"Name", "shipped"}}, {{"Id", 2}, {"Name", "s2"}}}));
     EXPECT_EQ(DataManager::Instance().Get<ItemData>(2)->Name, "s2");
     DataManager::Instance().Release();
     WriteTable(m_writable, "Item.json", json::array({{{"Id", 1}, {"Name", "patched"}}}));

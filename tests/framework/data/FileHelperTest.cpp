@@ -14,8 +14,8 @@ struct EvaluateRecord {
     int evaluateShowCount = 0;
     int winStreakCount = 0;
     int breakRecordCount = 0;
-    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(EvaluateRecord, evaluateStarCount, evaluateShowCount, winStreakCount,
-                                                breakRecordCount)
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(EvaluateRecord, evaluateStarCount,
+                                                evaluateShowCount, winStreakCount, breakRecordCount)
     bool operator==(const EvaluateRecord&) const = default;
 };
 
@@ -62,7 +62,8 @@ TEST_F(FileHelperTest, ReadErrorsReachTheCaller) {
     AESHelper::Instance().SetKey("wrong key");
     EXPECT_ANY_THROW((void)FileHelper::Instance().ReadFile<EvaluateRecord>(m_path));
     m_root.Write("records/damaged.dat", "%%% not base64 %%%");
-    EXPECT_THROW((void)FileHelper::Instance().ReadFile<EvaluateRecord>((m_root.path() / "records/damaged.dat").string()),
+    EXPECT_THROW((void)FileHelper::Instance().ReadFile<EvaluateRecord>(
+                     (m_root.path() / "records/damaged.dat").string()),
                  AESHelper::Error);
 }
 
@@ -73,7 +74,8 @@ TEST_F(FileHelperTest, SavingReplacesTheRecordWithoutTouchingTheOldFile) {
     std::filesystem::create_hard_link(m_path, previous);  // shares the old data
     ASSERT_TRUE(FileHelper::Instance().SaveFile(m_path, EvaluateRecord{5, 5, 5, 5}));
     EXPECT_EQ(FileHelper::Instance().ReadFile<EvaluateRecord>(previous), m_record);
-    EXPECT_EQ(FileHelper::Instance().ReadFile<EvaluateRecord>(m_path), (EvaluateRecord{5, 5, 5, 5}));
+    EXPECT_EQ(FileHelper::Instance().ReadFile<EvaluateRecord>(m_path),
+              (EvaluateRecord{5, 5, 5, 5}));
 }
 
 TEST_F(FileHelperTest, DebugLogNamesThePathAndSize) {
@@ -81,12 +83,14 @@ TEST_F(FileHelperTest, DebugLogNamesThePathAndSize) {
     Engine::Framework::LogUtils::Init();
     ASSERT_TRUE(FileHelper::Instance().SaveFile(m_path, m_record));
     EXPECT_TRUE(m_console.Contains("Save encrypted user data to file: " + m_path));
-    EXPECT_TRUE(m_console.Contains("Save complete size: " + std::to_string(std::filesystem::file_size(m_path))));
+    EXPECT_TRUE(m_console.Contains("Save complete size: " +
+                                   std::to_string(std::filesystem::file_size(m_path))));
 }
 
 TEST_F(FileHelperTest, ClearAndPlainReads) {
     m_root.Write("plain.txt", "plain text");
-    EXPECT_EQ(FileHelper::Instance().ReadFileNormal((m_root.path() / "plain.txt").string()), "plain text");
+    EXPECT_EQ(FileHelper::Instance().ReadFileNormal((m_root.path() / "plain.txt").string()),
+              "plain text");
     EXPECT_TRUE(FileHelper::Instance().ClearFile((m_root.path() / "plain.txt").string()));
     EXPECT_FALSE(std::filesystem::exists(m_root.path() / "plain.txt"));
 }

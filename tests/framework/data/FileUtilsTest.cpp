@@ -42,8 +42,8 @@ TEST_F(FileUtilsTest, SafeCopyIntoABuffer) {
         {"through a chunk buffer", 10, 10, 3, 10, nullptr},
         {"buffer longer than destination: one read", 10, 12, 16, 10, nullptr},
         {"no buffer: one read", 7, 7, 0, 7, nullptr},
-        {"destination one byte short", 10, 9, 3,
-         0, "destination buffer smaller then source stream length! src=10, dst=9"},
+        {"destination one byte short", 10, 9, 3, 0,
+         "destination buffer smaller then source stream length! src=10, dst=9"},
     };
     for (const Case& c : cases) {
         m_console.Clear();
@@ -59,7 +59,8 @@ TEST_F(FileUtilsTest, SafeCopyIntoABuffer) {
             EXPECT_TRUE(m_console.Contains(c.logged)) << c.name;
             EXPECT_EQ(source.tellg(), 0) << c.name << ": nothing read";
         } else {
-            EXPECT_EQ(std::string(destination.begin(), destination.begin() + c.expected), content) << c.name;
+            EXPECT_EQ(std::string(destination.begin(), destination.begin() + c.expected), content)
+                << c.name;
         }
     }
 }
@@ -141,14 +142,16 @@ TEST_F(FileUtilsTest, WebRequestTextReportsTheOutcomeAfterCompletion) {
     std::ofstream(file) << "hello";
     for (const bool async : {true, false}) {
         std::vector<std::pair<bool, std::string>> calls;
-        FileUtils::WebRequestText(file, [&](bool ok, std::string text) { calls.emplace_back(ok, text); }, async);
+        FileUtils::WebRequestText(
+            file, [&](bool ok, std::string text) { calls.emplace_back(ok, text); }, async);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_TRUE(calls[0].first);
         EXPECT_EQ(calls[0].second, "hello");
 
         calls.clear();
         FileUtils::WebRequestText((fs::path(m_shipped) / "none.txt").string(),
-                                  [&](bool ok, std::string text) { calls.emplace_back(ok, text); }, async);
+                                  [&](bool ok, std::string text) { calls.emplace_back(ok, text); },
+                                  async);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_FALSE(calls[0].first);
         EXPECT_FALSE(calls[0].second.empty());

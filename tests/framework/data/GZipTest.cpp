@@ -21,7 +21,8 @@ protected:
     std::string PathOf(const std::string& name) const { return (m_root.path() / name).string(); }
     void WriteRaw(const std::string& path, const Bytes& bytes) const {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
     Bytes ReadRaw(const std::string& path) const {
         const std::string text = ReadFile(path);
@@ -31,7 +32,9 @@ protected:
     std::string GzipWithTool(const std::string& name, const Bytes& content) const {
         const std::string raw = PathOf(name + ".raw");
         WriteRaw(raw, content);
-        EXPECT_EQ(RunCommand("gzip -c " + ShellQuote(raw) + " > " + ShellQuote(PathOf(name))).exitCode, 0);
+        EXPECT_EQ(
+            RunCommand("gzip -c " + ShellQuote(raw) + " > " + ShellQuote(PathOf(name))).exitCode,
+            0);
         return PathOf(name);
     }
 };
@@ -57,7 +60,8 @@ TEST_F(GZipTest, GzipToolReadsWhatWriteWrites) {
     }
     const std::string path = PathOf("tool.gz");
     ASSERT_TRUE(GZip::Write(path, payload, false));
-    const auto result = RunCommand("gzip -dc " + ShellQuote(path) + " > " + ShellQuote(PathOf("tool.out")));
+    const auto result =
+        RunCommand("gzip -dc " + ShellQuote(path) + " > " + ShellQuote(PathOf("tool.out")));
     ASSERT_EQ(result.exitCode, 0);
     Bytes expected = {0xA0, 0x86, 0x01, 0x00};  // 100000, little-endian
     expected.insert(expected.end(), payload.begin(), payload.end());
@@ -110,8 +114,8 @@ TEST_F(GZipTest, HostileFilesFailCleanly) {
         Bytes bytes;
     };
     const std::vector<Case> cases = {
-        {"truncated", truncated}, {"no trailer", noTrailer}, {"bad crc", corrupted},
-        {"damaged data", damagedData}, {"not gzip", notGzip}, {"empty", {}},
+        {"truncated", truncated},      {"no trailer", noTrailer}, {"bad crc", corrupted},
+        {"damaged data", damagedData}, {"not gzip", notGzip},     {"empty", {}},
     };
     for (const Case& c : cases) {
         const std::string path = PathOf("hostile.gz");
@@ -138,7 +142,9 @@ TEST_F(GZipTest, DeclaredLengthsOutOfRangeOrUnmetFail) {
     }
 }
 
-TEST_F(GZipTest, MissingFileIsNull) { EXPECT_FALSE(GZip::Read(PathOf("none.gz"), false, true).has_value()); }
+TEST_F(GZipTest, MissingFileIsNull) {
+    EXPECT_FALSE(GZip::Read(PathOf("none.gz"), false, true).has_value());
+}
 
 TEST_F(GZipTest, BytesToIntChecksItsLength) {
     EXPECT_EQ(GZip::bytesToInt(GZip::intToBytes(-123456)), -123456);

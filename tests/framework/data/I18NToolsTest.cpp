@@ -16,10 +16,12 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         Engine::Framework::AESHelper::Instance().SetKey(vesk::test::kTableKey);
-        vesk::test::WriteTable(m_writable, "IdArray.json",
-                               json::array({{{"Id", 1}, {"TableType", 113}, {"StartId", 1}, {"EndId", 100}}}));
+        vesk::test::WriteTable(
+            m_writable, "IdArray.json",
+            json::array({{{"Id", 1}, {"TableType", 113}, {"StartId", 1}, {"EndId", 100}}}));
         vesk::test::WriteTable(m_writable, "Language_1_100.json",
-                               json::array({{{"Id", 7}, {"En", R"(Line one\nline two\\n)"}}, {{"Id", 8}, {"En", "开始游戏"}}}));
+                               json::array({{{"Id", 7}, {"En", R"(Line one\nline two\\n)"}},
+                                            {{"Id", 8}, {"En", "开始游戏"}}}));
     }
 };
 

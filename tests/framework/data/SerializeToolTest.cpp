@@ -19,7 +19,8 @@ struct SettingRecord {
     int tutorialStep = 0;
     std::string cueValue;
     std::map<std::string, int> counts;
-    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(SettingRecord, bgm, sound, tutorialStep, cueValue, counts)
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(SettingRecord, bgm, sound, tutorialStep, cueValue,
+                                                counts)
     bool operator==(const SettingRecord&) const = default;
 };
 
@@ -65,7 +66,9 @@ protected:
         BinarySerializer::Register<OtherRecord>("Game.Record.OtherRecord");
     }
     std::string PathOf(const std::string& name) const { return (m_root.path() / name).string(); }
-    SettingRecord Sample() const { return {false, true, 7, "say \"hi\", [then] {go}", {{"3", 30}, {"1", 10}}}; }
+    SettingRecord Sample() const {
+        return {false, true, 7, "say \"hi\", [then] {go}", {{"3", 30}, {"1", 10}}};
+    }
 };
 
 TEST_F(SerializeToolTest, JsonRoundTripUsesTheFieldNames) {
@@ -95,7 +98,8 @@ TEST_F(SerializeToolTest, JsonFailuresAreLoggedAndGiveNothing) {
     EXPECT_FALSE(SerializeTool::json.Deserialize<SettingRecord>(PathOf("bad.json")).has_value());
     EXPECT_TRUE(m_console.Contains("Deserialize Fail:" + PathOf("bad.json")));
     m_root.Write("wrongtype.json", "{\"tutorialStep\": \"seven\"}");
-    EXPECT_FALSE(SerializeTool::json.Deserialize<SettingRecord>(PathOf("wrongtype.json")).has_value());
+    EXPECT_FALSE(
+        SerializeTool::json.Deserialize<SettingRecord>(PathOf("wrongtype.json")).has_value());
 }
 
 TEST_F(SerializeToolTest, BinaryRoundTripThroughFilesAndStreams) {
@@ -115,18 +119,23 @@ TEST_F(SerializeToolTest, OldNamespaceResolvesToTheEngineNamespace) {
         {"type", "Vesk.Framework.Moved"}, {"assembly", "Framework"}, {"value", {{"value", 42}}}};
     const std::vector<std::uint8_t> bytes = nlohmann::json::to_cbor(stored);
     EXPECT_EQ(BinarySerializer::FromBytes<Moved>(bytes).value, 42);
-    EXPECT_EQ(BinarySerializer::VeskToEngineBinder::BindToType("Asm", "Vesk.A.Vesk.B"), "Engine.A.Engine.B, Asm");
-    EXPECT_EQ(BinarySerializer::VeskToEngineBinder::BindToType("Asm", "Game.Vesk.B"), "Game.Vesk.B, Asm");
+    EXPECT_EQ(BinarySerializer::VeskToEngineBinder::BindToType("Asm", "Vesk.A.Vesk.B"),
+              "Engine.A.Engine.B, Asm");
+    EXPECT_EQ(BinarySerializer::VeskToEngineBinder::BindToType("Asm", "Game.Vesk.B"),
+              "Game.Vesk.B, Asm");
 }
 
 TEST_F(SerializeToolTest, UnknownOrDamagedObjectsFailCleanly) {
     const std::vector<std::uint8_t> good = BinarySerializer::ToBytes(Sample());
     const std::vector<std::uint8_t> other = BinarySerializer::ToBytes(OtherRecord{5});
     const std::vector<std::uint8_t> unknown =
-        nlohmann::json::to_cbor(nlohmann::json{{"type", "System.Diagnostics.Process"}, {"assembly", "System"},
+        nlohmann::json::to_cbor(nlohmann::json{{"type", "System.Diagnostics.Process"},
+                                               {"assembly", "System"},
                                                {"value", nlohmann::json::object()}});
-    const std::vector<std::uint8_t> untagged = nlohmann::json::to_cbor(nlohmann::json{{"bgm", false}});
-    const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    const std::vector<std::uint8_t> untagged =
+        nlohmann::json::to_cbor(nlohmann::json{{"bgm", false}});
+    const std::vector<std::uint8_t> truncated(
+        good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
     const std::vector<std::uint8_t> garbage = {0xFF, 0x00, 0x13, 0x37};
     for (const auto* bytes : {&other, &unknown, &untagged, &truncated, &garbage}) {
         EXPECT_THROW((void)BinarySerializer::FromBytes<SettingRecord>(*bytes), std::exception);

@@ -59,8 +59,8 @@ TEST_F(ZipToolsTest, UnpacksArchivesOfTheZipToolWithAPassword) {
     m_root.Write("src/top.txt", "top level");
     m_root.Write("src/sub/deeper/leaf.bin", std::string(50000, 'z'));
     const fs::path archive = m_root.path() / "tool.zip";
-    ASSERT_EQ(RunCommand("cd " + ShellQuote((m_root.path() / "src").string()) + " && zip -q -r -P s3cret " +
-                         ShellQuote(archive.string()) + " .")
+    ASSERT_EQ(RunCommand("cd " + ShellQuote((m_root.path() / "src").string()) +
+                         " && zip -q -r -P s3cret " + ShellQuote(archive.string()) + " .")
                   .exitCode,
               0);
     ASSERT_TRUE(UnZip(archive, "s3cret"));
@@ -73,8 +73,8 @@ TEST_F(ZipToolsTest, WrongOrMissingPasswordWritesNothing) {
     m_root.Write("src/a.txt", "new a");
     m_root.Write("src/b.txt", "new b");
     const fs::path archive = m_root.path() / "tool.zip";
-    ASSERT_EQ(RunCommand("cd " + ShellQuote((m_root.path() / "src").string()) + " && zip -q -P right " +
-                         ShellQuote(archive.string()) + " a.txt b.txt")
+    ASSERT_EQ(RunCommand("cd " + ShellQuote((m_root.path() / "src").string()) +
+                         " && zip -q -P right " + ShellQuote(archive.string()) + " a.txt b.txt")
                   .exitCode,
               0);
     m_root.Write("target/a.txt", "installed a");
@@ -96,7 +96,8 @@ TEST_F(ZipToolsTest, ReadsWinZipAesEntries) {
     zip_source_t* source = zip_source_buffer(za, kData, sizeof(kData) - 1, 0);
     const zip_int64_t index = zip_file_add(za, "aes.txt", source, 0);
     ASSERT_GE(index, 0);
-    ASSERT_EQ(zip_file_set_encryption(za, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "pw"), 0);
+    ASSERT_EQ(zip_file_set_encryption(za, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "pw"),
+              0);
     ASSERT_EQ(zip_close(za), 0);
     ASSERT_TRUE(UnZip(archive, "pw"));
     EXPECT_EQ(ReadFile(m_target / "aes.txt"), kData);
@@ -116,8 +117,10 @@ TEST_F(ZipToolsTest, UnzipToolReadsWhatWePack) {
         names.push_back(line);
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"inner/most/three.txt", "inner/two.txt", "one.txt"}));
-    ASSERT_EQ(RunCommand("unzip -q -o " + ShellQuote(dirZip.string()) + " -d " + ShellQuote(m_target.string()))
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"inner/most/three.txt", "inner/two.txt", "one.txt"}));
+    ASSERT_EQ(RunCommand("unzip -q -o " + ShellQuote(dirZip.string()) + " -d " +
+                         ShellQuote(m_target.string()))
                   .exitCode,
               0);
     EXPECT_EQ(ReadFile(m_target / "inner/most/three.txt"), "333");
@@ -141,16 +144,19 @@ TEST_F(ZipToolsTest, PackingWithAPasswordIsReadableByUnzip) {
     m_root.Write("tree/secret.txt", "hidden");
     const fs::path archive = m_root.path() / "pw.zip";
     ZipTools::ZipFileDirectory((m_root.path() / "tree").string(), archive.string(), "pass");
-    EXPECT_EQ(RunCommand("unzip -P pass -p " + ShellQuote(archive.string()) + " secret.txt").output, "hidden");
-    EXPECT_NE(RunCommand("unzip -P nope -p " + ShellQuote(archive.string()) + " secret.txt", true).output,
+    EXPECT_EQ(RunCommand("unzip -P pass -p " + ShellQuote(archive.string()) + " secret.txt").output,
               "hidden");
+    EXPECT_NE(
+        RunCommand("unzip -P nope -p " + ShellQuote(archive.string()) + " secret.txt", true).output,
+        "hidden");
     ASSERT_TRUE(UnZip(archive, "pass"));
     EXPECT_EQ(ReadFile(m_target / "secret.txt"), "hidden");
 }
 
 TEST_F(ZipToolsTest, PackingFailuresRaise) {
     try {
-        ZipTools::ZipFile((m_root.path() / "none.txt").string(), (m_root.path() / "x.zip").string());
+        ZipTools::ZipFile((m_root.path() / "none.txt").string(),
+                          (m_root.path() / "x.zip").string());
         FAIL() << "expected an error";
     } catch (const fs::filesystem_error& e) {
         EXPECT_NE(std::string(e.what()).find("不存在!"), std::string::npos);
@@ -161,8 +167,8 @@ TEST_F(ZipToolsTest, PackingFailuresRaise) {
 }
 
 TEST_F(ZipToolsTest, OverwriteRulesAndDuplicatesFollowArchiveOrder) {
-    const fs::path archive = Archive({{"d.txt", "first"}, {"keep.txt", "from archive"}, {"d.txt", "second"},
-                                      {"folder/", ""}});
+    const fs::path archive = Archive(
+        {{"d.txt", "first"}, {"keep.txt", "from archive"}, {"d.txt", "second"}, {"folder/", ""}});
     m_root.Write("target/keep.txt", "installed");
     ASSERT_TRUE(UnZip(archive, {}, false));
     EXPECT_EQ(ReadFile(m_target / "d.txt"), "first");
@@ -189,17 +195,19 @@ TEST_F(ZipToolsTest, EmptyTargetMeansTheCurrentFolder) {
 }
 
 TEST_F(ZipToolsTest, UnpacksAnArchiveHeldInMemory) {
-    const std::vector<std::uint8_t> bytes = vesk::test::ReadBytes(Archive({{"m/mem.txt", "memory"}}));
+    const std::vector<std::uint8_t> bytes =
+        vesk::test::ReadBytes(Archive({{"m/mem.txt", "memory"}}));
     ASSERT_TRUE(ZipTools::UnZip(bytes, m_target.string(), "", true, false));
     EXPECT_EQ(ReadFile(m_target / "m/mem.txt"), "memory");
 }
 
 TEST_F(ZipToolsTest, NamesThatLeaveTheTargetRejectTheWholeArchive) {
-    const std::vector<std::string> hostile = {"../evil.txt", "/abs/evil.txt", "a/../../evil.txt",
-                                              "..\\evil.txt", "C:/evil.txt", "ok/.."};
+    const std::vector<std::string> hostile = {"../evil.txt",  "/abs/evil.txt", "a/../../evil.txt",
+                                              "..\\evil.txt", "C:/evil.txt",   "ok/.."};
     for (const std::string& name : hostile) {
         m_console.Clear();
-        const fs::path archive = Archive({{"good.txt", "good"}, {"sub/fine.txt", "fine"}, {name, "evil"}});
+        const fs::path archive =
+            Archive({{"good.txt", "good"}, {"sub/fine.txt", "fine"}, {name, "evil"}});
         EXPECT_FALSE(UnZip(archive)) << name;
         EXPECT_EQ(FailLines(), 1u) << name;
         EXPECT_TRUE(Tree(m_target).empty()) << name << ": nothing at all is written";
@@ -231,7 +239,8 @@ TEST_F(ZipToolsTest, ExistingLinksInsideTheTargetAreNotFollowed) {
 
 TEST_F(ZipToolsTest, DamagedEntryNeverReplacesTheInstalledFile) {
     const std::string payload(4000, 'B');
-    const fs::path archive = Archive({{"a.txt", "fresh a", false, true}, {"b.txt", payload, false, true}});
+    const fs::path archive =
+        Archive({{"a.txt", "fresh a", false, true}, {"b.txt", payload, false, true}});
     std::vector<std::uint8_t> bytes = vesk::test::ReadBytes(archive);
     const std::size_t at = vesk::test::FindBytes(bytes, payload.substr(0, 64));
     ASSERT_NE(at, std::string::npos);

@@ -19,7 +19,8 @@ TEST(ZipToolsThreaded, ProgressReadOnAnotherThreadOnlyRises) {
     vesk::test::TempDir dir;
     std::vector<vesk::test::ZipEntrySpec> entries;
     for (int i = 0; i < 40; ++i) {
-        entries.push_back({"f" + std::to_string(i) + ".txt", std::string(30000, static_cast<char>('a' + i % 26))});
+        entries.push_back({"f" + std::to_string(i) + ".txt",
+                           std::string(30000, static_cast<char>('a' + i % 26))});
     }
     const fs::path archive = dir.path() / "p.zip";
     vesk::test::MakeZipWithPython(archive, entries);

@@ -32,7 +32,9 @@ TEST(ExtendedStringTest, JoinSkipsNullElements) {
     EXPECT_EQ(ExtendedString::JoinEx(",", items), "a,b");
     EXPECT_EQ(ExtendedString::JoinEx(std::nullopt, items), "");
     EXPECT_EQ(ExtendedString::JoinEx("-", std::vector<int>{1, 2, 3}), "1-2-3");
-    const auto odd = [](int v) { return v % 2 ? std::optional<std::string>(std::to_string(v * 10)) : std::nullopt; };
+    const auto odd = [](int v) {
+        return v % 2 ? std::optional<std::string>(std::to_string(v * 10)) : std::nullopt;
+    };
     EXPECT_EQ(ExtendedString::JoinEx("+", std::vector<int>{1, 2, 3}, odd), "10+30");
 }
 
@@ -54,7 +56,8 @@ TEST(ExtendedStringTest, EditDistance) {
     EXPECT_EQ(ExtendedString::GetEditDistanceEx("kitten", "sitting"), 3);
     EXPECT_EQ(ExtendedString::GetEditDistanceEx(std::nullopt, "abcd"), 4);
     EXPECT_EQ(ExtendedString::GetEditDistanceEx("same", "same"), 0);
-    EXPECT_EQ(ExtendedString::GetEditDistanceEx("游戏开始", "游戏结束"), 2);  // characters, not bytes
+    EXPECT_EQ(ExtendedString::GetEditDistanceEx("游戏开始", "游戏结束"),
+              2);  // characters, not bytes
 }
 
 TEST(ExtendedStringTest, EscapedLiterals) {

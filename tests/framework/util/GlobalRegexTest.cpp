@@ -28,9 +28,11 @@ TEST(GlobalRegexTest, MarkupExpressionsFindTheirTags) {
     EXPECT_TRUE(GlobalRegex::NumRegex.IsMatch("12345"));
     EXPECT_TRUE(GlobalRegex::NumRegex.IsMatch(""));
     EXPECT_FALSE(GlobalRegex::NumRegex.IsMatch("12a"));
-    EXPECT_EQ(Values(GlobalRegex::m_MatchNumber, "x012 y30"), (std::vector<std::string>{"12", "30"}));
+    EXPECT_EQ(Values(GlobalRegex::m_MatchNumber, "x012 y30"),
+              (std::vector<std::string>{"12", "30"}));
     EXPECT_TRUE(GlobalRegex::FormtStringByMatch.IsMatch("#I[12]"));
-    EXPECT_EQ(GlobalRegex::NotFinishedColorPartten.FirstMatch("[ff0000]red[-] [00ff00]g")->value, "[ff0000]red[-]");
+    EXPECT_EQ(GlobalRegex::NotFinishedColorPartten.FirstMatch("[ff0000]red[-] [00ff00]g")->value,
+              "[ff0000]red[-]");
 }
 
 TEST(GlobalRegexTest, NiceNamesAreUtf8Aware) {
@@ -49,10 +51,12 @@ TEST(GlobalRegexTest, InputTagsSpanLines) {
 }
 
 TEST(GlobalRegexTest, UrlShellMatchesTheLinkTextOnly) {
-    EXPECT_EQ(Values(GlobalRegex::urlShell_matchs, "see [url=http://a][u][ff0000]click me[-][/u][/url] now"),
+    EXPECT_EQ(Values(GlobalRegex::urlShell_matchs,
+                     "see [url=http://a][u][ff0000]click me[-][/u][/url] now"),
               (std::vector<std::string>{"click me"}));
     // The text starts after the first colour tag, as a look-behind would first accept.
-    EXPECT_EQ(Values(GlobalRegex::urlShell_matchs, "[url=x][u][c][ff0000][00ff00]two[-][-][/c][/u][/url]"),
+    EXPECT_EQ(Values(GlobalRegex::urlShell_matchs,
+                     "[url=x][u][c][ff0000][00ff00]two[-][-][/c][/u][/url]"),
               (std::vector<std::string>{"[00ff00]two"}));
     EXPECT_TRUE(Values(GlobalRegex::urlShell_matchs, "[url=x][u]no colour[-][/u][/url]").empty());
 }
@@ -62,6 +66,8 @@ TEST(GlobalRegexTest, RemoveRichTextStripsColourAndBold) {
               "Gold and <color=#12345>x");
 }
 
-TEST(GlobalRegexTest, BadPatternsAreReported) { EXPECT_THROW(Regex("(unclosed"), std::invalid_argument); }
+TEST(GlobalRegexTest, BadPatternsAreReported) {
+    EXPECT_THROW(Regex("(unclosed"), std::invalid_argument);
+}
 
 }  // namespace
