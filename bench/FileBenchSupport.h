@@ -101,7 +101,9 @@ inline void Shell(const std::string& command) {
 }
 
 inline std::string Quote(const std::filesystem::path& p) {
-    return "'" + p.string() + "'";
+    std::string quoted(1, '\'');
+    quoted.append(p.string()).push_back('\'');
+    return quoted;
 }
 
 // The folder this benchmark program lives in (the build's bin folder).

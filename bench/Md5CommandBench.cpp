@@ -12,7 +12,7 @@ int main() {
     for (int i = 0; i < 5; ++i) {
         const auto path = scratch.path() / ("part" + std::to_string(i) + ".bin");
         WriteFile(path, RandomBytes(100 * 1024 * 1024, rng));
-        files += " " + Quote(path);
+        files.append(" ").append(Quote(path));
     }
     const std::string vesk = Quote(ProgramFolder() / "vesk");
     Shell("cat" + files + " > /dev/null");  // into the page cache

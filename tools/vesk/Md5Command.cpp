@@ -2,6 +2,7 @@
 // ("<hex>  <name>"). Files are hashed in parallel; lines keep argument order.
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,11 +66,20 @@ Md5Result HashFile(const std::string& path) {
     return {hex, {}};
 }
 
+// The cores this process may run on (honours taskset and CPU limits).
+std::size_t UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 int HashAll(const std::vector<std::string>& files) {
     std::vector<Md5Result> results(files.size());
     std::atomic<std::size_t> next{0};
-    const std::size_t workers = std::max<std::size_t>(
-        1, std::min<std::size_t>(files.size(), std::thread::hardware_concurrency()));
+    const std::size_t workers =
+        std::max<std::size_t>(1, std::min<std::size_t>(files.size(), UsableCores()));
     std::vector<std::thread> threads;
     for (std::size_t w = 0; w < workers; ++w) {
         threads.emplace_back([&] {
