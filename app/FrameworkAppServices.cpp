@@ -4,8 +4,11 @@
 #include "app/AppServices.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/core/MessageDispatcher.h"
+#include "framework/data/AESHelper.h"
+#include "framework/data/FileUtils.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PathTools.h"
+#include "framework/platform/CryptoConfig.h"
 #include "framework/report/ServerNetManager.h"
 #include "runtime/Engine.h"
 #include "runtime/Routine.h"
@@ -30,13 +33,7 @@ public:
     void ClearInstalledPatches() override {}
 
     std::optional<std::string> SyncLoadText(const std::string& path) override {
-        auto request = rt::WebRequest::Get(path);
-        request->SendWebRequest();
-        request->WaitForCompletion();
-        if (!request->succeeded()) {
-            return std::nullopt;
-        }
-        return request->text();
+        return Engine::Framework::FileUtils::SyncLoadText(path, true);
     }
 
     void StartCopyRoutine(std::function<void()> firstStep,
@@ -51,7 +48,9 @@ public:
     }
     void InitPlatform() override {}
     void InitSystemInfo() override {}
-    void SetAesKey() override {}
+    void SetAesKey() override {
+        Engine::Framework::AESHelper::Instance().SetKey(Engine::Framework::BuildConfig::kAesPassphrase);
+    }
     void InitBi() override {}
     void InitServerNet() override { Engine::Framework::Net::ServerNetManager::Instance().Init(); }
     float GetAvailableMemory() override { return 0.0f; }

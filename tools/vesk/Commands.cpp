@@ -3,11 +3,13 @@
 namespace vesk::tool {
 
 void RegisterCommands(CLI::App& app, int& exitCode) {
-    // Subcommands are added here as they arrive.
-    RegisterDownloadCommand(app, exitCode);
+    RegisterMd5Command(app, exitCode);
+    RegisterGzipCommand(app, exitCode);
+    RegisterAesCommand(app, exitCode);
+    RegisterZipCommand(app, exitCode);
+    RegisterDataCommand(app, exitCode);
     RegisterEnvelopeCommand(app, exitCode);
-    (void)app;
-    (void)exitCode;
+    RegisterDownloadCommand(app, exitCode);
 }
 
 }  // namespace vesk::tool

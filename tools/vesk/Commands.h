@@ -10,5 +10,10 @@ namespace vesk::tool {
 void RegisterCommands(CLI::App& app, int& exitCode);
 void RegisterDownloadCommand(CLI::App& app, int& exitCode);
 void RegisterEnvelopeCommand(CLI::App& app, int& exitCode);
+void RegisterMd5Command(CLI::App& app, int& exitCode);
+void RegisterGzipCommand(CLI::App& app, int& exitCode);
+void RegisterAesCommand(CLI::App& app, int& exitCode);
+void RegisterZipCommand(CLI::App& app, int& exitCode);
+void RegisterDataCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vesk::tool

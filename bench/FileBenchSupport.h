@@ -1,0 +1,118 @@
+// Helpers of the file and crypto benchmarks: a scratch folder removed at the
+// end, generated content, wall-clock timing (median of runs) and running
+// external tools. Benchmark data is made here at run time, never committed.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vesk::bench {
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        m_path = pattern;
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::vector<std::uint8_t> RandomBytes(std::size_t size, std::mt19937_64& rng) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        const std::uint64_t v = rng();
+        std::copy_n(reinterpret_cast<const std::uint8_t*>(&v), 8, bytes.data() + i);
+    }
+    for (std::size_t i = size / 8 * 8; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(rng());
+    }
+    return bytes;
+}
+
+// Compressible text: words from a small vocabulary.
+inline std::vector<std::uint8_t> TextBytes(std::size_t size, std::mt19937_64& rng) {
+    static const char* const kWords[] = {"tile ",  "block ",  "score ",  "combo ",
+                                         "level ", "board\n", "gem ",    "round ",
+                                         "clear ", "stage ",  "revive ", "target\n"};
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(size + 8);
+    while (bytes.size() < size) {
+        const char* w = kWords[rng() % std::size(kWords)];
+        bytes.insert(bytes.end(), w, w + std::char_traits<char>::length(w));
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Median wall time of `runs` calls, in seconds; `before` runs untimed ahead of each.
+inline double MedianSeconds(int runs, const std::function<void()>& body,
+                            const std::function<void()>& before = {}) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        if (before) {
+            before();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+inline void Shell(const std::string& command) {
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("command failed: " + command);
+    }
+}
+
+inline std::string Quote(const std::filesystem::path& p) {
+    std::string quoted(1, '\'');
+    quoted.append(p.string()).push_back('\'');
+    return quoted;
+}
+
+// The folder this benchmark program lives in (the build's bin folder).
+inline std::filesystem::path ProgramFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+inline unsigned Cores() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace vesk::bench

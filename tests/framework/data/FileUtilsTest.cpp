@@ -1,0 +1,189 @@
+#include "framework/data/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "framework/platform/GlobalTools.h"
+#include "framework/util/LogUtils.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Engine::Framework::FileUtils;
+using Engine::Framework::GlobalTools;
+using Engine::Framework::LogUtils;
+using Bytes = std::vector<std::uint8_t>;
+
+class FileUtilsTest : public vesk::test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        GlobalTools::bIsOpenDebugLog = true;
+        LogUtils::Init();
+        m_console.Clear();
+    }
+    std::string PathOf(const std::string& name) const { return (m_root.path() / name).string(); }
+};
+
+TEST_F(FileUtilsTest, SafeCopyIntoABuffer) {
+    struct Case {
+        const char* name;
+        std::size_t streamLength;
+        std::size_t destinationLength;
+        std::size_t bufferLength;
+        int expected;
+        const char* logged;  // nullptr: nothing logged
+    };
+    const std::vector<Case> cases = {
+        {"through a chunk buffer", 10, 10, 3, 10, nullptr},
+        {"buffer longer than destination: one read", 10, 12, 16, 10, nullptr},
+        {"no buffer: one read", 7, 7, 0, 7, nullptr},
+        {"destination one byte short", 10, 9, 3, 0,
+         "destination buffer smaller then source stream length! src=10, dst=9"},
+    };
+    for (const Case& c : cases) {
+        m_console.Clear();
+        std::string content(c.streamLength, '\0');
+        for (std::size_t i = 0; i < content.size(); ++i) {
+            content[i] = static_cast<char>('a' + i);
+        }
+        std::istringstream source(content);
+        Bytes destination(c.destinationLength, 0);
+        Bytes buffer(c.bufferLength, 0);
+        EXPECT_EQ(FileUtils::SafeCopy(&source, destination, buffer), c.expected) << c.name;
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(m_console.Contains(c.logged)) << c.name;
+            EXPECT_EQ(source.tellg(), 0) << c.name << ": nothing read";
+        } else {
+            EXPECT_EQ(std::string(destination.begin(), destination.begin() + c.expected), content)
+                << c.name;
+        }
+    }
+}
+
+TEST_F(FileUtilsTest, SafeCopyRejectsMissingArguments) {
+    Bytes destination(4);
+    EXPECT_EQ(FileUtils::SafeCopy(nullptr, destination, {}), 0);
+    EXPECT_TRUE(m_console.Contains("source stream is null!"));
+    std::istringstream source("abc");
+    EXPECT_EQ(FileUtils::SafeCopy(&source, std::span<std::uint8_t>(), {}), 0);
+    EXPECT_TRUE(m_console.Contains("destination buffer is null!"));
+}
+
+TEST_F(FileUtilsTest, OpenReadWriteAndClose) {
+    EXPECT_EQ(FileUtils::SafeOpenRead(PathOf("missing.txt")), nullptr);
+    const std::string path = PathOf("a/b/c.txt");
+    std::unique_ptr<std::ostream> out = FileUtils::SafeOpenWrite(path);
+    ASSERT_NE(out, nullptr);
+    *out << "first";
+    FileUtils::SafeClose(out);
+    EXPECT_EQ(out, nullptr);
+    out = FileUtils::SafeOpenWrite(path);
+    *out << "2";
+    FileUtils::SafeClose(out);
+    std::unique_ptr<std::istream> in = FileUtils::SafeOpenRead(path);
+    ASSERT_NE(in, nullptr);
+    std::string text;
+    *in >> text;
+    EXPECT_EQ(text, "2");  // the old content was truncated
+}
+
+TEST_F(FileUtilsTest, DeleteCopyAndMove) {
+    const std::string src = m_root.Write("src.txt", "source").string();
+    EXPECT_FALSE(FileUtils::SafeDelete(PathOf("none")));
+    EXPECT_FALSE(FileUtils::SafeCopy(PathOf("none"), PathOf("dst")));
+
+    m_root.Write("dst.txt", "old");
+    EXPECT_TRUE(FileUtils::SafeCopy(src, PathOf("dst.txt")));
+    EXPECT_EQ(vesk::test::ReadFile(PathOf("dst.txt")), "source");
+
+    EXPECT_TRUE(FileUtils::SafeMove(src, PathOf("moved.txt")));
+    EXPECT_FALSE(fs::exists(src));
+    EXPECT_EQ(vesk::test::ReadFile(PathOf("moved.txt")), "source");
+    EXPECT_TRUE(FileUtils::SafeDelete(PathOf("moved.txt")));
+    EXPECT_FALSE(fs::exists(PathOf("moved.txt")));
+}
+
+TEST_F(FileUtilsTest, MoveOntoADestinationThatCannotBeDeletedLeavesTheSource) {
+    const std::string src = m_root.Write("src.txt", "source").string();
+    fs::create_directories(PathOf("blocked/inside"));  // a folder is not deleted as a file
+    EXPECT_FALSE(FileUtils::SafeMove(src, PathOf("blocked")));
+    EXPECT_EQ(vesk::test::ReadFile(src), "source");
+}
+
+TEST_F(FileUtilsTest, CreateDirectoryReturnsTheLastCreatedLevel) {
+    const std::string path = PathOf("x/y/z");
+    const auto created = FileUtils::CreateDirectory(path);
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(*created, fs::path(path));
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_FALSE(FileUtils::CreateDirectory(path).has_value());
+}
+
+TEST_F(FileUtilsTest, SyncLoadTextReadsTheShippedFolder) {
+    const std::string file = (fs::path(m_shipped) / "data" / "list.json").string();
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file) << "[1,2]";
+    EXPECT_EQ(FileUtils::SyncLoadText("data/list.json", false), "[1,2]");
+    EXPECT_TRUE(m_console.Contains("SyncLoadText filePath:" + file));
+    EXPECT_TRUE(m_console.Contains("SyncLoadText is OK:[1,2]"));
+    EXPECT_EQ(FileUtils::SyncLoadText(file, true), "[1,2]");
+
+    EXPECT_FALSE(FileUtils::SyncLoadText("data/none.json", false).has_value());
+    EXPECT_TRUE(m_console.Contains("SyncLoadText si Error:"));
+}
+
+TEST_F(FileUtilsTest, WebRequestTextReportsTheOutcomeAfterCompletion) {
+    const std::string file = (fs::path(m_shipped) / "hello.txt").string();
+    std::ofstream(file) << "hello";
+    for (const bool async : {true, false}) {
+        std::vector<std::pair<bool, std::string>> calls;
+        FileUtils::WebRequestText(
+            file, [&](bool ok, std::string text) { calls.emplace_back(ok, text); }, async);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_TRUE(calls[0].first);
+        EXPECT_EQ(calls[0].second, "hello");
+
+        calls.clear();
+        FileUtils::WebRequestText((fs::path(m_shipped) / "none.txt").string(),
+                                  [&](bool ok, std::string text) { calls.emplace_back(ok, text); },
+                                  async);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_FALSE(calls[0].first);
+        EXPECT_FALSE(calls[0].second.empty());
+    }
+}
+
+TEST_F(FileUtilsTest, PlatformLoadFileReadsUrlsIntoMemory) {
+    const std::string file = (fs::path(m_shipped) / "u.txt").string();
+    std::ofstream(file) << "via url";
+    std::unique_ptr<std::istream> in = FileUtils::PlatformLoadFile("file://" + file);
+    ASSERT_NE(in, nullptr);
+    std::ostringstream text;
+    text << in->rdbuf();
+    EXPECT_EQ(text.str(), "via url");
+    EXPECT_EQ(FileUtils::PlatformLoadFile("file://" + file + ".none"), nullptr);
+    EXPECT_TRUE(m_console.Contains("WebRequest出错:"));
+}
+
+TEST_F(FileUtilsTest, AtomicWriteReplacesWholeOrNotAtAll) {
+    const std::string path = PathOf("deep/record.bin");
+    ASSERT_TRUE(FileUtils::WriteFileAtomically(path, Bytes{1, 2, 3}));
+    ASSERT_TRUE(FileUtils::WriteFileAtomically(path, Bytes{4}));
+    EXPECT_EQ(vesk::test::ReadFile(path), "\x04");
+    // A target that is a folder cannot be replaced: false, and no temporary left behind.
+    fs::create_directories(PathOf("deep/folder/inner"));
+    EXPECT_FALSE(FileUtils::WriteFileAtomically(PathOf("deep/folder"), Bytes{9}));
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(PathOf("deep"))) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "tests/support/Shell.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace vesk::test {
+
+CommandResult RunCommand(const std::string& command, bool mergeStderr) {
+    const std::string full = mergeStderr ? "(" + command + ") 2>&1" : command;
+    FILE* pipe = ::popen(full.c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("popen failed: " + command);
+    }
+    CommandResult result;
+    std::array<char, 4096> chunk{};
+    std::size_t n = 0;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
+        result.output.append(chunk.data(), n);
+    }
+    const int status = ::pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string ShellQuote(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted.push_back(c);
+        }
+    }
+    quoted.push_back('\'');
+    return quoted;
+}
+
+std::string VeskToolPath() {
+    const char* dir = std::getenv("VESK_TEST_BINARY_DIR");
+    return std::string(dir != nullptr ? dir : VESK_BINARY_DIR) + "/bin/vesk";
+}
+
+}  // namespace vesk::test
