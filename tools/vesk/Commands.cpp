@@ -4,6 +4,7 @@ namespace vesk::tool {
 
 void RegisterCommands(CLI::App& app, int& exitCode) {
     // Subcommands are added here as they arrive.
+    RegisterEventsCommand(app, exitCode);
     (void)app;
     (void)exitCode;
 }

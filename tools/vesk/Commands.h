@@ -8,5 +8,6 @@
 namespace vesk::tool {
 
 void RegisterCommands(CLI::App& app, int& exitCode);
+void RegisterEventsCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vesk::tool
