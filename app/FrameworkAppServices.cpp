@@ -3,6 +3,8 @@
 
 #include "app/AppServices.h"
 #include "framework/data/PathTools.h"
+#include "framework/platform/PlatformManager.h"
+#include "framework/platform/SystemInfoManager.h"
 #include "runtime/Engine.h"
 #include "runtime/WebRequest.h"
 
@@ -33,12 +35,14 @@ public:
     }
 
     void SaveHotVersionAsAppVersion() override {}
-    void InitPlatform() override {}
-    void InitSystemInfo() override {}
+    void InitPlatform() override { Engine::Framework::PlatformManager::Instance().Init(); }
+    void InitSystemInfo() override { Engine::Framework::SystemInfoManager::Instance().Init(); }
     void SetAesKey() override {}
     void InitBi() override {}
     void InitServerNet() override {}
-    float GetAvailableMemory() override { return 0.0f; }
+    float GetAvailableMemory() override {
+        return static_cast<float>(Engine::Framework::PlatformManager::Instance().GetAvailableMemory());
+    }
     std::unique_ptr<Engine::Framework::IModule> CreateLauncherModule() override { return nullptr; }
     void DispatchDelayMessage() override {}
     void UpdateResourceManager(float /*dt*/) override {}

@@ -21,6 +21,16 @@ inline constexpr const char* kName = "development";
 #endif
 #endif
 
+// Analytics endpoints (HTTPS, path "/dt/api/event/log"). Development and
+// test builds point both at loopback, where `vesk events tail` can listen.
+#if defined(VESK_CONFIG_RELEASE)
+inline constexpr const char* kBiTestAddress = "https://bi-test.lumenfold.games/dt/api/event/log";
+inline constexpr const char* kBiPublishAddress = "https://bi.lumenfold.games/dt/api/event/log";
+#else
+inline constexpr const char* kBiTestAddress = "https://localhost:6680/dt/api/event/log";
+inline constexpr const char* kBiPublishAddress = "https://localhost:6680/dt/api/event/log";
+#endif
+
 // Only test builds may change a switch at run time, so tests can exercise
 // both states; everywhere else the switches are constants.
 #if defined(VESK_CONFIG_TEST)
