@@ -2,13 +2,23 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "framework/core/CoroutineManager.h"
+#include "framework/core/MessageDispatcher.h"
 #include "framework/data/PathTools.h"
 #include "framework/platform/PlatformManager.h"
 #include "framework/platform/SystemInfoManager.h"
 #include "runtime/Engine.h"
+#include "runtime/Routine.h"
 #include "runtime/WebRequest.h"
 
 namespace {
+
+// The first-start copy: the first step inside the start call, the second one frame later.
+rt::Routine CopyRoutine(std::function<void()> firstStep, std::function<void()> secondStep) {
+    firstStep();
+    co_await rt::NextFrame();
+    secondStep();
+}
 
 // Services not yet part of this build do nothing at their call site.
 class FrameworkAppServices final : public IAppServices {
@@ -28,10 +38,8 @@ public:
     }
 
     void StartCopyRoutine(std::function<void()> firstStep, std::function<void()> secondStep) override {
-        m_startedFrame = rt::Engine::Get().clock().FrameCount();
-        m_nextFrame.push_back(std::move(secondStep));
-        rt::Engine::Get().loop().SetRoutineStage([this] { RunDueSteps(); });
-        firstStep();
+        Engine::Framework::CoroutineManager::Instance().StartCoroutineSingle(
+            CopyRoutine(std::move(firstStep), std::move(secondStep)));
     }
 
     void SaveHotVersionAsAppVersion() override {}
@@ -44,26 +52,10 @@ public:
         return static_cast<float>(Engine::Framework::PlatformManager::Instance().GetAvailableMemory());
     }
     std::unique_ptr<Engine::Framework::IModule> CreateLauncherModule() override { return nullptr; }
-    void DispatchDelayMessage() override {}
+    void DispatchDelayMessage() override { Engine::Framework::MessageDispatcher::Instance().DispatchDelayMessage(); }
     void UpdateResourceManager(float /*dt*/) override {}
     void UpdateBi() override {}
     void UpdateServerNet() override {}
-
-private:
-    void RunDueSteps() {
-        // Steps queued in this frame's first step wait for the next frame.
-        if (m_startedFrame == rt::Engine::Get().clock().FrameCount()) {
-            return;
-        }
-        std::vector<std::function<void()>> due;
-        due.swap(m_nextFrame);
-        for (auto& step : due) {
-            step();
-        }
-    }
-
-    std::vector<std::function<void()>> m_nextFrame;
-    std::int64_t m_startedFrame = -1;
 };
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Engine: the process-wide runtime that stands in for the game engine. It
 // owns the clock, the console, the application settings, the world of scene
 // objects and the main loop. Created on first use and never destroyed (the
-// orderly end is MainLoop::Quit, which takes every scene object down).
+// orderly end is MainLoop::Quit, which takes every scene object down, stops
+// the routines and joins the thread pool).
 #pragma once
 
 #include "runtime/Application.h"
 #include "runtime/Clock.h"
 #include "runtime/Console.h"
 #include "runtime/MainLoop.h"
+#include "runtime/RoutineRunner.h"
+#include "runtime/ThreadPool.h"
 #include "runtime/World.h"
 
 namespace rt {
@@ -21,6 +24,8 @@ public:
     Application& application() { return m_application; }
     World& world() { return m_world; }
     MainLoop& loop() { return m_loop; }
+    RoutineRunner& routines() { return m_routines; }
+    ThreadPool& threadPool() { return m_threadPool; }
 
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -36,6 +41,8 @@ private:
     Application m_application;
     World m_world;
     MainLoop m_loop;
+    RoutineRunner m_routines;
+    ThreadPool m_threadPool;
 };
 
 // Short forms for the common reads.

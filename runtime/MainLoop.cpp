@@ -50,9 +50,7 @@ void MainLoop::RunFrame() {
     world.RunStarts();
     RunFixedSteps();
     world.RunUpdate();
-    if (m_routineStage) {
-        m_routineStage();
-    }
+    engine.routines().RunDue();
     world.RunLateUpdate();
     world.EndFrame();
 
@@ -111,6 +109,8 @@ void MainLoop::Quit() {
     engine.world().SendQuit();
     engine.application().SetPlaying(false);
     engine.world().DestroyAll();
+    engine.routines().StopEverything();
+    engine.threadPool().Shutdown();
 }
 
 void MainLoop::SendFocus(bool focus) { Engine::Get().world().SendFocus(focus); }

@@ -2,7 +2,7 @@
 //
 // One frame: begin the frame on the clock, Start for new components, the
 // fixed steps that are due (at the clock's fixed interval), the update pass,
-// the routines that are due, the late update pass, then the end of frame
+// the routines that are due (RoutineRunner::RunDue), the late update pass, then the end of frame
 // (deferred destroys, pending scene load) and the quit check. Focus and pause
 // notices are delivered between frames. SIGINT and SIGTERM only set a flag;
 // the loop reads it at the end of the frame and walks to an orderly quit.
@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 
 namespace rt {
 
@@ -35,7 +34,8 @@ public:
     // Asks for an orderly quit at the end of the current (or next) frame.
     void RequestQuit() { m_quitRequested.store(true, std::memory_order_release); }
     bool IsQuitRequested() const { return m_quitRequested.load(std::memory_order_acquire); }
-    // Delivers the quit notice, stops playing and destroys every scene object.
+    // Delivers the quit notice, stops playing, destroys every scene object,
+    // stops the remaining routines and joins the thread pool.
     void Quit();
     bool HasQuit() const { return m_hasQuit; }
 
@@ -45,16 +45,12 @@ public:
     // SIGINT and SIGTERM request a quit.
     static void InstallSignalHandlers();
 
-    // The routine runner resumes due routines here, after the update pass.
-    void SetRoutineStage(std::function<void()> stage) { m_routineStage = std::move(stage); }
-
 private:
     void RunFixedSteps();
 
     std::atomic<bool> m_quitRequested{false};
     bool m_hasQuit = false;
     double m_fixedAccumulator = 0.0;
-    std::function<void()> m_routineStage;
 };
 
 }  // namespace rt
