@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "runtime/Engine.h"
+#include "runtime/PreferenceStore.h"
 
 namespace rt {
 namespace {
@@ -107,6 +108,7 @@ void MainLoop::Quit() {
     m_hasQuit = true;
     Engine& engine = Engine::Get();
     engine.world().SendQuit();
+    PreferenceStore::SaveDefaultIfUsed();
     engine.application().SetPlaying(false);
     engine.world().DestroyAll();
     engine.routines().StopEverything();

@@ -2,6 +2,7 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/socket.h>
 
 #include <atomic>
 
@@ -26,9 +27,12 @@ void Reachability::Force(std::optional<NetworkReachability> value) {
 }
 
 std::optional<NetworkReachability> Reachability::Parse(std::string_view text) {
-    if (text == "none") return NetworkReachability::NotReachable;
-    if (text == "carrier") return NetworkReachability::ReachableViaCarrierDataNetwork;
-    if (text == "lan") return NetworkReachability::ReachableViaLocalAreaNetwork;
+    if (text == "none")
+        return NetworkReachability::NotReachable;
+    if (text == "carrier")
+        return NetworkReachability::ReachableViaCarrierDataNetwork;
+    if (text == "lan")
+        return NetworkReachability::ReachableViaLocalAreaNetwork;
     return std::nullopt;
 }
 
@@ -37,15 +41,41 @@ NetworkReachability Reachability::FromInterfaces() {
     if (getifaddrs(&list) != 0) {
         return NetworkReachability::NotReachable;
     }
-    bool up = false;
+    bool lan = false;
+    bool carrier = false;
     for (ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
-        if (it->ifa_addr != nullptr && (it->ifa_flags & IFF_UP) != 0 && (it->ifa_flags & IFF_LOOPBACK) == 0) {
-            up = true;
-            break;
+        // Only an interface that is up, running and holds an IP address carries traffic.
+        const unsigned flags = it->ifa_flags;
+        if (it->ifa_addr == nullptr || (flags & IFF_UP) == 0 || (flags & IFF_RUNNING) == 0 ||
+            (flags & IFF_LOOPBACK) != 0) {
+            continue;
+        }
+        const int family = it->ifa_addr->sa_family;
+        if (family != AF_INET && family != AF_INET6) {
+            continue;
+        }
+        if (IsCarrierInterface(it->ifa_name != nullptr ? it->ifa_name : "")) {
+            carrier = true;
+        } else {
+            lan = true;
         }
     }
     freeifaddrs(list);
-    return up ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
+    if (lan) {
+        return NetworkReachability::ReachableViaLocalAreaNetwork;
+    }
+    return carrier ? NetworkReachability::ReachableViaCarrierDataNetwork
+                   : NetworkReachability::NotReachable;
+}
+
+bool Reachability::IsCarrierInterface(std::string_view name) {
+    // Mobile-data modems as Linux and Android name them.
+    for (const std::string_view prefix : {"wwan", "rmnet", "ccmni", "ppp", "pdp", "usb_rmnet"}) {
+        if (name.substr(0, prefix.size()) == prefix) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace rt

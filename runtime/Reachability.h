@@ -1,6 +1,7 @@
 // Network reachability as the engine reports it: none, carrier data, or a
-// local area network. Read from the machine's interfaces (an interface that
-// is up and not loopback counts as a local network), unless forced by a
+// local area network. Read from the machine's interfaces (one that is up,
+// running, not loopback and holds an IP address: a mobile-data modem counts
+// as carrier, any other as a local network, which wins), unless forced by a
 // test or by the host's --reachability flag.
 //
 // Thread rule: any thread.
@@ -24,6 +25,8 @@ public:
     // Parses "none", "carrier" or "lan".
     static std::optional<NetworkReachability> Parse(std::string_view text);
     static NetworkReachability FromInterfaces();
+    // True for the names of mobile-data interfaces ("wwan0", "rmnet_data0", ...).
+    static bool IsCarrierInterface(std::string_view name);
 };
 
 }  // namespace rt

@@ -1,55 +1,102 @@
 // WebRequest: the engine's request facility with an in-memory response.
 //
-// This build serves reads of the shipped folder: "file://" URLs and plain
-// paths, which must lie inside Application::streamingAssetsPath (anything
-// else fails with an error and no bytes). Network schemes are added by the
-// HTTP transport.
+// "file://" URLs and plain paths read the shipped folder and nothing else:
+// they must lie inside Application::streamingAssetsPath, and they complete
+// inside SendWebRequest. "http://" and "https://" URLs go to the transfer
+// thread of HttpTransport (chain and host name always validated; redirects
+// stay on http/https and never downgrade https). Any other scheme fails
+// with "Unsupported protocol".
 //
-// Thread rule: created, sent and read on one thread (normally the main
-// thread). isDone() may be polled from any thread.
+// Configure (URL, method, body, headers, time-out, response buffer) before
+// SendWebRequest; later changes do not reach a request already sent. The
+// time-out is in whole seconds on the runtime clock, counted from
+// SendWebRequest; 0 means none. A request answered with status 400 or above
+// reports an error text and keeps the response body.
+//
+// Thread rule: created, configured, sent and read on one thread (normally
+// the main thread). isDone() may be polled from any thread; the outcome
+// (error, responseCode, data, text) reads empty until isDone() is true.
+// WaitForCompletion blocks only on the transfer thread, never on a frame.
+// Destroying a request that is still running aborts it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rt {
 
+struct HttpExchange;
+
 class WebRequest {
 public:
+    // A GET with an in-memory response buffer.
     static std::unique_ptr<WebRequest> Get(std::string url);
+    // An unconfigured request: method GET, no URL, no response buffer.
+    static std::unique_ptr<WebRequest> Create();
 
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
     ~WebRequest();
 
+    // --- configuration, before SendWebRequest ---
     const std::string& url() const { return m_url; }
+    void SetUrl(std::string url) { m_url = std::move(url); }
+    const std::string& method() const { return m_method; }
+    void SetMethod(std::string method) { m_method = std::move(method); }
+    const std::vector<std::uint8_t>& uploadData() const { return m_upload; }
+    void SetUploadData(std::vector<std::uint8_t> body) { m_upload = std::move(body); }
+    // Replaces an earlier value of the same name (names compare without case).
+    // A name or value holding a line break makes the request fail when sent.
+    void SetRequestHeader(std::string name, std::string value);
+    // The value, or an empty text when the header is not set.
+    std::string GetRequestHeader(std::string_view name) const;
+    const std::vector<std::pair<std::string, std::string>>& requestHeaders() const {
+        return m_headers;
+    }
+    int timeout() const { return m_timeoutSeconds; }
+    void SetTimeout(int seconds) { m_timeoutSeconds = seconds < 0 ? 0 : seconds; }
+    // Without a response buffer the body is read and dropped.
+    bool hasResponseBuffer() const { return m_keepResponse; }
+    void SetResponseBuffer(bool keep) { m_keepResponse = keep; }
 
-    // Starts the request. Reads of the shipped folder complete inside this call.
+    // --- sending ---
+    // Starts the request; a second call does nothing.
     void SendWebRequest();
-    bool isDone() const { return m_done.load(std::memory_order_acquire); }
-    // Blocks the calling thread until the request is done.
-    void WaitForCompletion();
+    bool isSent() const { return m_exchange != nullptr; }
+    bool isDone() const;
+    // Blocks the calling thread until the request is done; returns at once
+    // for a request never sent.
+    void WaitForCompletion() const;
+    // Ends a running request with the error "Request aborted".
+    void Abort();
 
+    // --- outcome, once isDone() ---
     // Empty when the request succeeded.
-    const std::string& error() const { return m_error; }
-    bool succeeded() const { return isDone() && m_error.empty(); }
-    long responseCode() const { return m_responseCode; }
-    const std::vector<std::uint8_t>& data() const { return m_data; }
-    std::string text() const { return std::string(m_data.begin(), m_data.end()); }
+    const std::string& error() const;
+    bool succeeded() const { return isDone() && error().empty(); }
+    long responseCode() const;
+    const std::vector<std::uint8_t>& data() const;
+    std::string text() const {
+        const auto& bytes = data();
+        return std::string(bytes.begin(), bytes.end());
+    }
 
 private:
-    explicit WebRequest(std::string url) : m_url(std::move(url)) {}
-    void ReadShippedFile();
-    void Finish(std::string error);
+    WebRequest() = default;
+    void ReadShippedFile(HttpExchange& exchange) const;
+    const HttpExchange* Outcome() const;
 
     std::string m_url;
-    std::atomic<bool> m_done{false};
-    std::string m_error;
-    long m_responseCode = 0;
-    std::vector<std::uint8_t> m_data;
+    std::string m_method = "GET";
+    std::vector<std::uint8_t> m_upload;
+    std::vector<std::pair<std::string, std::string>> m_headers;
+    int m_timeoutSeconds = 0;
+    bool m_keepResponse = false;
+    std::shared_ptr<HttpExchange> m_exchange;  // shared with the transfer thread once sent
 };
 
 }  // namespace rt

@@ -1,0 +1,176 @@
+#include "framework/data/GameVersionManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <type_traits>
+
+#include "framework/data/PathTools.h"
+#include "framework/data/PlayerPrefsTool.h"
+#include "framework/util/LogUtils.h"
+#include "runtime/Engine.h"
+#include "runtime/WebRequest.h"
+
+namespace Engine::Framework {
+namespace {
+
+// Start-up problems must reach the console even before LogUtils is switched on.
+void ReportStartUpError(const std::string& message) {
+    if (LogUtils::IsOn()) {
+        LogUtils::LogError(message);
+    } else {
+        rt::Engine::Get().console().LogError(message);
+    }
+}
+
+template <typename T>
+void TakeIfPresent(const nlohmann::json& object, const char* name, T& field) {
+    const auto it = object.find(name);
+    if (it == object.end()) {
+        return;
+    }
+    if constexpr (std::is_same_v<T, int>) {
+        if (it->is_number_integer()) {
+            field = it->get<int>();
+        }
+    } else {
+        if (it->is_string()) {
+            field = it->get<std::string>();
+        }
+    }
+}
+
+LocalGameInfo ParseLocalGameInfo(const nlohmann::json& object) {
+    LocalGameInfo info;
+    TakeIfPresent(object, "channel", info.channel);
+    TakeIfPresent(object, "package_expansion_type", info.package_expansion_type);
+    TakeIfPresent(object, "upgrade", info.upgrade);
+    TakeIfPresent(object, "gray_test", info.gray_test);
+    TakeIfPresent(object, "version_http", info.version_http);
+    TakeIfPresent(object, "repair_http", info.repair_http);
+    TakeIfPresent(object, "expansion_ab_http", info.expansion_ab_http);
+    TakeIfPresent(object, "server_list_url", info.server_list_url);
+    TakeIfPresent(object, "server_info_url", info.server_info_url);
+    TakeIfPresent(object, "event_reporting_url", info.event_reporting_url);
+    TakeIfPresent(object, "notice_url", info.notice_url);
+    return info;
+}
+
+std::optional<std::string> ReadText(const std::string& path, bool shipped) {
+    if (shipped) {
+        // The shipped folder may be an archive that only the engine's request can read.
+        auto request = rt::WebRequest::Get(path);
+        request->SendWebRequest();
+        request->WaitForCompletion();
+        return request->succeeded() ? std::optional<std::string>(request->text()) : std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+void GameInfo::SetLocalInfo(const LocalGameInfo& info) {
+    channel = info.channel;
+    package_expansion_type = info.package_expansion_type;
+    upgrade = info.upgrade;
+    gray_test = info.gray_test;
+    version_http = info.version_http;
+    repair_http = info.repair_http;
+    expansion_ab_http = info.expansion_ab_http;
+    server_list_url = info.server_list_url;
+    server_info_url = info.server_info_url;
+    event_reporting_url = info.event_reporting_url;
+    notice_url = info.notice_url;
+}
+
+std::optional<LocalGameInfoList> ParseLocalGameInfoList(const std::string& text) {
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+        return std::nullopt;
+    }
+    LocalGameInfoList list;
+    const auto infos = document.find("infos");
+    if (infos != document.end() && infos->is_array()) {
+        for (const nlohmann::json& element : *infos) {
+            if (element.is_object()) {
+                list.infos.push_back(ParseLocalGameInfo(element));
+            }
+        }
+    }
+    return list;
+}
+
+void GameVersionManager::Init() {
+    const std::string& versionName = rt::Engine::Get().application().version;
+    AppVersion = GameVersion();
+    if (GameVersion::IsValid(versionName)) {
+        AppVersion.ResetGameVersion(versionName);
+    } else {
+        ReportStartUpError("GameVersionManager: the application version \"" + versionName +
+                           "\" is not a version; AppVersion stays empty");
+    }
+
+    const std::string stored = PlayerPrefsTool::GetString(STR_LOCAL_VERSION_KEY);
+    HotVersion = GameVersion();
+    if (GameVersion::IsValid(stored)) {
+        HotVersion.ResetGameVersion(stored);
+    } else if (!stored.empty()) {
+        // Reading it as "no hot version" would make this a first start, which
+        // deletes the installed patches; the application version is the safe reading.
+        HotVersion = AppVersion;
+        ReportStartUpError("GameVersionManager: the stored hot version \"" + stored +
+                           "\" is damaged; using the application version " +
+                           AppVersion.StrVersion());
+    }
+    LoadGameInfo();
+}
+
+void GameVersionManager::LoadGameInfo() {
+    const std::string writable = PathTools::CombinePersistentDataPath(GAME_INFO_PATH);
+    std::error_code ec;
+    const bool inWritable = std::filesystem::is_regular_file(writable, ec);
+    const std::string path =
+        inWritable ? writable : PathTools::CombineStreamingDataPath(GAME_INFO_PATH);
+    const std::optional<std::string> text = ReadText(path, !inWritable);
+    if (!text) {
+        LogUtils::LogError("GameVersionManager: cannot read " + path);
+        return;
+    }
+    const std::optional<LocalGameInfoList> list = ParseLocalGameInfoList(*text);
+    if (!list) {
+        LogUtils::LogError("GameVersionManager: " + path + " is not valid JSON");
+        return;
+    }
+    if (!list->infos.empty()) {
+        gameInfo.SetLocalInfo(list->infos.front());
+    }
+}
+
+void GameVersionManager::SaveHotVersion(const std::string& hotVersion) {
+    if (!GameVersion::IsValid(hotVersion)) {
+        // Stored, it would read as no version at the next launch: a first start deleting the
+        // patches.
+        LogUtils::LogError("GameVersionManager.SaveHotVersion: refused \"" + hotVersion +
+                           "\", not a version; " + STR_LOCAL_VERSION_KEY + " stays " +
+                           HotVersion.StrVersion());
+        return;
+    }
+    HotVersion.ResetGameVersion(hotVersion);
+    PlayerPrefsTool::SetString(STR_LOCAL_VERSION_KEY, hotVersion);
+    // Written at once: the record of installed patches must not wait for an orderly quit.
+    (void)PlayerPrefsTool::Save();
+    LogUtils::Log("SaveHotVersion :" + hotVersion);
+}
+
+bool GameVersionManager::IsFirstStart() const {
+    return HotVersion.IsEmpty() || AppVersion.IsBigger(HotVersion);
+}
+
+}  // namespace Engine::Framework
