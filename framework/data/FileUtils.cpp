@@ -1,0 +1,358 @@
+#include "framework/data/FileUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "framework/data/PathTools.h"
+#include "framework/util/LogUtils.h"
+#include "runtime/WebRequest.h"
+
+namespace Engine::Framework {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The engine request type's name, as failures of WWWLoadFile report it.
+constexpr std::string_view kRequestTypeName = "WebRequest";
+
+void LogPathError(std::string_view path, std::string_view error) {
+    LogUtils::LogError(std::string(path) + "\n" + std::string(error));
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+std::unique_ptr<rt::WebRequest> FetchAndWait(const std::string& url) {
+    std::unique_ptr<rt::WebRequest> request = rt::WebRequest::Get(url);
+    request->SendWebRequest();
+    request->WaitForCompletion();
+    return request;
+}
+
+// A file descriptor closed on every path out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { Close(); }
+    int get() const { return m_fd; }
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<std::istream> FileUtils::PlatformLoadFile(const std::string& filePath) {
+    if (filePath.find("://") != std::string::npos) {
+        return WWWLoadFile(filePath);
+    }
+    return SafeOpenRead(filePath);
+}
+
+std::unique_ptr<std::istream> FileUtils::WWWLoadFile(const std::string& filePath) {
+    const std::unique_ptr<rt::WebRequest> request = FetchAndWait(filePath);
+    if (!request->error().empty()) {
+        LogUtils::LogError(std::string(kRequestTypeName) + "出错:" + request->error());
+        return nullptr;
+    }
+    const auto& data = request->data();
+    return std::make_unique<std::istringstream>(std::string(data.begin(), data.end()), std::ios::binary);
+}
+
+std::unique_ptr<std::istream> FileUtils::SafeOpenRead(const std::string& filePath) {
+    std::error_code ec;
+    if (!fs::is_regular_file(filePath, ec)) {
+        return nullptr;
+    }
+    auto stream = std::make_unique<std::ifstream>(filePath, std::ios::binary);
+    if (!stream->is_open()) {
+        LogPathError(filePath, ErrnoText());
+        return nullptr;
+    }
+    return stream;
+}
+
+std::unique_ptr<std::ostream> FileUtils::SafeOpenWrite(const std::string& filePath) {
+    try {
+        const fs::path parent = fs::path(filePath).parent_path();
+        if (!parent.empty()) {
+            fs::create_directories(parent);
+        }
+        auto stream = std::make_unique<std::ofstream>(filePath, std::ios::binary | std::ios::trunc);
+        if (!stream->is_open()) {
+            LogPathError(filePath, ErrnoText());
+            return nullptr;
+        }
+        return stream;
+    } catch (const std::exception& e) {
+        LogPathError(filePath, e.what());
+        return nullptr;
+    }
+}
+
+void FileUtils::SafeClose(std::unique_ptr<std::istream>& fs) { fs.reset(); }
+
+void FileUtils::SafeClose(std::unique_ptr<std::ostream>& fs) {
+    if (!fs) {
+        return;
+    }
+    fs->flush();
+    bool ok = static_cast<bool>(*fs);
+    if (auto* file = dynamic_cast<std::ofstream*>(fs.get())) {
+        file->close();
+        ok = ok && !file->fail();
+    }
+    fs.reset();
+    if (!ok) {
+        LogUtils::LogError("SafeClose: the stream could not be flushed: " + ErrnoText());
+    }
+}
+
+int FileUtils::SafeCopy(std::istream* source, std::span<std::uint8_t> destination, std::span<std::uint8_t> buffer) {
+    if (source == nullptr) {
+        LogUtils::LogError("source stream is null!");
+        return 0;
+    }
+    if (destination.data() == nullptr) {
+        LogUtils::LogError("destination buffer is null!");
+        return 0;
+    }
+    // The length of the whole stream, as its own length property would say.
+    const std::streampos here = source->tellg();
+    source->seekg(0, std::ios::end);
+    const std::streamoff length = source->tellg();
+    source->seekg(here);
+    if (here < 0 || length < 0 || !*source) {
+        LogUtils::LogError("SafeCopy: the source stream cannot report its length");
+        source->clear();
+        return 0;
+    }
+    if (static_cast<std::uint64_t>(length) > destination.size()) {
+        LogUtils::LogError("destination buffer smaller then source stream length! src={0}, dst={1}",
+                           static_cast<std::int64_t>(length), destination.size());
+        return 0;
+    }
+    if (length >= INT_MAX) {
+        LogUtils::LogError("huge stream is unsurpported! src={0}", static_cast<std::int64_t>(length));
+        return 0;
+    }
+    if (!buffer.empty() && destination.size() >= buffer.size()) {
+        std::size_t total = 0;
+        for (;;) {
+            source->read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+            const auto n = static_cast<std::size_t>(source->gcount());
+            if (n == 0) {
+                break;
+            }
+            // The stream may have grown since its length was taken.
+            if (n > destination.size() - total) {
+                LogUtils::LogError("SafeCopy: the source stream grew beyond the destination buffer");
+                return 0;
+            }
+            std::memcpy(destination.data() + total, buffer.data(), n);
+            total += n;
+        }
+        if (source->bad()) {
+            LogUtils::LogError("SafeCopy: read error");
+            return 0;
+        }
+        return static_cast<int>(total);
+    }
+    source->read(reinterpret_cast<char*>(destination.data()), static_cast<std::streamsize>(length));
+    if (source->bad()) {
+        LogUtils::LogError("SafeCopy: read error");
+        return 0;
+    }
+    return static_cast<int>(source->gcount());
+}
+
+bool FileUtils::SafeDelete(const std::string& filePath) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(filePath, ec);
+    if (!fs::exists(status) || fs::is_directory(status)) {
+        return false;
+    }
+    if (!fs::remove(filePath, ec)) {
+        LogPathError(filePath, ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::SafeCopy(const std::string& src, const std::string& dst) {
+    std::error_code ec;
+    if (!fs::is_regular_file(src, ec)) {
+        return false;
+    }
+    if (fs::exists(fs::symlink_status(dst, ec)) && !SafeDelete(dst)) {
+        return false;
+    }
+    if (!fs::copy_file(src, dst, ec)) {
+        LogPathError(src, ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::SafeMove(const std::string& src, const std::string& dst) {
+    std::error_code ec;
+    if (!fs::is_regular_file(src, ec)) {
+        return false;
+    }
+    if (fs::exists(fs::symlink_status(dst, ec)) && !SafeDelete(dst)) {
+        return false;
+    }
+    fs::rename(src, dst, ec);
+    if (ec == std::errc::cross_device_link) {
+        // Across file systems a move is a copy followed by a delete.
+        ec.clear();
+        if (fs::copy_file(src, dst, ec)) {
+            fs::remove(src, ec);
+        }
+    }
+    if (ec) {
+        LogPathError(src, ec.message());
+        return false;
+    }
+    return true;
+}
+
+std::optional<fs::path> FileUtils::CreateDirectory(const std::string& path) {
+    std::optional<fs::path> created;
+    std::string prefix;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = path.find('/', start);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        prefix = path.substr(0, end);
+        if (end > start && !prefix.empty()) {
+            std::error_code ec;
+            if (!fs::exists(prefix, ec)) {
+                if (!fs::create_directory(prefix, ec) && ec) {
+                    LogPathError(prefix, ec.message());
+                    return created;
+                }
+                created = fs::path(prefix);
+            }
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return created;
+}
+
+std::optional<std::string> FileUtils::SyncLoadText(const std::string& filePath, bool absolute) {
+    const std::string path = absolute ? filePath : PathTools::StreamingAssetsPath() + "/" + filePath;
+    LogUtils::LogError("SyncLoadText filePath:" + path);
+    const std::unique_ptr<rt::WebRequest> request = FetchAndWait(path);
+    if (!request->error().empty()) {
+        LogUtils::LogError("SyncLoadText " + path + " error = " + request->error());
+        LogUtils::LogError("SyncLoadText si Error:" + request->error());
+        return std::nullopt;
+    }
+    std::string text = request->text();
+    LogUtils::LogError("SyncLoadText is OK:" + text);
+    return text;
+}
+
+void FileUtils::WebRequestText(const std::string& filePath, const std::function<void(bool, std::string)>& callBack,
+                               bool /*bAsync*/) {
+    const std::unique_ptr<rt::WebRequest> request = FetchAndWait(filePath);
+    // The outcome is read only after the request is done: an error raised
+    // during the wait must not be reported as success.
+    if (!callBack) {
+        return;
+    }
+    if (!request->error().empty()) {
+        callBack(false, request->error());
+        return;
+    }
+    callBack(true, request->text());
+}
+
+bool FileUtils::WriteFileAtomically(const std::string& filePath, std::span<const std::uint8_t> bytes) {
+    const fs::path target(filePath);
+    fs::path folder = target.parent_path();
+    std::error_code ec;
+    if (!folder.empty()) {
+        fs::create_directories(folder, ec);
+        if (ec) {
+            LogPathError(filePath, ec.message());
+            return false;
+        }
+    } else {
+        folder = ".";
+    }
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    FileDescriptor fd(::mkstemp(temporary.data()));
+    if (fd.get() < 0) {
+        LogPathError(filePath, ErrnoText());
+        return false;
+    }
+    const bool written = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 && ::fchmod(fd.get(), 0644) == 0;
+    const std::string error = ErrnoText();
+    if (!fd.Close() || !written) {
+        ::unlink(temporary.c_str());
+        LogPathError(filePath, error);
+        return false;
+    }
+    if (::rename(temporary.c_str(), filePath.c_str()) != 0) {
+        const std::string renameError = ErrnoText();
+        ::unlink(temporary.c_str());
+        LogPathError(filePath, renameError);
+        return false;
+    }
+    // The rename itself reaches the disk with the folder's own sync.
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        ::fsync(dir.get());
+    }
+    return true;
+}
+
+std::optional<std::string> FileUtils::ReadAllText(const std::string& filePath) {
+    std::unique_ptr<std::istream> in = SafeOpenRead(filePath);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in->rdbuf();
+    if (in->bad()) {
+        LogPathError(filePath, "read error");
+        return std::nullopt;
+    }
+    return std::move(text).str();
+}
+
+}  // namespace Engine::Framework

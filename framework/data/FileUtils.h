@@ -1,0 +1,86 @@
+// FileUtils: opening, copying, moving and deleting files without raising
+// errors, and loading files that may lie in the shipped data folder (which on
+// Android is readable only through the engine's web request).
+//
+// Every failure is logged through LogUtils::LogError and reported by a null,
+// false or 0 result; nothing here throws for a file-system error.
+//
+// Thread rule: the plain file operations may be called from any thread. The
+// ones that go through the engine's web request (WWWLoadFile, SyncLoadText,
+// WebRequestText and the "://" paths of PlatformLoadFile) belong to the main
+// thread and, apart from WebRequestText, hold it until the request is done.
+//
+// Ownership: every returned stream belongs to the caller.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Engine::Framework {
+
+class FileUtils {
+public:
+    // WWWLoadFile when the path contains "://", otherwise SafeOpenRead.
+    static std::unique_ptr<std::istream> PlatformLoadFile(const std::string& filePath);
+    // An engine GET of the path, waiting on this thread. A request error is
+    // logged (the request type's name, "出错:", the error) and gives null;
+    // otherwise an in-memory stream over the received bytes, at position 0.
+    static std::unique_ptr<std::istream> WWWLoadFile(const std::string& filePath);
+    // Null when the file does not exist or cannot be opened (logged).
+    static std::unique_ptr<std::istream> SafeOpenRead(const std::string& filePath);
+    // Truncates an existing file; creates a missing one and its folders.
+    // Null on an error (logged). For files whose old content must survive a
+    // crash, use WriteFileAtomically instead.
+    static std::unique_ptr<std::ostream> SafeOpenWrite(const std::string& filePath);
+    // Closes and releases the stream; nothing for null. A failed flush of a
+    // written stream is logged.
+    static void SafeClose(std::unique_ptr<std::istream>& fs);
+    static void SafeClose(std::unique_ptr<std::ostream>& fs);
+
+    // Copies the whole (seekable) stream into `destination`. Returns the
+    // number of bytes copied; 0 on any failure, logged. A null source or a
+    // destination whose data() is null counts as missing. With a non-empty
+    // `buffer` no longer than `destination`, the copy goes through it chunk by
+    // chunk; otherwise one read goes straight into `destination`.
+    static int SafeCopy(std::istream* source, std::span<std::uint8_t> destination, std::span<std::uint8_t> buffer);
+
+    // False when the file does not exist; deletes it otherwise. Errors: logged, false.
+    static bool SafeDelete(const std::string& filePath);
+    // False when src is missing or an existing dst cannot be deleted; then
+    // copies (or moves) src to dst. Errors: logged, false.
+    static bool SafeCopy(const std::string& src, const std::string& dst);
+    static bool SafeMove(const std::string& src, const std::string& dst);
+    // Creates every missing level of the "/"-separated path from the top down.
+    // Returns the last folder it created; nullopt when all existed (or on an
+    // error, logged).
+    static std::optional<std::filesystem::path> CreateDirectory(const std::string& path);
+
+    // Reads the text through the engine's web request on this thread. With
+    // `absolute` false the path is taken inside the shipped data folder.
+    // nullopt on a request error (logged).
+    static std::optional<std::string> SyncLoadText(const std::string& filePath, bool absolute);
+    // Loads the text and calls callBack(true, text), or callBack(false, error)
+    // when the request failed. The outcome is read only once the request is
+    // done. This build reads local files (file:// and shipped-folder paths),
+    // which complete inside the call whatever `bAsync` says.
+    static void WebRequestText(const std::string& filePath, const std::function<void(bool, std::string)>& callBack,
+                               bool bAsync);
+
+    // Writes `bytes` under a temporary name beside `filePath`, flushes them to
+    // disk and renames the temporary over the target, so the target holds
+    // either its old content or all of the new. Creates missing folders.
+    // False on an error (logged); the old file is then untouched.
+    [[nodiscard]] static bool WriteFileAtomically(const std::string& filePath, std::span<const std::uint8_t> bytes);
+    // Reads the whole file; nullopt when it cannot be read (logged).
+    static std::optional<std::string> ReadAllText(const std::string& filePath);
+};
+
+}  // namespace Engine::Framework

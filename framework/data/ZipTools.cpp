@@ -1,0 +1,478 @@
+#include "framework/data/ZipTools.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "runtime/Engine.h"
+
+namespace Engine::Framework {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Raised inside UnZip; caught at its edge and turned into false.
+class UnZipError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ZipDiscard {
+    void operator()(zip_t* za) const { zip_discard(za); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
+
+struct ZipFileClose {
+    void operator()(zip_file_t* zf) const { zip_fclose(zf); }
+};
+using ZipEntry = std::unique_ptr<zip_file_t, ZipFileClose>;
+
+std::string ArchiveError(zip_t* za) { return za != nullptr ? zip_strerror(za) : "unknown zip error"; }
+
+std::string ErrorText(zip_error_t& error) {
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+// Opens the archive through a source made by `makeSource`, which takes
+// ownership of nothing; the source belongs to the archive once opened.
+ZipArchive OpenArchive(const std::function<zip_source_t*(zip_error_t*)>& makeSource, const std::string& password) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = makeSource(&error);
+    if (source == nullptr) {
+        throw UnZipError(ErrorText(error));
+    }
+    zip_t* za = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (za == nullptr) {
+        zip_source_free(source);
+        throw UnZipError(ErrorText(error));
+    }
+    zip_error_fini(&error);
+    ZipArchive archive(za);
+    if (!password.empty() && zip_set_default_password(za, password.c_str()) != 0) {
+        throw UnZipError(ArchiveError(za));
+    }
+    return archive;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A name that could place a file outside the target folder.
+bool EscapesTarget(std::string_view name) {
+    if (!name.empty() && IsSeparator(name.front())) {
+        return true;  // absolute
+    }
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+        return true;  // drive letter
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !IsSeparator(name[end])) {
+            ++end;
+        }
+        if (name.substr(start, end - start) == "..") {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+bool IsLinkEntry(zip_t* za, zip_uint64_t index) {
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) {
+        return false;
+    }
+    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// The entry's folder part (with its trailing "/") and file part.
+std::pair<std::string, std::string> SplitName(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string_view::npos) {
+        return {std::string(), std::string(name)};
+    }
+    return {std::string(name.substr(0, slash + 1)), std::string(name.substr(slash + 1))};
+}
+
+// True when some existing level of `relative` below `target` is a link, so
+// that writing the entry would follow it.
+bool PassesThroughLink(const fs::path& target, std::string_view relative) {
+    fs::path current = target;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) {
+            return false;  // the file part: a link there is replaced, not followed
+        }
+        const std::string_view level = relative.substr(start, end - start);
+        start = end + 1;
+        if (level.empty() || level == ".") {
+            continue;
+        }
+        current /= std::string(level);
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(current, ec);
+        if (fs::is_symlink(status)) {
+            return true;
+        }
+        if (!fs::exists(status)) {
+            return false;  // nothing below a missing level exists
+        }
+    }
+    return false;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+// A temporary file beside its target, removed unless committed.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const fs::path& target) {
+        m_path = (target.parent_path() / ("." + target.filename().string() + ".unzip-XXXXXX")).string();
+        m_fd = ::mkstemp(m_path.data());
+        if (m_fd < 0) {
+            throw UnZipError("cannot create a file beside " + target.string() + ": " + std::strerror(errno));
+        }
+        ::fchmod(m_fd, 0644);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        if (!m_committed) {
+            ::unlink(m_path.c_str());
+        }
+    }
+
+    void Write(const std::uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw UnZipError("cannot write " + m_path + ": " + std::strerror(errno));
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+
+    void CommitAs(const fs::path& target) {
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0) {
+            throw UnZipError("cannot write " + m_path + ": " + std::strerror(errno));
+        }
+        if (::rename(m_path.c_str(), target.c_str()) != 0) {
+            throw UnZipError("cannot replace " + target.string() + ": " + std::strerror(errno));
+        }
+        m_committed = true;
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+// Adds `step` bytes to the archive-wide count and publishes the progress.
+class ProgressCounter {
+public:
+    ProgressCounter(bool enabled, double total) : m_enabled(enabled), m_total(total) {}
+    void BeforeRead() {
+        if (!m_enabled) {
+            return;
+        }
+        m_processed += static_cast<double>(ZipTools::kReadStep);
+        if (m_total != 0.0) {
+            ZipTools::progress.store(std::min(m_processed / m_total, 1.0), std::memory_order_relaxed);
+        }
+    }
+
+private:
+    const bool m_enabled;
+    const double m_total;
+    double m_processed = 0.0;
+};
+
+// First pass: rejects the archive unless every entry may be written, and
+// returns the total uncompressed size.
+double CheckEntries(zip_t* za, const fs::path& target) {
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    double total = 0.0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        if (zip_stat_index(za, index, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0) {
+            throw UnZipError(ArchiveError(za));
+        }
+        const std::string_view name(st.name);
+        if (EscapesTarget(name)) {
+            throw UnZipError("entry name leaves the target folder: " + std::string(name));
+        }
+        if (IsLinkEntry(za, index)) {
+            throw UnZipError("entry is a link: " + std::string(name));
+        }
+        if (PassesThroughLink(target, name)) {
+            throw UnZipError("entry would be written through a link: " + std::string(name));
+        }
+        if ((st.valid & ZIP_STAT_SIZE) != 0) {
+            total += static_cast<double>(st.size);
+        }
+    }
+    return total;
+}
+
+void UnpackEntry(zip_t* za, zip_uint64_t index, const fs::path& file, ProgressCounter& counter) {
+    zip_stat_t st;
+    if (zip_stat_index(za, index, 0, &st) != 0) {
+        throw UnZipError(ArchiveError(za));
+    }
+    ZipEntry entry(zip_fopen_index(za, index, 0));
+    if (!entry) {
+        throw UnZipError(std::string(st.name) + ": " + ArchiveError(za));
+    }
+    TemporaryFile temporary(file);
+    // Reads go in 2,048-byte steps (the progress unit); writes are batched.
+    constexpr std::size_t kWriteBatch = 64 * 1024;
+    std::vector<std::uint8_t> batch(kWriteBatch);
+    std::size_t filled = 0;
+    std::uint64_t total = 0;
+    for (;;) {
+        counter.BeforeRead();
+        const zip_int64_t n = zip_fread(entry.get(), batch.data() + filled, ZipTools::kReadStep);
+        if (n < 0) {
+            throw UnZipError(std::string(st.name) + ": " + zip_file_strerror(entry.get()));
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(n);
+        total += static_cast<std::uint64_t>(n);
+        if (filled + ZipTools::kReadStep > batch.size()) {
+            temporary.Write(batch.data(), filled);
+            filled = 0;
+        }
+    }
+    if ((st.valid & ZIP_STAT_SIZE) != 0 && total != st.size) {
+        throw UnZipError(std::string(st.name) + ": entry data does not match its declared size");
+    }
+    temporary.Write(batch.data(), filled);
+    temporary.CommitAs(file);
+}
+
+void SyncFileSystem(const fs::path& target) {
+    Descriptor dir(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::syncfs(dir.get()) != 0) {
+        throw UnZipError("cannot sync " + target.string() + ": " + std::strerror(errno));
+    }
+}
+
+bool RunUnZip(const std::function<zip_source_t*(zip_error_t*)>& makeSource, const std::string& strDirectory,
+              const std::string& password, bool overWrite, bool bProgress) {
+    ZipTools::progress.store(0.0, std::memory_order_relaxed);
+    try {
+        const fs::path target = strDirectory.empty() ? fs::current_path() : fs::path(strDirectory);
+        ZipArchive archive = OpenArchive(makeSource, password);
+        zip_t* za = archive.get();
+        const double total = CheckEntries(za, target);
+        ProgressCounter counter(bProgress, total);
+        const zip_int64_t count = zip_get_num_entries(za, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const auto index = static_cast<zip_uint64_t>(i);
+            const auto [folder, fileName] = SplitName(zip_get_name(za, index, 0));
+            const fs::path folderPath = target / folder;
+            fs::create_directories(folderPath);
+            if (fileName.empty()) {
+                continue;  // a folder entry
+            }
+            const fs::path file = folderPath / fileName;
+            std::error_code ec;
+            if (!overWrite && fs::exists(fs::symlink_status(file, ec))) {
+                continue;
+            }
+            UnpackEntry(za, index, file, counter);
+        }
+        archive.reset();
+        fs::create_directories(target);
+        SyncFileSystem(target);
+        return true;
+    } catch (const std::exception& e) {
+        // Straight to the engine console: the patch installer's failure must
+        // show even with the framework's debug log off.
+        rt::Engine::Get().console().LogError(std::string("UnZip FAIL :") + e.what());
+        return false;
+    }
+}
+
+// --- packing ---
+
+std::string EntryNameOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void RequireFile(const std::string& fileToZip) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fileToZip, ec)) {
+        throw fs::filesystem_error("指定要压缩的文件: " + fileToZip + " 不存在!", fileToZip,
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+}
+
+ZipArchive CreateArchive(const std::string& zipedFile) {
+    int code = 0;
+    zip_t* za = zip_open(zipedFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (za == nullptr) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        throw std::runtime_error("cannot create " + zipedFile + ": " + ErrorText(error));
+    }
+    return ZipArchive(za);
+}
+
+void AddEntry(zip_t* za, const std::string& name, zip_source_t* source, int compressionLevel,
+              std::string_view password) {
+    if (source == nullptr) {
+        throw std::runtime_error(name + ": " + ArchiveError(za));
+    }
+    const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(source);
+        throw std::runtime_error(name + ": " + ArchiveError(za));
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    const bool store = compressionLevel == 0;
+    const zip_uint32_t flags = compressionLevel < 0 ? 0 : static_cast<zip_uint32_t>(compressionLevel);
+    if (zip_set_file_compression(za, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : flags) != 0 ||
+        zip_file_set_mtime(za, i, std::time(nullptr), 0) != 0) {
+        throw std::runtime_error(name + ": " + ArchiveError(za));
+    }
+    if (!password.empty()) {
+        const std::string pw(password);
+        if (zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, pw.c_str()) != 0) {
+            throw std::runtime_error(name + ": " + ArchiveError(za));
+        }
+    }
+}
+
+void CloseArchive(ZipArchive archive, const std::string& zipedFile) {
+    zip_t* za = archive.get();
+    const bool empty = zip_get_num_entries(za, 0) == 0;
+    if (zip_close(za) != 0) {
+        throw std::runtime_error("cannot write " + zipedFile + ": " + ArchiveError(za));
+    }
+    (void)archive.release();  // zip_close freed it
+    if (empty) {
+        // libzip writes nothing for an archive without entries; a packed
+        // empty folder still yields a valid (empty) archive.
+        static constexpr std::uint8_t kEndOfCentralDirectory[22] = {0x50, 0x4b, 0x05, 0x06};
+        std::ofstream out(zipedFile, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(kEndOfCentralDirectory), sizeof(kEndOfCentralDirectory));
+        if (!out) {
+            throw std::runtime_error("cannot write " + zipedFile);
+        }
+    }
+}
+
+void AddFolder(zip_t* za, const fs::path& folder, const std::string& prefix, std::string_view password) {
+    for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
+        const std::string name = item.path().filename().string();
+        if (item.is_directory()) {
+            AddFolder(za, item.path(), prefix + name + "/", password);
+        } else if (item.is_regular_file()) {
+            zip_source_t* source = zip_source_file(za, item.path().c_str(), 0, -1);
+            AddEntry(za, prefix + name, source, static_cast<int>(ZIP_CM_DEFAULT), password);
+        }
+    }
+}
+
+}  // namespace
+
+bool ZipTools::UnZip(const std::string& zipedFile, const std::string& strDirectory, const std::string& password,
+                     bool overWrite, bool bProgress) {
+    return RunUnZip([&](zip_error_t* error) { return zip_source_file_create(zipedFile.c_str(), 0, -1, error); },
+                    strDirectory, password, overWrite, bProgress);
+}
+
+bool ZipTools::UnZip(std::span<const std::uint8_t> archive, const std::string& strDirectory,
+                     const std::string& password, bool overWrite, bool bProgress) {
+    return RunUnZip([&](zip_error_t* error) { return zip_source_buffer_create(archive.data(), archive.size(), 0, error); },
+                    strDirectory, password, overWrite, bProgress);
+}
+
+void ZipTools::ZipFile(const std::string& fileToZip, const std::string& zipedFile, int compressionLevel,
+                       int blockSize, std::string_view password) {
+    RequireFile(fileToZip);
+    if (blockSize <= 0 || compressionLevel < 0 || compressionLevel > 9) {
+        throw std::invalid_argument("ZipFile: compression level 0-9 and a positive block size");
+    }
+    ZipArchive archive = CreateArchive(zipedFile);
+    zip_source_t* source = zip_source_file(archive.get(), fileToZip.c_str(), 0, -1);
+    AddEntry(archive.get(), EntryNameOf(fileToZip), source, compressionLevel, password);
+    CloseArchive(std::move(archive), zipedFile);
+}
+
+void ZipTools::ZipFile(const std::string& fileToZip, const std::string& zipedFile) {
+    RequireFile(fileToZip);
+    std::vector<char> bytes;
+    {
+        std::ifstream in(fileToZip, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            throw std::runtime_error("cannot read " + fileToZip);
+        }
+    }
+    if (bytes.empty()) {
+        return;
+    }
+    ZipArchive archive = CreateArchive(zipedFile);
+    // The buffer outlives the archive: libzip reads it in zip_close.
+    zip_source_t* source = zip_source_buffer(archive.get(), bytes.data(), bytes.size(), 0);
+    AddEntry(archive.get(), EntryNameOf(fileToZip), source, 1, {});
+    CloseArchive(std::move(archive), zipedFile);
+}
+
+void ZipTools::ZipFileDirectory(const std::string& strDirectory, const std::string& zipedFile,
+                                std::string_view password) {
+    ZipArchive archive = CreateArchive(zipedFile);
+    AddFolder(archive.get(), fs::path(strDirectory), std::string(), password);
+    CloseArchive(std::move(archive), zipedFile);
+}
+
+}  // namespace Engine::Framework

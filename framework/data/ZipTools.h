@@ -1,0 +1,72 @@
+// ZipTools: unpacking (optionally password-protected) zip archives with a
+// progress value, as hot-update patches are installed, and packing a file or
+// a folder into a zip archive.
+//
+// UnZip treats the archive as untrusted input. Before anything is written
+// every entry is checked; an absolute name, a name with a ".." segment
+// (between "/" or "\" separators), a link entry, or a path that would pass
+// through an existing link inside the target folder rejects the whole
+// archive, so nothing at all is written. Each file is written under a
+// temporary name beside its target and renamed over it once complete, so a
+// damaged entry or a crash never leaves a half-written file where a good one
+// stood; the target's file system is synced once per archive before UnZip
+// reports success. Entries are unpacked in archive order: a later duplicate
+// replaces an earlier one when `overWrite` is set and is skipped otherwise.
+// Passwords: traditional PKWARE and WinZip AES entries are read; packing with
+// a password writes traditional PKWARE, which every unzip reads.
+//
+// Packing names entries relative to what is packed, with "/" between folders.
+//
+// Thread rule: UnZip may run on a worker thread; only one UnZip at a time,
+// since `progress` is shared. `progress` may be read from any thread. The
+// packing operations may be called from any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace Engine::Framework {
+
+class ZipTools {
+public:
+    // Progress of the running unpack, 0.0 to 1.0. Before each 2,048-byte
+    // read of entry data, 2,048 is added to a count that runs over the whole
+    // archive, and progress becomes count / total uncompressed size (capped
+    // at 1.0). Reset to 0 by each UnZip; keeps its last value on failure.
+    static inline std::atomic<double> progress{0.0};
+
+    // The step of every entry-data read, in bytes.
+    static constexpr std::size_t kReadStep = 2048;
+
+    // Unpacks every entry into strDirectory (the current folder when empty).
+    // An empty password means none. True on success; on any failure false
+    // and one line "UnZip FAIL :" + reason on the engine console. Files
+    // unpacked before a failure that happens while writing stay in place.
+    [[nodiscard]] static bool UnZip(const std::string& zipedFile, const std::string& strDirectory,
+                                    const std::string& password, bool overWrite, bool bProgress);
+    // The same for an archive held in memory; `archive` must stay valid
+    // during the call.
+    [[nodiscard]] static bool UnZip(std::span<const std::uint8_t> archive, const std::string& strDirectory,
+                                    const std::string& password, bool overWrite, bool bProgress);
+
+    // Packs one file into a new archive at compressionLevel (0 stores, 1 to 9
+    // deflate). The entry is named after the file. libzip streams the file
+    // itself, so blockSize only has to be positive. Throws
+    // std::filesystem::filesystem_error (missing file, with the message
+    // "指定要压缩的文件: <path> 不存在!") or std::runtime_error.
+    static void ZipFile(const std::string& fileToZip, const std::string& zipedFile, int compressionLevel,
+                        int blockSize, std::string_view password = {});
+    // Packs one file read whole into memory at level 1; an empty file
+    // creates no archive. Throws as above.
+    static void ZipFile(const std::string& fileToZip, const std::string& zipedFile);
+    // Packs the files of a folder tree (entries "sub/name", no folder
+    // entries) at the default level, dated now. Throws as above.
+    static void ZipFileDirectory(const std::string& strDirectory, const std::string& zipedFile,
+                                 std::string_view password = {});
+};
+
+}  // namespace Engine::Framework
