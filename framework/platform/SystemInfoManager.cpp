@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "framework/data/PlayerPrefsTool.h"
 #include "framework/platform/DeviceIdentity.h"
 #include "framework/platform/PlatformManager.h"
 #include "framework/platform/RandomIds.h"
@@ -13,7 +14,12 @@ namespace Engine::Framework {
 namespace {
 
 SystemInfoManager::FallbackIdStore& FallbackStore() {
-    static rt::NoDestructor<SystemInfoManager::FallbackIdStore> store;
+    static rt::NoDestructor<SystemInfoManager::FallbackIdStore> store(SystemInfoManager::FallbackIdStore{
+        [] { return PlayerPrefsTool::GetString(SystemInfoManager::kFallbackMachineIdKey); },
+        [](const std::string& id) {
+            PlayerPrefsTool::SetString(SystemInfoManager::kFallbackMachineIdKey, id);
+            PlayerPrefsTool::Save();
+        }});
     return *store;
 }
 

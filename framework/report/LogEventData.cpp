@@ -2,6 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/data/GameVersionManager.h"
+#include "framework/data/PlayerPrefsTool.h"
+#include "framework/platform/PlatformManager.h"
+#include "framework/platform/RandomIds.h"
+#include "framework/platform/SystemInfoManager.h"
+#include "framework/platform/UtcDateTime.h"
+#include "framework/report/BiManager.h"
+#include "runtime/Engine.h"
+
 namespace Engine::Framework {
 namespace {
 
@@ -36,6 +45,18 @@ std::string EventPropertyMap::ToJson() const {
     return Dump(object);
 }
 
+void BaseLogEventData::ResetData() {
+    const rt::Clock& clock = rt::Engine::Get().clock();
+    GameVersionManager& versions = GameVersionManager::Instance();
+    AppUserId = SystemInfoManager::Instance().GetAppUserId();
+    AppId = "qd4012";
+    AppVersion = versions.AppVersion.StrVersion();
+    AppResVersion = versions.HotVersion.StrVersion();
+    OsTimezoneOffset = "utc_offset=" + UtcDateTime::OffsetText(clock.ZoneOffsetMinutes());
+    OsTimestamp = clock.UtcNowMillis();
+    DeviceNetworkType = PlatformManager::Instance().GetNetworkStatus();
+}
+
 std::string BaseLogEventData::ToJson() const {
     Json object;
     object["app_user_id"] = AppUserId;
@@ -46,6 +67,32 @@ std::string BaseLogEventData::ToJson() const {
     object["os_timestamp"] = OsTimestamp;
     object["device_network_type"] = DeviceNetworkType;
     return Dump(object);
+}
+
+CommonLogEventData CommonLogEventData::Make() {
+    SystemInfoManager& info = SystemInfoManager::Instance();
+    const bool android = info.IsAndroid();
+    const bool ios = info.IsIOS();
+    CommonLogEventData data;
+    if (android || ios) {
+        data.PackageName = android ? BiManager::kAndroidPackageName : BiManager::kIOSPackageName;
+        data.AppChannelId = android ? "gp" : "as";
+    }
+    data.AppGameVersion = BiManager::GetAppInstallVersion();
+    data.AppInstallId = PlayerPrefsTool::GetString(BiManager::BI_APP_INSTALLID_KEY);
+    data.AppActivateId = RandomIds::EightDigitId();
+    data.DeviceId = info.GetDeviceId();
+    data.AdId = info.GetAdId();
+    if (android) {
+        data.AndroidId = info.AndroidId();
+    }
+    if (ios) {
+        data.Idfv = info.iOSIDFV();
+    }
+    data.OsType = BiManager::OsTypeText();
+    data.OsVersion = info.OperatingSystem();
+    data.AppLang = info.SystemLang();
+    return data;
 }
 
 std::string CommonLogEventData::ToJson() const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/data/PlayerPrefsTool.h"
 #include "framework/platform/DeviceIdentity.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/platform/PlatformManager.h"
@@ -95,6 +96,15 @@ TEST_F(SystemInfoManagerTest, MissingMachineIdFallsBackToAStoredRandomId) {
     info.Init();  // a later run finds the stored id
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(info.GetDeviceId(), first);
+}
+
+TEST_F(SystemInfoManagerTest, FallbackIdIsKeptInThePreferences) {
+    settings().machineIdFile = (m_root.path() / "no-machine-id").string();
+    SystemInfoManager& info = Start(rt::DeviceProfile::Desktop);
+    const std::string stored = Engine::Framework::PlayerPrefsTool::GetString(SystemInfoManager::kFallbackMachineIdKey);
+    ASSERT_EQ(stored.size(), 32u);
+    EXPECT_EQ(info.GetDeviceId(), ShellDeviceId(stored));
+    EXPECT_FALSE(LogShows(stored));
 }
 
 TEST_F(SystemInfoManagerTest, AndroidSimulationReportsThePhone) {
