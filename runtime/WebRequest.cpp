@@ -53,7 +53,7 @@ const std::vector<std::uint8_t>& EmptyBytes() {
 }  // namespace
 
 std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
-    std::unique_ptr<WebRequest> request(new WebRequest());
+    auto request = std::make_unique<WebRequest>();
     request->m_url = std::move(url);
     request->m_keepResponse = true;
     return request;
@@ -157,6 +157,17 @@ void WebRequest::Abort() {
     if (m_exchange && !isDone()) {
         HttpTransport::Get().Abort(m_exchange);
     }
+}
+
+void WebRequest::Dispose() {
+    Abort();
+    m_url.clear();
+    m_method = "GET";
+    m_upload.clear();
+    m_headers.clear();
+    m_timeoutSeconds = 0;
+    m_keepResponse = false;
+    m_exchange.reset();  // the transfer thread keeps its share until it lets go
 }
 
 const HttpExchange* WebRequest::Outcome() const {

@@ -37,6 +37,7 @@ public:
     static std::unique_ptr<WebRequest> Get(std::string url);
     // An unconfigured request: method GET, no URL, no response buffer.
     static std::unique_ptr<WebRequest> Create();
+    WebRequest() = default;
 
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
@@ -73,6 +74,9 @@ public:
     void WaitForCompletion() const;
     // Ends a running request with the error "Request aborted".
     void Abort();
+    // Aborts a running request and returns this object to the unconfigured
+    // state of Create(), so that a pool may hand it out again.
+    void Dispose();
 
     // --- outcome, once isDone() ---
     // Empty when the request succeeded.
@@ -86,7 +90,6 @@ public:
     }
 
 private:
-    WebRequest() = default;
     void ReadShippedFile(HttpExchange& exchange) const;
     const HttpExchange* Outcome() const;
 
