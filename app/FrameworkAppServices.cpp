@@ -5,8 +5,11 @@
 #include "framework/core/CoroutineManager.h"
 #include "framework/core/MessageDispatcher.h"
 #include "framework/data/PathTools.h"
+#include "framework/platform/EndpointOverrides.h"
 #include "framework/platform/PlatformManager.h"
 #include "framework/platform/SystemInfoManager.h"
+#include "framework/report/BiManager.h"
+#include "framework/report/ServerNetManager.h"
 #include "runtime/Engine.h"
 #include "runtime/Routine.h"
 #include "runtime/WebRequest.h"
@@ -37,7 +40,8 @@ public:
         return request->text();
     }
 
-    void StartCopyRoutine(std::function<void()> firstStep, std::function<void()> secondStep) override {
+    void StartCopyRoutine(std::function<void()> firstStep,
+                          std::function<void()> secondStep) override {
         Engine::Framework::CoroutineManager::Instance().StartCoroutineSingle(
             CopyRoutine(std::move(firstStep), std::move(secondStep)));
     }
@@ -46,18 +50,30 @@ public:
     void InitPlatform() override { Engine::Framework::PlatformManager::Instance().Init(); }
     void InitSystemInfo() override { Engine::Framework::SystemInfoManager::Instance().Init(); }
     void SetAesKey() override {}
-    void InitBi() override {}
-    void InitServerNet() override {}
+    void InitBi() override { Engine::Framework::BiManager::Instance().Init(); }
+    void InitServerNet() override {
+        auto& server = Engine::Framework::Net::ServerNetManager::Instance();
+        server.Init();
+        // A development host may point the game server at its own endpoint.
+        if (!Engine::Framework::EndpointOverrides::gameServerBase.empty()) {
+            server.SetRemoteServerGameAddress(Engine::Framework::EndpointOverrides::gameServerBase);
+        }
+    }
     float GetAvailableMemory() override {
-        return static_cast<float>(Engine::Framework::PlatformManager::Instance().GetAvailableMemory());
+        return static_cast<float>(
+            Engine::Framework::PlatformManager::Instance().GetAvailableMemory());
     }
     std::unique_ptr<Engine::Framework::IModule> CreateLauncherModule() override { return nullptr; }
-    void DispatchDelayMessage() override { Engine::Framework::MessageDispatcher::Instance().DispatchDelayMessage(); }
+    void DispatchDelayMessage() override {
+        Engine::Framework::MessageDispatcher::Instance().DispatchDelayMessage();
+    }
     void UpdateResourceManager(float /*dt*/) override {}
-    void UpdateBi() override {}
+    void UpdateBi() override { Engine::Framework::BiManager::Instance().Update(); }
     void UpdateServerNet() override {}
 };
 
 }  // namespace
 
-std::unique_ptr<IAppServices> MakeFrameworkAppServices() { return std::make_unique<FrameworkAppServices>(); }
+std::unique_ptr<IAppServices> MakeFrameworkAppServices() {
+    return std::make_unique<FrameworkAppServices>();
+}

@@ -7,7 +7,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json OrNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json OrNull(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 const std::string& Param(const std::vector<std::string>& params, std::size_t index) {
     static const std::string kEmpty;

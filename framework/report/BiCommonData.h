@@ -41,7 +41,8 @@ template <typename T>
 class BiPropertiesHelper {
 public:
     static ObjectPool<T>& Pool() {
-        static ObjectPool<T>& pool = ObjectPool<T>::CreatePool("BiPropertiesHelper_" + T::kPoolName, 8, true);
+        static ObjectPool<T>& pool =
+            ObjectPool<T>::CreatePool("BiPropertiesHelper_" + T::kPoolName, 8, true);
         return pool;
     }
     static std::unique_ptr<T> GetPooled() {
@@ -102,27 +103,27 @@ class BiCommonDataBase {
 public:
     virtual ~BiCommonDataBase() = default;
 
-    std::string AppId;                           // "_app_id"
-    std::optional<std::string> PackageName;      // "_package_name"
-    std::optional<std::string> AppChannelId;     // "_app_channel_id"
-    std::string AppVersion;                      // "_app_version": version at first install
-    std::string AppGameVersion;                  // "_app_game_version"
-    std::string AppResVersion;                   // "_app_res_version"
-    std::string AppInstallId;                    // "_app_install_id"
-    std::string AppActivateId;                   // "_app_activate_id"
-    std::string DeviceId;                        // "_device_id"
-    std::string AdId;                            // "_ad_id"
-    std::optional<std::string> AndroidId;        // "_androidid"
-    std::optional<std::string> Idfv;             // "_idfv"
-    std::string OsType;                          // "_os_type"
-    std::string OsVersion;                       // "_os_version"
-    std::string OsTimezoneOffset;                // "_os_timezone_offset"
-    std::int64_t OsTimestamp = 0;                // "_os_timestamp", Unix milliseconds
-    int DeviceNetworkType = 0;                   // "_device_network_type"
-    std::string AppLang;                         // "_app_lang"
-    std::optional<std::string> EventName;        // "_event_name"
-    std::optional<std::string> SubEventName;     // "_sub_event_name": never set
-    std::string AppUserId;                       // "_app_user_id"
+    std::string AppId;                        // "_app_id"
+    std::optional<std::string> PackageName;   // "_package_name"
+    std::optional<std::string> AppChannelId;  // "_app_channel_id"
+    std::string AppVersion;                   // "_app_version": version at first install
+    std::string AppGameVersion;               // "_app_game_version"
+    std::string AppResVersion;                // "_app_res_version"
+    std::string AppInstallId;                 // "_app_install_id"
+    std::string AppActivateId;                // "_app_activate_id"
+    std::string DeviceId;                     // "_device_id"
+    std::string AdId;                         // "_ad_id"
+    std::optional<std::string> AndroidId;     // "_androidid"
+    std::optional<std::string> Idfv;          // "_idfv"
+    std::string OsType;                       // "_os_type"
+    std::string OsVersion;                    // "_os_version"
+    std::string OsTimezoneOffset;             // "_os_timezone_offset"
+    std::int64_t OsTimestamp = 0;             // "_os_timestamp", Unix milliseconds
+    int DeviceNetworkType = 0;                // "_device_network_type"
+    std::string AppLang;                      // "_app_lang"
+    std::optional<std::string> EventName;     // "_event_name"
+    std::optional<std::string> SubEventName;  // "_sub_event_name": never set
+    std::string AppUserId;                    // "_app_user_id"
 
     // Not written.
     bool IsReconnect = false;
@@ -159,7 +160,8 @@ public:
     std::unique_ptr<T> Properties;  // "properties"
 
     static ObjectPool<BiCommonData>& Pool() {
-        static ObjectPool<BiCommonData>& pool = ObjectPool<BiCommonData>::CreatePool("BiCommonData_" + T::kPoolName, 8, true);
+        static ObjectPool<BiCommonData>& pool =
+            ObjectPool<BiCommonData>::CreatePool("BiCommonData_" + T::kPoolName, 8, true);
         return pool;
     }
     static std::unique_ptr<BiCommonData> GetPooled() {

@@ -21,7 +21,9 @@
 namespace Engine::Framework {
 namespace {
 
-std::int64_t NowUnixMillis() { return rt::Engine::Get().clock().UtcNowMillis(); }
+std::int64_t NowUnixMillis() {
+    return rt::Engine::Get().clock().UtcNowMillis();
+}
 
 }  // namespace
 
@@ -52,7 +54,9 @@ std::string BiManager::OsTypeText() {
     return rt::OperatingSystemFamilyName(info.OperatingSystemFamily());
 }
 
-void BiManager::SetBiAddress(bool isTest) { SetBiAddress(std::string(isTest ? BI_TEST_ADDRESS : BI_PUBLISH_ADDRESS)); }
+void BiManager::SetBiAddress(bool isTest) {
+    SetBiAddress(std::string(isTest ? BI_TEST_ADDRESS : BI_PUBLISH_ADDRESS));
+}
 
 void BiManager::SetBiAddress(const std::string& address) {
     biAddresss = address;
@@ -101,22 +105,26 @@ void BiManager::BuildBaseRecord() {
 }
 
 void BiManager::LoadInstallIdentity() {
-    const std::string firstDay = PlayerPrefsTool::GetString(BI_APP_FIRST_LOGIN_ON_THE_FIRST_DAY_KEY);
-    const std::string secondDay = PlayerPrefsTool::GetString(BI_APP_FIRST_LOGIN_ON_THE_SECOND_DAY_KEY);
+    const std::string firstDay =
+        PlayerPrefsTool::GetString(BI_APP_FIRST_LOGIN_ON_THE_FIRST_DAY_KEY);
+    const std::string secondDay =
+        PlayerPrefsTool::GetString(BI_APP_FIRST_LOGIN_ON_THE_SECOND_DAY_KEY);
     std::string installId = PlayerPrefsTool::GetString(BI_APP_INSTALLID_KEY);
     const std::int64_t now = NowUnixMillis();
     if (installId.empty()) {
         IsFirstInstall = true;
         installId = RandomIds::EightDigitId();
         PlayerPrefsTool::SetString(BI_APP_INSTALLID_KEY, installId);
-        PlayerPrefsTool::SetString(BI_APP_FIRST_LOGIN_ON_THE_FIRST_DAY_KEY, UtcDateTime::FormatRoundTrip(now));
+        PlayerPrefsTool::SetString(BI_APP_FIRST_LOGIN_ON_THE_FIRST_DAY_KEY,
+                                   UtcDateTime::FormatRoundTrip(now));
     }
     if (secondDay.empty() && !firstDay.empty()) {
         // A first-day time that does not parse counts as absent: start-up goes on.
         if (const auto first = UtcDateTime::Parse(firstDay); first && *first != now) {
             const std::int64_t days = UtcDateTime::DayNumber(now) - UtcDateTime::DayNumber(*first);
             if (days >= 1 && days < 2) {
-                PlayerPrefsTool::SetString(BI_APP_FIRST_LOGIN_ON_THE_SECOND_DAY_KEY, UtcDateTime::FormatRoundTrip(now));
+                PlayerPrefsTool::SetString(BI_APP_FIRST_LOGIN_ON_THE_SECOND_DAY_KEY,
+                                           UtcDateTime::FormatRoundTrip(now));
             }
         }
     }
@@ -162,7 +170,8 @@ void BiManager::SendAppTechFunnelMsg(const std::string& eventId, const std::stri
         return;
     }
     auto record = NewEvent<BiTechFunnelProperties>("m_tech_funnel");
-    record->Properties->SetParam({eventId, eventName, std::to_string(NowUnixMillis() - _appStartTimestamp)});
+    record->Properties->SetParam(
+        {eventId, eventName, std::to_string(NowUnixMillis() - _appStartTimestamp)});
     AddBiWebRequest(std::move(record));
     SetSendTechFunnelState(eventId);
 }
@@ -190,7 +199,8 @@ void BiManager::Update() {
         biCommonDataQueue.pop_front();
         RealSendWebRequest(std::move(record));
     }
-    if (!_delayReconnectList.empty() && NowUnixMillis() >= _delayReconnectList.front()->ReconnectTickCount) {
+    if (!_delayReconnectList.empty() &&
+        NowUnixMillis() >= _delayReconnectList.front()->ReconnectTickCount) {
         std::unique_ptr<BiCommonDataBase> record = std::move(_delayReconnectList.front());
         _delayReconnectList.pop_front();
         AddBiWebRequest(std::move(record));
@@ -198,8 +208,9 @@ void BiManager::Update() {
 }
 
 void BiManager::RealSendWebRequest(std::unique_ptr<BiCommonDataBase> record) {
-    const std::string json = nlohmann::ordered_json::array({record->ToJson()})
-                                 .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string json =
+        nlohmann::ordered_json::array({record->ToJson()})
+            .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     if (!record->IsReconnect || record->ReconnectCount <= 0) {
         // No further attempt will follow: the answer needs nothing of the record.
         BiCommonDataBase::Recycle(std::move(record));
@@ -211,7 +222,8 @@ void BiManager::RealSendWebRequest(std::unique_ptr<BiCommonDataBase> record) {
     const std::string body = ServerEnvelopeCodec::Encode(json);
     // The callback owns the record until the answer comes (std::function needs a copyable capture).
     auto held = std::make_shared<std::unique_ptr<BiCommonDataBase>>(std::move(record));
-    Net::WebRequestManager::Instance().Post(biAddresss, std::vector<std::uint8_t>(body.begin(), body.end()),
+    Net::WebRequestManager::Instance().Post(biAddresss,
+                                            std::vector<std::uint8_t>(body.begin(), body.end()),
                                             [this, held](rt::WebRequest& request) {
                                                 if (!*held) {
                                                     return;
@@ -227,7 +239,8 @@ void BiManager::RealSendWebRequest(std::unique_ptr<BiCommonDataBase> record) {
 void BiManager::OnUploadFailed(std::unique_ptr<BiCommonDataBase> record) {
     if (!record->IsSilence) {
         MessageDispatcher::Instance().DispatchMessage(
-            static_cast<int>(EDispatcherEngineMsg::DMsg_Engine_Bi_Network_Error), kNetworkErrorText);
+            static_cast<int>(EDispatcherEngineMsg::DMsg_Engine_Bi_Network_Error),
+            kNetworkErrorText);
     }
     --record->ReconnectCount;
     record->ReconnectTickCount = NowUnixMillis() + BI_RECONNECT_TIMESTEMP_TICKCOUNT;

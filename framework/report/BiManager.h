@@ -37,11 +37,14 @@ public:
     static constexpr const char* BI_APP_INSTALLID_VERSION_KEY = "AppInstallVersion";
     static constexpr const char* BI_APP_INSTALLID_KEY = "AppInstallId";
     static constexpr const char* BI_APP_TECHFUNNEL_KEY = "AppTechFunnel";
-    static constexpr const char* BI_APP_FIRST_LOGIN_ON_THE_FIRST_DAY_KEY = "FirstLoginOnTheFirstDayKey";
-    static constexpr const char* BI_APP_FIRST_LOGIN_ON_THE_SECOND_DAY_KEY = "FirstLoginOnTheSecondDayKey";
+    static constexpr const char* BI_APP_FIRST_LOGIN_ON_THE_FIRST_DAY_KEY =
+        "FirstLoginOnTheFirstDayKey";
+    static constexpr const char* BI_APP_FIRST_LOGIN_ON_THE_SECOND_DAY_KEY =
+        "FirstLoginOnTheSecondDayKey";
     static const char* const BI_TEST_ADDRESS;
     static const char* const BI_PUBLISH_ADDRESS;
-    static constexpr std::int64_t BI_RECONNECT_TIMESTEMP_TICKCOUNT = 5000;  // ms from a failed answer to the retry
+    static constexpr std::int64_t BI_RECONNECT_TIMESTEMP_TICKCOUNT =
+        5000;  // ms from a failed answer to the retry
     static constexpr int BI_RECONNECT_COUNT = 1;
     static constexpr int messagesPerSendNum = 5;
 

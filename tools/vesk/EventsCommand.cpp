@@ -12,8 +12,6 @@
 // "bBuff" is the event record's JSON text, itself holding the base data,
 // common data and properties as JSON texts.
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <zlib.h>
 #include <nlohmann/json.hpp>
 
 #include <pthread.h>
@@ -25,6 +23,7 @@
 #include <string_view>
 #include <thread>
 
+#include "framework/report/ServerEnvelopeCodec.h"
 #include "tools/vesk/Commands.h"
 
 namespace vesk::tool {
@@ -41,76 +40,6 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// Strict standard-alphabet Base64 with padding; nullopt on anything else.
-std::optional<std::string> Base64Decode(std::string_view text) {
-    if (text.empty() || text.size() % 4 != 0) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                              (c >= '0' && c <= '9') || c == '+' || c == '/';
-        const bool padding =
-            c == '=' && i >= text.size() - 2 && (i == text.size() - 1 || text.back() == '=');
-        if (!alphabet && !padding) {
-            return std::nullopt;
-        }
-    }
-    std::string bytes(text.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()),
-                                  static_cast<int>(text.size()));
-    if (n < 0) {
-        return std::nullopt;
-    }
-    const std::size_t pad = text.back() == '=' ? (text[text.size() - 2] == '=' ? 2 : 1) : 0;
-    bytes.resize(static_cast<std::size_t>(n) - pad);
-    return bytes;
-}
-
-std::string Base64Encode(std::string_view bytes) {
-    std::string text((bytes.size() + 2) / 3 * 4, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()),
-                                  static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(n));
-    return text;
-}
-
-// RFC 1950 stream to bytes; nullopt unless it is one complete stream.
-std::optional<std::string> ZlibInflate(std::string_view data) {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) {
-        return std::nullopt;
-    }
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    std::string out;
-    char chunk[16384];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(chunk);
-        stream.avail_out = sizeof(chunk);
-        rc = inflate(&stream, Z_NO_FLUSH);
-        out.append(chunk, sizeof(chunk) - stream.avail_out);
-        if (rc == Z_BUF_ERROR && stream.avail_in == 0) {
-            break;  // truncated input
-        }
-    }
-    const bool complete = rc == Z_STREAM_END && stream.avail_in == 0;
-    inflateEnd(&stream);
-    return complete ? std::optional<std::string>(std::move(out)) : std::nullopt;
-}
-
-std::string ZlibDeflate(std::string_view text) {
-    uLongf size = compressBound(static_cast<uLong>(text.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size,
-             reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()));
-    out.resize(size);
-    return out;
-}
-
 // The JSON a body carries, or the reason it does not decode.
 struct DecodedBody {
     Json json;
@@ -118,19 +47,16 @@ struct DecodedBody {
 };
 
 DecodedBody DecodeBody(std::string_view body) {
-    const auto bytes = Base64Decode(body);
-    if (!bytes) {
-        return {{}, "not Base64 text"};
+    const Engine::Framework::ServerEnvelopeCodec::Decoded decoded =
+        Engine::Framework::ServerEnvelopeCodec::DecodeJson(body);
+    if (!decoded.ok()) {
+        return {{}, decoded.reason};
     }
-    const auto text = ZlibInflate(*bytes);
-    if (!text) {
-        return {{}, "not zlib data"};
-    }
-    Json json = Json::parse(*text, nullptr, false);
-    if (json.is_discarded()) {
-        return {{}, "not JSON"};
-    }
-    return {std::move(json), {}};
+    return {Json::parse(decoded.text), {}};
+}
+
+std::string SuccessResponse() {
+    return Engine::Framework::ServerEnvelopeCodec::Encode(kSuccessResponse);
 }
 
 // A member holding JSON text, parsed; kept as text when it is empty or not JSON.
@@ -161,7 +87,7 @@ private:
         } else if (EndsWith(req.path, kEventLogSuffix)) {
             HandleEventLog(req, res);
         } else if (EndsWith(req.path, kHeartBeatSuffix)) {
-            res.set_content(Base64Encode(ZlibDeflate(kSuccessResponse)), "text/plain");
+            res.set_content(SuccessResponse(), "text/plain");
         } else {
             Warn(req.path, "no such endpoint");
             res.status = 404;
@@ -207,7 +133,7 @@ private:
         line["tTime"] = envelope.value("tTime", Json(nullptr));
         line["event"] = std::move(event);
         Print(line);
-        res.set_content(Base64Encode(ZlibDeflate(kSuccessResponse)), "text/plain");
+        res.set_content(SuccessResponse(), "text/plain");
     }
 
     void Reject(const httplib::Request& req, httplib::Response& res, const std::string& why) {
