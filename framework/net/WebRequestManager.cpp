@@ -24,7 +24,8 @@ void WebRequestData::Dispose() {
 }
 
 void WebRequestManager::OnSingletonInit() {
-    webRequestDataPool = &ObjectPool<WebRequestData>::CreatePool("Engine.Framework.Net.WebRequestData", kPoolCapacity, true);
+    webRequestDataPool = &ObjectPool<WebRequestData>::CreatePool(
+        "Engine.Framework.Net.WebRequestData", kPoolCapacity, true);
     httpRequestPool = &ObjectPool<rt::WebRequest>::CreatePool("rt.WebRequest", kPoolCapacity, true);
 }
 
@@ -59,7 +60,8 @@ void WebRequestManager::Get(const std::string& url, WebRequestCallback callback,
     webRequestQueue.push_back(std::move(record));
 }
 
-void WebRequestManager::Post(const std::string& url, std::vector<std::uint8_t> data, WebRequestCallback callback) {
+void WebRequestManager::Post(const std::string& url, std::vector<std::uint8_t> data,
+                             WebRequestCallback callback) {
     std::unique_ptr<WebRequestData> record = GetWebRequestData();
     record->uwr = GetHttpRequest();
     rt::WebRequest& request = *record->uwr;
@@ -78,7 +80,8 @@ void WebRequestManager::RealSendWebRequest() {
         return;
     }
     // Only records queued before this pass: what a callback queues waits for the next frame.
-    const std::size_t n = std::min(webRequestQueue.size(), static_cast<std::size_t>(REQUESTS_PER_FRAME));
+    const std::size_t n =
+        std::min(webRequestQueue.size(), static_cast<std::size_t>(REQUESTS_PER_FRAME));
     for (std::size_t i = 0; i < n && !webRequestQueue.empty(); ++i) {
         std::unique_ptr<WebRequestData> record = std::move(webRequestQueue.front());
         webRequestQueue.pop_front();
@@ -97,7 +100,8 @@ rt::Routine WebRequestManager::SendWebRequest(std::unique_ptr<WebRequestData> re
         try {
             request->callback(*request->uwr);
         } catch (...) {
-            failure = std::current_exception();  // reported by the routine runner, after the record is back
+            failure = std::current_exception();  // reported by the routine runner, after the record
+                                                 // is back
         }
     }
     webRequestDataPool->Store(std::move(request));

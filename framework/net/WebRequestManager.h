@@ -41,9 +41,9 @@ using WebRequestCallback = std::function<void(rt::WebRequest& request)>;
 // One queued request.
 class WebRequestData {
 public:
-    std::unique_ptr<rt::WebRequest> uwr;  // configured before queueing
-    WebRequestCallback callback;          // called once when finished; may be empty
-    bool isSend = false;                  // set when sending starts
+    std::unique_ptr<rt::WebRequest> uwr;                // configured before queueing
+    WebRequestCallback callback;                        // called once when finished; may be empty
+    bool isSend = false;                                // set when sending starts
     ObjectPool<rt::WebRequest>* requestPool = nullptr;  // where Dispose returns uwr; not owned
 
     // Aborts and resets uwr, stores it in requestPool, clears uwr and callback.
@@ -54,7 +54,7 @@ class WebRequestManager : public SingletonMono<WebRequestManager> {
 public:
     RT_TYPE_NAME("Engine.Framework.Net.WebRequestManager")
 
-    static constexpr int TIMEOUT = 8;                // seconds, given to every request
+    static constexpr int TIMEOUT = 8;               // seconds, given to every request
     static constexpr int REQUESTS_PER_FRAME = 100;  // most queued records started per frame
 
     // isImmediate false: queued. isImmediate true: started at once and handed
@@ -83,7 +83,8 @@ protected:
     void Update() override { RealSendWebRequest(); }
 
 private:
-    ObjectPool<WebRequestData>* webRequestDataPool = nullptr;  // registered pools live for the process
+    ObjectPool<WebRequestData>* webRequestDataPool =
+        nullptr;  // registered pools live for the process
     ObjectPool<rt::WebRequest>* httpRequestPool = nullptr;
     std::deque<std::unique_ptr<WebRequestData>> webRequestQueue;
 };

@@ -51,7 +51,8 @@ template <typename T>
 class SRequestBuffDataWarp : public SRequestBuffDataBase {
 public:
     static ObjectPool<T>& Pool() {
-        static ObjectPool<T>& pool = ObjectPool<T>::CreatePool(typeid(T).name(), kServerPoolCapacity, true);
+        static ObjectPool<T>& pool =
+            ObjectPool<T>::CreatePool(typeid(T).name(), kServerPoolCapacity, true);
         return pool;
     }
     static std::unique_ptr<T> GetPooled() {
@@ -92,12 +93,12 @@ class SRequestDataBase {
 public:
     virtual ~SRequestDataBase() = default;
 
-    std::string url;                // full request URL; not serialised
+    std::string url;                 // full request URL; not serialised
     ServerRequestCallback callback;  // may be empty; not serialised
-    std::int64_t Uid = 0;           // "uid"
-    std::string Token;              // "token"
-    std::int64_t TTime = 0;         // "tTime"
-    std::string BBuff;              // "bBuff"
+    std::int64_t Uid = 0;            // "uid"
+    std::string Token;               // "token"
+    std::int64_t TTime = 0;          // "tTime"
+    std::string BBuff;               // "bBuff"
 
     // Empties url and callback.
     virtual void Clear() {
@@ -123,8 +124,8 @@ public:
     std::unique_ptr<TBuff> buff;  // the payload; "buff"
 
     static ObjectPool<SRequestDataWarp>& Pool() {
-        static ObjectPool<SRequestDataWarp>& pool =
-            ObjectPool<SRequestDataWarp>::CreatePool(typeid(SRequestDataWarp).name(), kServerPoolCapacity, true);
+        static ObjectPool<SRequestDataWarp>& pool = ObjectPool<SRequestDataWarp>::CreatePool(
+            typeid(SRequestDataWarp).name(), kServerPoolCapacity, true);
         return pool;
     }
     // An envelope from the pool with a payload from the payload pool.
@@ -160,7 +161,8 @@ public:
 
 protected:
     void StoreSelf(std::unique_ptr<SRequestDataBase> self) override {
-        Pool().Store(std::unique_ptr<SRequestDataWarp>(static_cast<SRequestDataWarp*>(self.release())));
+        Pool().Store(
+            std::unique_ptr<SRequestDataWarp>(static_cast<SRequestDataWarp*>(self.release())));
     }
 };
 

@@ -1,7 +1,7 @@
 #include "framework/report/ServerEnvelopeCodec.h"
 
-#include <nlohmann/json.hpp>
 #include <zlib.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 
@@ -24,7 +24,8 @@ constexpr std::array<std::int8_t, 256> MakeReverse() {
 constexpr std::array<std::int8_t, 256> kReverse = MakeReverse();
 
 std::string_view TrimTrailingSpace(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                             text.back() == '\t')) {
         text.remove_suffix(1);
     }
     return text;
@@ -38,7 +39,8 @@ std::string ServerEnvelopeCodec::ToBase64(std::string_view bytes) {
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t n = (static_cast<std::uint8_t>(bytes[i]) << 16) |
-                                (static_cast<std::uint8_t>(bytes[i + 1]) << 8) | static_cast<std::uint8_t>(bytes[i + 2]);
+                                (static_cast<std::uint8_t>(bytes[i + 1]) << 8) |
+                                static_cast<std::uint8_t>(bytes[i + 2]);
         out += kAlphabet[(n >> 18) & 63];
         out += kAlphabet[(n >> 12) & 63];
         out += kAlphabet[(n >> 6) & 63];
@@ -66,7 +68,8 @@ std::optional<std::string> ServerEnvelopeCodec::FromBase64(std::string_view text
     out.reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
-        const int padding = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
+        const int padding =
+            last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
         std::uint32_t n = 0;
         for (int k = 0; k < 4 - padding; ++k) {
             const std::int8_t value = kReverse[static_cast<unsigned char>(text[i + k])];
@@ -94,8 +97,8 @@ std::string ServerEnvelopeCodec::Compress(std::string_view bytes) {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
     std::string out(size, '\0');
     const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                                 reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
-                                 Z_DEFAULT_COMPRESSION);
+                                 reinterpret_cast<const Bytef*>(bytes.data()),
+                                 static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION);
     if (result != Z_OK) {
         return {};  // only on memory exhaustion
     }
@@ -131,7 +134,9 @@ std::optional<std::string> ServerEnvelopeCodec::Decompress(std::string_view byte
     return out;
 }
 
-std::string ServerEnvelopeCodec::Encode(std::string_view text) { return ToBase64(Compress(text)); }
+std::string ServerEnvelopeCodec::Encode(std::string_view text) {
+    return ToBase64(Compress(text));
+}
 
 ServerEnvelopeCodec::Decoded ServerEnvelopeCodec::Decode(std::string_view body) {
     const std::optional<std::string> compressed = FromBase64(TrimTrailingSpace(body));

@@ -26,7 +26,8 @@ class BaseResponseData : public ServerNetData {};
 class CommonResponse : public BaseResponseData {
 public:
     static constexpr std::int64_t CODE_SUCCESS = 0;
-    static constexpr std::int64_t CODE_OFFLINE = -451;  // the player's login is not (or no longer) valid
+    static constexpr std::int64_t CODE_OFFLINE =
+        -451;  // the player's login is not (or no longer) valid
 
     std::int64_t Code = 0;
     std::string Message;

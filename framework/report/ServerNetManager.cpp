@@ -148,7 +148,8 @@ void ServerNetManager::SetRemoteServerGameAddress(const std::string& serverGameA
 
 void ServerNetManager::SetRemoteServerVersionAddress(const std::string& serverVersionAddress) {
     strServerRequestVersionAddress = serverVersionAddress;
-    LogUtils::Log("SetRemoteServerVersionAddress strServerRequestVersionAddress=" + strServerRequestVersionAddress);
+    LogUtils::Log("SetRemoteServerVersionAddress strServerRequestVersionAddress=" +
+                  strServerRequestVersionAddress);
 }
 
 void ServerNetManager::SetRemoteServerName(const std::string& serverName) {
@@ -156,7 +157,8 @@ void ServerNetManager::SetRemoteServerName(const std::string& serverName) {
     LogUtils::Log("SetRemoteServerName strServerName=" + strServerName);
 }
 
-void ServerNetManager::SendRequestVersion(const std::string& path, std::unique_ptr<SRequestDataBase> requestData,
+void ServerNetManager::SendRequestVersion(const std::string& path,
+                                          std::unique_ptr<SRequestDataBase> requestData,
                                           ServerRequestCallback callback) {
     if (!requestData) {
         return;
@@ -166,7 +168,8 @@ void ServerNetManager::SendRequestVersion(const std::string& path, std::unique_p
     DoSendRequest(std::move(requestData));
 }
 
-void ServerNetManager::SendRequest(const std::string& path, std::unique_ptr<SRequestDataBase> requestData,
+void ServerNetManager::SendRequest(const std::string& path,
+                                   std::unique_ptr<SRequestDataBase> requestData,
                                    ServerRequestCallback callback) {
     if (!requestData) {
         return;
@@ -213,7 +216,8 @@ void ServerNetManager::Update() {
 }
 
 void ServerNetManager::PerFrameSendRequest() {
-    const std::size_t n = std::min(requestDataQueue.size(), static_cast<std::size_t>(requestPerSendNum));
+    const std::size_t n =
+        std::min(requestDataQueue.size(), static_cast<std::size_t>(requestPerSendNum));
     for (std::size_t i = 0; i < n && !requestDataQueue.empty(); ++i) {
         std::unique_ptr<SRequestDataBase> requestData = std::move(requestDataQueue.front());
         requestDataQueue.pop_front();
@@ -226,18 +230,19 @@ void ServerNetManager::RealSendRequest(std::unique_ptr<SRequestDataBase> request
     const std::string json = envelope.dump();
     const std::string body = GetToBase64String(json);
     if (GlobalTools::bIsDebugMode) {
-        LogUtils::Log("ServerNetManager:SendRequest:" + requestData->url + " " + ForTheLog(envelope));
+        LogUtils::Log("ServerNetManager:SendRequest:" + requestData->url + " " +
+                      ForTheLog(envelope));
     }
     const std::string url = requestData->url;
     // std::function needs a copyable callable: the envelope travels in a shared holder.
     auto holder = std::make_shared<std::unique_ptr<SRequestDataBase>>(std::move(requestData));
-    WebRequestManager::Instance().Post(url, std::vector<std::uint8_t>(body.begin(), body.end()),
-                                       [this, holder](rt::WebRequest& request) {
-                                           HandleResponse(std::move(*holder), request);
-                                       });
+    WebRequestManager::Instance().Post(
+        url, std::vector<std::uint8_t>(body.begin(), body.end()),
+        [this, holder](rt::WebRequest& request) { HandleResponse(std::move(*holder), request); });
 }
 
-void ServerNetManager::Answer(const SRequestDataBase& requestData, bool success, const CommonResponse* response) {
+void ServerNetManager::Answer(const SRequestDataBase& requestData, bool success,
+                              const CommonResponse* response) {
     if (!requestData.callback) {
         return;
     }
@@ -249,7 +254,8 @@ void ServerNetManager::Answer(const SRequestDataBase& requestData, bool success,
     }
 }
 
-void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestData, rt::WebRequest& request) {
+void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestData,
+                                      rt::WebRequest& request) {
     if (!requestData) {
         return;
     }
@@ -264,14 +270,16 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
     }
     const ServerEnvelopeCodec::Decoded decoded = ServerEnvelopeCodec::DecodeJson(text);
     if (!decoded.ok()) {
-        LogUtils::LogError("ServerNetManager: unreadable response from " + requestData->url + ": " + decoded.reason);
+        LogUtils::LogError("ServerNetManager: unreadable response from " + requestData->url + ": " +
+                           decoded.reason);
         Answer(*requestData, false, nullptr);
         SRequestDataBase::Release(std::move(requestData));
         return;
     }
     const nlohmann::ordered_json document = nlohmann::ordered_json::parse(decoded.text);
     if (GlobalTools::bIsDebugMode) {
-        LogUtils::Log("ServerNetManager:Response:Path: " + requestData->url + "  Response: " + ForTheLog(document));
+        LogUtils::Log("ServerNetManager:Response:Path: " + requestData->url +
+                      "  Response: " + ForTheLog(document));
     }
     const CommonResponse response = CommonResponse::FromJson(document);
     if (response.Code == CommonResponse::CODE_SUCCESS) {
@@ -294,7 +302,8 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
 }
 
 void ServerNetManager::ReLoginSuccess() {
-    // Taken out first: a re-sent envelope answered -451 at once must not join the list being walked.
+    // Taken out first: a re-sent envelope answered -451 at once must not join the list being
+    // walked.
     std::vector<std::unique_ptr<SRequestDataBase>> held;
     held.swap(_offlineRequestDataList);
     const CommonRequestData identity = GetCommonRequestData();
@@ -306,6 +315,8 @@ void ServerNetManager::ReLoginSuccess() {
     isLogining = false;
 }
 
-void ServerNetManager::ReLoginFailed() { isLogining = false; }
+void ServerNetManager::ReLoginFailed() {
+    isLogining = false;
+}
 
 }  // namespace Engine::Framework::Net

@@ -87,7 +87,8 @@ public:
                             ServerRequestCallback callback);
     void SendRequest(const std::string& path, std::unique_ptr<SRequestDataBase> requestData,
                      ServerRequestCallback callback);
-    void SendRequest(const std::string& path, const std::string& requestDataJson, ServerRequestCallback callback);
+    void SendRequest(const std::string& path, const std::string& requestDataJson,
+                     ServerRequestCallback callback);
     void SendHeartBeatRequest();
     void DoSendRequest(std::unique_ptr<SRequestDataBase> requestData);
 
@@ -105,7 +106,8 @@ public:
 
 private:
     void HandleResponse(std::unique_ptr<SRequestDataBase> requestData, rt::WebRequest& request);
-    static void Answer(const SRequestDataBase& requestData, bool success, const CommonResponse* response);
+    static void Answer(const SRequestDataBase& requestData, bool success,
+                       const CommonResponse* response);
 
     std::deque<std::unique_ptr<SRequestDataBase>> requestDataQueue;
     std::string strServerRequestVersionAddress;
