@@ -14,6 +14,7 @@
 #include "framework/platform/EndpointOverrides.h"
 #include "runtime/DeviceInfo.h"
 #include "runtime/Engine.h"
+#include "runtime/HttpSettings.h"
 #include "runtime/Reachability.h"
 
 namespace fs = std::filesystem;
@@ -103,7 +104,14 @@ int main(int argc, char** argv) {
                    "Analytics upload URL in place of the build's endpoint (development)");
     cli.add_option("--game-server", Engine::Framework::EndpointOverrides::gameServerBase,
                    "Game server base address ending in /api/v1/ in place of the build's (development)");
+    std::string caFile;
+    cli.add_option("--ca-file", caFile,
+                   "PEM CA certificates trusted besides the system store (a local endpoint such as vesk events tail)")
+        ->check(CLI::ExistingFile);
     CLI11_PARSE(cli, argc, argv);
+    if (!caFile.empty()) {
+        rt::HttpSettings::SetExtraCaFile(caFile);
+    }
     if (!deviceSettingsFile.empty()) {
         std::ifstream in(deviceSettingsFile);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
