@@ -40,6 +40,8 @@ protected:
         rt::Reachability::Force(rt::NetworkReachability::ReachableViaLocalAreaNetwork);
     }
     void TearDown() override {
+        // Lets answers still on their way arrive before the process ends.
+        StepUntil([] { return false; }, std::chrono::seconds(1));
         rt::Reachability::Force(std::nullopt);
         EngineFixture::TearDown();
     }
