@@ -9,6 +9,10 @@
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PathTools.h"
 #include "framework/platform/CryptoConfig.h"
+#include "framework/platform/EndpointOverrides.h"
+#include "framework/platform/PlatformManager.h"
+#include "framework/platform/SystemInfoManager.h"
+#include "framework/report/BiManager.h"
 #include "framework/report/ServerNetManager.h"
 #include "runtime/Engine.h"
 #include "runtime/Routine.h"
@@ -46,23 +50,30 @@ public:
         auto& versions = Engine::Framework::GameVersionManager::Instance();
         versions.SaveHotVersion(versions.AppVersion.StrVersion());
     }
-    void InitPlatform() override {}
-    void InitSystemInfo() override {}
+    void InitPlatform() override { Engine::Framework::PlatformManager::Instance().Init(); }
+    void InitSystemInfo() override { Engine::Framework::SystemInfoManager::Instance().Init(); }
     void SetAesKey() override {
         Engine::Framework::AESHelper::Instance().SetKey(Engine::Framework::BuildConfig::kAesPassphrase);
     }
-    void InitBi() override {}
-    void InitServerNet() override { Engine::Framework::Net::ServerNetManager::Instance().Init(); }
-    float GetAvailableMemory() override { return 0.0f; }
+    void InitBi() override { Engine::Framework::BiManager::Instance().Init(); }
+    void InitServerNet() override {
+        auto& server = Engine::Framework::Net::ServerNetManager::Instance();
+        server.Init();
+        // A development host may point the game server at its own endpoint.
+        if (!Engine::Framework::EndpointOverrides::gameServerBase.empty()) {
+            server.SetRemoteServerGameAddress(Engine::Framework::EndpointOverrides::gameServerBase);
+        }
+    }
+    float GetAvailableMemory() override {
+        return static_cast<float>(Engine::Framework::PlatformManager::Instance().GetAvailableMemory());
+    }
     std::unique_ptr<Engine::Framework::IModule> CreateLauncherModule() override { return nullptr; }
     void DispatchDelayMessage() override {
         Engine::Framework::MessageDispatcher::Instance().DispatchDelayMessage();
     }
     void UpdateResourceManager(float /*dt*/) override {}
-    void UpdateBi() override {}
-    void UpdateServerNet() override {
-        Engine::Framework::Net::ServerNetManager::Instance().Update();
-    }
+    void UpdateBi() override { Engine::Framework::BiManager::Instance().Update(); }
+    void UpdateServerNet() override { Engine::Framework::Net::ServerNetManager::Instance().Update(); }
 };
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "app/AppController.h"
 #include "app/Main.h"
 #include "framework/platform/BuildConfig.h"
+#include "framework/platform/EndpointOverrides.h"
+#include "runtime/DeviceInfo.h"
 #include "runtime/Engine.h"
 #include "runtime/HttpSettings.h"
 #include "runtime/Reachability.h"
@@ -91,7 +93,42 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     cli.add_option("--reachability", reachability, "Force the network reachability")
         ->check(CLI::IsMember({"none", "carrier", "lan"}));
+    std::string deviceProfile = "desktop";
+    std::string deviceSettingsFile;
+    cli.add_option("--device-profile", deviceProfile,
+                   "Device the platform layers act as (android-sim: an Android phone answering from the device "
+                   "settings)")
+        ->check(CLI::IsMember({"desktop", "android-sim"}))
+        ->capture_default_str();
+    cli.add_option("--device-settings", deviceSettingsFile,
+                   "JSON file with screen size, safe area and phone-only values (see runtime/DeviceInfo.h)")
+        ->check(CLI::ExistingFile);
+    cli.add_option("--analytics-url", Engine::Framework::EndpointOverrides::analyticsUrl,
+                   "Analytics upload URL in place of the build's endpoint (development)");
+    cli.add_option("--game-server", Engine::Framework::EndpointOverrides::gameServerBase,
+                   "Game server base address ending in /api/v1/ in place of the build's (development)");
+    std::string caFile;
+    cli.add_option("--ca-file", caFile,
+                   "PEM CA certificates trusted besides the system store (a local endpoint such as vesk events tail)")
+        ->check(CLI::ExistingFile);
     CLI11_PARSE(cli, argc, argv);
+    // The flag wins over the CA file the build names.
+    if (!caFile.empty()) {
+        rt::HttpSettings::SetExtraCaFile(caFile);
+    } else if (*Engine::Framework::BuildConfig::kExtraCaFile != '\0') {
+        rt::HttpSettings::SetExtraCaFile(Engine::Framework::BuildConfig::kExtraCaFile);
+    }
+    if (!deviceSettingsFile.empty()) {
+        std::ifstream in(deviceSettingsFile);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (const auto error = rt::DeviceInfo::Settings().ApplyJson(text)) {
+            std::fprintf(stderr, "vesk-launcher: %s: %s\n", deviceSettingsFile.c_str(), error->c_str());
+            return kExitBadFolders;
+        }
+    }
+    if (cli.count("--device-profile") > 0) {
+        rt::DeviceInfo::Settings().profile = *rt::ParseDeviceProfile(deviceProfile);
+    }
 
     shippedDir = WithoutTrailingSeparator(shippedDir);
     writableDir = WithoutTrailingSeparator(writableDir);
@@ -110,18 +147,15 @@ int main(int argc, char** argv) {
         rt::Reachability::Force(rt::Reachability::Parse(reachability));
     }
 
-    if (*Engine::Framework::BuildConfig::kExtraCaFile != '\0') {
-        rt::HttpSettings::SetExtraCaFile(Engine::Framework::BuildConfig::kExtraCaFile);
-    }
     rt::Engine& engine = rt::Engine::Get();
     rt::Application& app = engine.application();
     app.streamingAssetsPath = shippedDir;
     app.persistentDataPath = writableDir;
     app.dataPath = appDataDir;
 
-    std::printf("vesk-launcher: %s build, platform %s, version %s\n",
-                Engine::Framework::BuildConfig::kName, rt::RuntimePlatformName(app.platform),
-                app.version.c_str());
+    std::printf("vesk-launcher: %s build, platform %s, version %s\n", Engine::Framework::BuildConfig::kName,
+                rt::RuntimePlatformName(app.platform), app.version.c_str());
+    std::printf("vesk-launcher: device profile %s\n", rt::DeviceProfileName(rt::DeviceInfo::Settings().profile));
     std::printf("vesk-launcher: shipped folder %s\n", shippedDir.c_str());
     std::printf("vesk-launcher: writable folder %s\n", writableDir.c_str());
 

@@ -24,6 +24,16 @@ inline constexpr const char* kName = "development";
 #endif
 #endif
 
+// Analytics endpoints (HTTPS, path "/dt/api/event/log"). Development and
+// test builds point both at loopback, where `vesk events tail` can listen.
+#if defined(VESK_CONFIG_RELEASE)
+inline constexpr const char* kBiTestAddress = "https://bi-test.tessel.lumenfold.com/dt/api/event/log";
+inline constexpr const char* kBiPublishAddress = "https://bi.tessel.lumenfold.com/dt/api/event/log";
+#else
+inline constexpr const char* kBiTestAddress = "https://localhost:6680/dt/api/event/log";
+inline constexpr const char* kBiPublishAddress = "https://localhost:6680/dt/api/event/log";
+#endif
+
 // Hosts of the version and game servers (ports and path are fixed by the
 // client). The published and development hosts are the studio's; the local
 // ones are a server on the developer's own machine, reached over loopback.

@@ -8,6 +8,7 @@
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/net/WebRequestManager.h"
 #include "framework/platform/BuildConfig.h"
+#include "framework/platform/DeviceIdentity.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/report/ServerEnvelopeCodec.h"
 #include "framework/util/LogUtils.h"
@@ -71,7 +72,7 @@ void RemoveTokens(Json& value) {
 template <typename Json>
 std::string ForTheLog(Json value) {
     RemoveTokens(value);
-    return value.dump();
+    return DeviceIdentity::Mask(value.dump());  // device identifiers only as fingerprints
 }
 
 }  // namespace

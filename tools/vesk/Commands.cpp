@@ -10,6 +10,7 @@ void RegisterCommands(CLI::App& app, int& exitCode) {
     RegisterDataCommand(app, exitCode);
     RegisterEnvelopeCommand(app, exitCode);
     RegisterDownloadCommand(app, exitCode);
+    RegisterEventsCommand(app, exitCode);
 }
 
 }  // namespace vesk::tool

@@ -15,5 +15,6 @@ void RegisterGzipCommand(CLI::App& app, int& exitCode);
 void RegisterAesCommand(CLI::App& app, int& exitCode);
 void RegisterZipCommand(CLI::App& app, int& exitCode);
 void RegisterDataCommand(CLI::App& app, int& exitCode);
+void RegisterEventsCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vesk::tool
