@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <mutex>
 
 #include "runtime/Engine.h"
 #include "runtime/HttpSettings.h"
@@ -180,7 +182,10 @@ void HttpTransport::Start(std::shared_ptr<HttpExchange> exchange) {
     if (!m_threadStarted) {
         m_threadStarted = true;
         m_thread = std::thread([this] { Run(); });
-        m_thread.detach();  // lives as long as the process
+        // Registered after the TLS library's own exit handler (set up by
+        // curl_global_init in the constructor), so it runs before it.
+        static std::once_flag atExit;
+        std::call_once(atExit, [] { std::atexit([] { HttpTransport::Get().Shutdown(); }); });
     }
     m_poked = true;
     m_wake.notify_one();
@@ -190,6 +195,25 @@ void HttpTransport::Start(std::shared_ptr<HttpExchange> exchange) {
 void HttpTransport::Abort(const std::shared_ptr<HttpExchange>& exchange) {
     exchange->abortRequested.store(true, std::memory_order_release);
     Wake();
+}
+
+void HttpTransport::Shutdown() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_threadStarted) {
+            return;
+        }
+        m_stopping = true;
+        m_poked = true;
+    }
+    m_wake.notify_one();
+    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    std::lock_guard lock(m_mutex);
+    m_threadStarted = false;
+    m_stopping = false;
 }
 
 void HttpTransport::Wake() {
@@ -213,6 +237,7 @@ void HttpTransport::Run() {
     };
     for (;;) {
         std::vector<std::shared_ptr<HttpExchange>> incoming;
+        bool stopping = false;
         {
             std::unique_lock lock(m_mutex);
             if (active.empty()) {
@@ -220,6 +245,17 @@ void HttpTransport::Run() {
             }
             incoming.swap(m_pending);
             m_poked = false;
+            stopping = m_stopping;
+        }
+        if (stopping) {
+            while (!active.empty()) {
+                active.back()->exchange->data.clear();
+                finish(active.size() - 1, "Request aborted");
+            }
+            for (auto& exchange : incoming) {
+                exchange->Finish("Request aborted");
+            }
+            return;
         }
         for (auto& exchange : incoming) {
             auto transfer = std::make_unique<Transfer>();

@@ -16,7 +16,9 @@
 // spoken, and redirects never leave them (nor turn https into http).
 //
 // Thread rule: Start and Abort may be called from any thread. The transport
-// lives for the whole process (its thread is never joined).
+// lives for the whole process; its thread is stopped and joined at exit
+// (before the TLS library tears down its locks), ending what still runs with
+// "Request aborted".
 #pragma once
 
 #include <atomic>
@@ -66,6 +68,9 @@ public:
     void Start(std::shared_ptr<HttpExchange> exchange);
     // Asks the transfer thread to end the exchange with "Request aborted".
     void Abort(const std::shared_ptr<HttpExchange>& exchange);
+    // Ends every exchange with "Request aborted" and joins the transfer
+    // thread. A later Start begins a new thread.
+    void Shutdown();
 
     HttpTransport(const HttpTransport&) = delete;
     HttpTransport& operator=(const HttpTransport&) = delete;
@@ -84,6 +89,7 @@ private:
     std::vector<std::shared_ptr<HttpExchange>> m_pending;  // guarded by m_mutex
     bool m_poked = false;                                  // guarded by m_mutex
     bool m_threadStarted = false;                          // guarded by m_mutex
+    bool m_stopping = false;                               // guarded by m_mutex
     void* m_multi = nullptr;  // CURLM*, created in the constructor, used by the transfer thread
     std::thread m_thread;
 };

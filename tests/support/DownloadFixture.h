@@ -37,6 +37,14 @@ protected:
 
     std::string Target(const std::string& name) const;
     std::string TempOf(const std::string& name) const { return Target(name) + ".download"; }
+    // Bytes in the temporary file so far (0 when there is none). A stalled
+    // server has sent its bytes before the worker has written them all, so
+    // tests that interrupt at a known offset wait for this first.
+    std::uintmax_t WrittenSize(const std::string& name) const {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(TempOf(name), ec);
+        return ec ? 0 : size;
+    }
 
     std::unique_ptr<Engine::Framework::Net::AsyncFileManager> m_manager;
     std::vector<FinishedFile> m_finished;  // OnLoadFileFinish, in order

@@ -461,8 +461,7 @@ TEST_F(DownloadThreaded, SceneInsertPreemptsFiveNormalDownloadsWithoutSpendingAR
     // The server has sent its bytes; wait until the workers have written them all.
     ASSERT_TRUE(PumpUntil([&] {
         for (int i = 0; i < 5; ++i) {
-            std::error_code ec;
-            if (fs::file_size(TempOf("n" + std::to_string(i) + ".bin"), ec) != 50'000u) {
+            if (WrittenSize("n" + std::to_string(i) + ".bin") != 50'000u) {
                 return false;
             }
         }
@@ -519,7 +518,8 @@ TEST_F(DownloadThreaded, ClearEndsRunningTransfersWithoutReports) {
     m_server.SetBehaviour("/c1.bin", {.stallAfter = 1000});
     ASSERT_TRUE(Add("c1.bin", std::nullopt));
     m_manager->StartLoad();
-    ASSERT_TRUE(PumpUntil([&] { return m_server.StalledCount() == 1; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_server.StalledCount() == 1 && WrittenSize("c1.bin") == 1000u; }));
     m_manager->Clear();
     EXPECT_TRUE(m_manager->Requests().empty());
     EXPECT_EQ(m_manager->CurUseRequestThread, 0);
@@ -542,7 +542,8 @@ TEST_F(DownloadThreaded, StopInterruptsAndStartLoadResumes) {
     m_server.SetBehaviour("/st.bin", {.stallAfter = 30'000});
     ASSERT_TRUE(Add("st.bin", Md5Hex(content), 1));
     m_manager->StartLoad();
-    ASSERT_TRUE(PumpUntil([&] { return m_server.StalledCount() == 1; }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return m_server.StalledCount() == 1 && WrittenSize("st.bin") == 30'000u; }));
     m_manager->Stop();
     EXPECT_FALSE(m_manager->IsLoading);
     ASSERT_TRUE(PumpUntil(
