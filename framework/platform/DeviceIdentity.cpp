@@ -38,7 +38,10 @@ std::string DeviceIdentity::Fingerprint(std::string_view id) {
     if (id.empty()) {
         return {};
     }
-    return "#" + Sha256Hex(id).substr(0, 8);
+    // Appended rather than `"#" + text`, which trips a false -Wrestrict in GCC 12.
+    std::string fingerprint = "#";
+    fingerprint.append(Sha256Hex(id), 0, 8);
+    return fingerprint;
 }
 
 std::string DeviceIdentity::HashedDeviceId(std::string_view machineId,
