@@ -16,9 +16,9 @@ namespace {
 constexpr const char* kScript = R"(
 import json, stat, sys, zipfile, warnings
 warnings.simplefilter("ignore")
-spec = json.load(open(sys.argv[1], encoding="utf-8"))
+plan = json.load(open(sys.argv[1], encoding="utf-8"))
 with zipfile.ZipFile(sys.argv[2], "w") as z:
-    for e in spec:
+    for e in plan:
         info = zipfile.ZipInfo(e["name"], date_time=(2024, 1, 1, 0, 0, 0))
         info.compress_type = zipfile.ZIP_STORED if e["stored"] else zipfile.ZIP_DEFLATED
         if e["link"]:
@@ -31,7 +31,7 @@ with zipfile.ZipFile(sys.argv[2], "w") as z:
 
 void MakeZipWithPython(const std::filesystem::path& archive,
                        const std::vector<ZipEntrySpec>& entries) {
-    nlohmann::json spec = nlohmann::json::array();
+    nlohmann::json plan = nlohmann::json::array();
     for (const ZipEntrySpec& e : entries) {
         // Bytes travel as Latin-1 code points so any byte value survives JSON.
         std::string latin1;
@@ -43,18 +43,18 @@ void MakeZipWithPython(const std::filesystem::path& archive,
                 latin1.push_back(static_cast<char>(0x80 | (c & 0x3F)));
             }
         }
-        spec.push_back(
+        plan.push_back(
             {{"name", e.name}, {"data", latin1}, {"link", e.link}, {"stored", e.stored}});
     }
-    const std::filesystem::path specPath = archive.string() + ".json";
+    const std::filesystem::path planPath = archive.string() + ".json";
     const std::filesystem::path scriptPath = archive.string() + ".py";
-    std::ofstream(specPath) << spec.dump();
+    std::ofstream(planPath) << plan.dump();
     std::ofstream(scriptPath) << kScript;
     const CommandResult result =
         RunCommand("python3 " + ShellQuote(scriptPath.string()) + " " +
-                       ShellQuote(specPath.string()) + " " + ShellQuote(archive.string()),
+                       ShellQuote(planPath.string()) + " " + ShellQuote(archive.string()),
                    true);
-    std::filesystem::remove(specPath);
+    std::filesystem::remove(planPath);
     std::filesystem::remove(scriptPath);
     if (result.exitCode != 0) {
         throw std::runtime_error("python3 zipfile failed: " + result.output);
