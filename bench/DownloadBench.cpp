@@ -30,7 +30,12 @@ namespace fs = std::filesystem;
 using namespace Engine::Framework::Net;
 
 constexpr int kFiles = 5;
-constexpr std::size_t kFileSize = 100u << 20;
+// VESK_BENCH_MIB makes the files smaller, for a run under valgrind.
+const std::size_t kFileSize = [] {
+    const char* mib = std::getenv("VESK_BENCH_MIB");
+    const int value = mib != nullptr ? std::atoi(mib) : 0;
+    return static_cast<std::size_t>(value > 0 ? value : 100) << 20;
+}();
 
 struct Measure {
     double wall = 0;
