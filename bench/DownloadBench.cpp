@@ -89,8 +89,9 @@ bool RunManager(const std::vector<std::string>& urls, const std::vector<std::str
         ok = ok && result == E_AsyncFileResult::Success;
     };
     for (int i = 0; i < kFiles; ++i) {
-        manager.AddNormalFile(urls[i], (out / ("m" + std::to_string(i))).string(), md5s[i],
-                              static_cast<std::int64_t>(kFileSize), 1);
+        // append() rather than "m" + ...: GCC 12 warns falsely (-Wrestrict) on the latter here.
+        manager.AddNormalFile(urls[i], (out / std::string("m").append(std::to_string(i))).string(),
+                              md5s[i], static_cast<std::int64_t>(kFileSize), 1);
     }
     manager.StartLoad();
     while (finished < kFiles) {
