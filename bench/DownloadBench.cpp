@@ -30,7 +30,12 @@ namespace fs = std::filesystem;
 using namespace Engine::Framework::Net;
 
 constexpr int kFiles = 5;
-constexpr std::size_t kFileSize = 100u << 20;
+// VESK_BENCH_MIB makes the files smaller, for a run under valgrind.
+const std::size_t kFileSize = [] {
+    const char* mib = std::getenv("VESK_BENCH_MIB");
+    const int value = mib != nullptr ? std::atoi(mib) : 0;
+    return static_cast<std::size_t>(value > 0 ? value : 100) << 20;
+}();
 
 struct Measure {
     double wall = 0;
@@ -84,8 +89,9 @@ bool RunManager(const std::vector<std::string>& urls, const std::vector<std::str
         ok = ok && result == E_AsyncFileResult::Success;
     };
     for (int i = 0; i < kFiles; ++i) {
-        manager.AddNormalFile(urls[i], (out / ("m" + std::to_string(i))).string(), md5s[i],
-                              static_cast<std::int64_t>(kFileSize), 1);
+        // append() rather than "m" + ...: GCC 12 warns falsely (-Wrestrict) on the latter here.
+        manager.AddNormalFile(urls[i], (out / std::string("m").append(std::to_string(i))).string(),
+                              md5s[i], static_cast<std::int64_t>(kFileSize), 1);
     }
     manager.StartLoad();
     while (finished < kFiles) {

@@ -50,7 +50,7 @@ public:
     bool IsDebug = false;
     bool IsResumeStart = false;
     std::int64_t ResumeOffset = 0;    // the temporary file has been cut to this length
-    int BufferSize = 10240;           // bytes per read from the response
+    int BufferSize = 10240;           // bytes per read asked for (at least 64 KiB)
     std::optional<int> NoCacheValue;  // the random "t" header, when NoCache is on
     int TempFileFd = -1;              // owned by the transfer thread once started
 

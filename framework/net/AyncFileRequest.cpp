@@ -12,10 +12,10 @@
 #include <utility>
 
 #include "framework/net/AsyncFileManager.h"
-#include "runtime/HttpSettings.h"
 #include "framework/platform/TimeTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
+#include "runtime/HttpSettings.h"
 
 namespace Engine::Framework::Net {
 namespace {
@@ -66,14 +66,25 @@ bool AyncFileRequest::OpenTempFile(AsyncStateInfo& attempt, std::string& error) 
             offset = static_cast<std::int64_t>(st.st_size) - 1;
         }
     } else {
-        fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // A fresh file rather than O_TRUNC: see the cut below.
+        ::unlink(path);
+        fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     }
     if (fd < 0) {
         error = std::string("open ") + attempt.TempFilePath + ": " + std::strerror(errno);
         return false;
     }
     attempt.TempFileFd = fd;  // the attempt closes it from here on
-    if (::ftruncate(fd, offset) != 0 || ::lseek(fd, offset, SEEK_SET) != offset) {
+    // Cut only a file that is longer: on ext4 any truncation to zero length
+    // (even of an empty file) makes the final close allocate and start writing
+    // back every block written since, which took 0.5 s of a 0.9 s download of
+    // five 100 MiB files (measured by the download benchmark).
+    if (::fstat(fd, &st) != 0) {
+        error = std::string("stat ") + attempt.TempFilePath + ": " + std::strerror(errno);
+        return false;
+    }
+    if ((st.st_size != offset && ::ftruncate(fd, offset) != 0) ||
+        ::lseek(fd, offset, SEEK_SET) != offset) {
         error = std::string("position ") + attempt.TempFilePath + ": " + std::strerror(errno);
         return false;
     }

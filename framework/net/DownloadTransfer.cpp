@@ -22,7 +22,8 @@ namespace {
 constexpr int kPollMs = 1000;  // the thread wakes at least this often; a stop wakes it at once
 // libcurl's receive buffer never goes below this: 10 KiB reads halve the
 // throughput of five parallel loopback downloads (measured by the download
-// benchmark), and 64 KiB per attempt is still little memory.
+// benchmark), 256 KiB and 1 MiB measured no faster, and 64 KiB per attempt
+// is still little memory.
 constexpr long kMinReceiveBuffer = 64 * 1024;
 
 std::string ErrnoText(const char* what) {
@@ -171,8 +172,9 @@ bool DownloadTransfer::SetUpRequest(CURL* easy, curl_slist** headers) {
               curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DownloadTransfer::WriteCallback) ==
                   CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(m_attempt.BufferSize)) ==
-                  CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_BUFFERSIZE,
+                               std::max(static_cast<long>(m_attempt.BufferSize),
+                                        kMinReceiveBuffer)) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&

@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadFreshStartThreaded,
 TEST_F(DownloadThreaded, ResumeIsOffWhenDisabled) {
     const std::string content = MakeContent(3000, 10);
     Serve("n.bin", content);
-    WriteTemp("n.bin", content.substr(0, 1500));
+    // Longer than the file: a start that failed to empty it would leave a tail.
+    WriteTemp("n.bin", std::string(5000, 'x'));
     m_manager->UseDownloadResume = false;
     ASSERT_TRUE(Add("n.bin", std::nullopt));
     m_manager->StartLoad();
