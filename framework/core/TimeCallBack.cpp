@@ -15,12 +15,15 @@ namespace {
 // Seconds to whole milliseconds, truncated toward zero; capped so that a tick
 // count plus the result cannot overflow.
 std::int64_t DurationMs(float seconds) {
-    const double ms = std::trunc(static_cast<double>(seconds) * 1000.0);
+    const double ms = static_cast<double>(seconds) * 1000.0;
     constexpr double kCap = 1e15;  // about 31,700 years
+    if (ms > -kCap && ms < kCap) {
+        return static_cast<std::int64_t>(ms);  // the conversion truncates toward zero
+    }
     if (std::isnan(ms)) {
         return 0;
     }
-    return static_cast<std::int64_t>(std::clamp(ms, -kCap, kCap));
+    return ms < 0.0 ? static_cast<std::int64_t>(-kCap) : static_cast<std::int64_t>(kCap);
 }
 
 std::uint64_t NextSerial() {
@@ -522,36 +525,26 @@ void TimeCallBack::Tick() {
     m_ltFinish.clear();
     // Only the infos live now; starts from delegates append behind `count`.
     const std::size_t count = m_ltCallBack.size();
+    CallBackSlot* slots = m_ltCallBack.data();
     for (std::size_t i = 0; i < count; ++i) {
-        CallBackSlot& slot = m_ltCallBack[i];
+        CallBackSlot& slot = slots[i];
         if (slot.bWaitForRemove) {
             m_ltFinish.push_back(slot.info.get());
-            continue;
-        }
-        bool bNeedCallBack = false;
-        bool bFinish = false;
-        if (slot.bTimeOnly) {
+        } else if (!slot.bTimeOnly) {
+            ScanOwnTick(i, nowTick, delta);
+            slots = m_ltCallBack.data();  // a curve may have started a callback
+        } else if (nowTick < slot.nEndTime) {
             // The common case, decided from the slot alone.
-            bFinish = SettleDue(slot, nowTick >= slot.nEndTime, nowTick, bNeedCallBack);
-        } else {
-            CCallBackInfo* info = slot.info.get();
-            try {
-                bFinish = info->TickCheckFinish(nowTick, delta, bNeedCallBack);
-            } catch (...) {
-                // A curve that throws: the info cannot go on; drop it without calling it.
-                LogUtils::LogException(std::current_exception());
-                info->Stop();
-                m_ltFinish.push_back(info);
-                continue;
+            if (slot.eStyle == E_Style_EveryFrame) {
+                m_ltNeedCallBack.push_back(slot.info.get());
             }
-        }
-        // Looked up again: a curve evaluated above may have started a callback.
-        CCallBackInfo* info = m_ltCallBack[i].info.get();
-        if (bFinish) {
-            m_ltFinish.push_back(info);
-        }
-        if (bNeedCallBack) {
-            m_ltNeedCallBack.push_back(info);
+        } else {
+            bool bNeedCallBack = false;
+            if (SettleDue(slot, true, nowTick, bNeedCallBack)) {
+                m_ltFinish.push_back(slot.info.get());
+            } else if (bNeedCallBack) {
+                m_ltNeedCallBack.push_back(slot.info.get());
+            }
         }
     }
 
@@ -571,6 +564,27 @@ void TimeCallBack::Tick() {
     }
     if (!m_ltFinish.empty()) {
         ReturnFinished();  // a tick that finishes nothing leaves the list untouched
+    }
+}
+
+void TimeCallBack::ScanOwnTick(std::size_t i, std::int64_t nowTick, float delta) {
+    CCallBackInfo* info = m_ltCallBack[i].info.get();
+    bool bNeedCallBack = false;
+    bool bFinish = false;
+    try {
+        bFinish = info->TickCheckFinish(nowTick, delta, bNeedCallBack);
+    } catch (...) {
+        // A curve that throws: the info cannot go on; drop it without calling it.
+        LogUtils::LogException(std::current_exception());
+        info->Stop();
+        m_ltFinish.push_back(info);
+        return;
+    }
+    if (bFinish) {
+        m_ltFinish.push_back(info);
+    }
+    if (bNeedCallBack) {
+        m_ltNeedCallBack.push_back(info);
     }
 }
 

@@ -322,6 +322,8 @@ private:
     ObjectPool<CCallBackInfo>& Pool(E_CallBackInfoType type, const char* poolName);
     void Tick();
     void ReturnFinished();
+    // The scan's step for a kind with its own OnTick or CheckFinish (slot i).
+    void ScanOwnTick(std::size_t i, std::int64_t nowTick, float delta);
     // CallBack(false), without the virtual call for the plain kind.
     static void CallBackNotFinishing(CCallBackInfo& info);
     template <typename Fn>
