@@ -15,12 +15,15 @@ namespace {
 // Seconds to whole milliseconds, truncated toward zero; capped so that a tick
 // count plus the result cannot overflow.
 std::int64_t DurationMs(float seconds) {
-    const double ms = std::trunc(static_cast<double>(seconds) * 1000.0);
+    const double ms = static_cast<double>(seconds) * 1000.0;
     constexpr double kCap = 1e15;  // about 31,700 years
+    if (ms > -kCap && ms < kCap) {
+        return static_cast<std::int64_t>(ms);  // the conversion truncates toward zero
+    }
     if (std::isnan(ms)) {
         return 0;
     }
-    return static_cast<std::int64_t>(std::clamp(ms, -kCap, kCap));
+    return ms < 0.0 ? static_cast<std::int64_t>(-kCap) : static_cast<std::int64_t>(kCap);
 }
 
 std::uint64_t NextSerial() {
@@ -51,17 +54,59 @@ TimeCallBack::CCallBackInfo* TimeCallBack::CallBackInfoRef::Get() const {
 
 // ---------------------------------------------------------------- CCallBackInfo
 
-TimeCallBack::CCallBackInfo::CCallBackInfo(bool timeOnly)
-    : m_bTimeOnly(timeOnly), m_serialCell(std::make_shared<std::uint64_t>(0)) {}
+TimeCallBack::CCallBackInfo::CCallBackInfo(E_CallBackInfoType type, bool timeOnly)
+    : m_eType(type), m_bTimeOnly(timeOnly), m_serialCell(std::make_shared<std::uint64_t>(0)) {}
 
 void TimeCallBack::CCallBackInfo::Dispose() {
-    m_bWaitForRemove = false;
     iTarget = nullptr;
     m_fDuration = 0.0f;
-    nEndTime = 0;
-    eStyle = E_Style_Once;
+    m_nSlot = kNoSlot;  // the mark, end time and style went with the slot
     m_bDone = false;
     *m_serialCell = 0;
+}
+
+TimeCallBack::CallBackSlot* TimeCallBack::CCallBackInfo::Slot() const {
+    if (m_owner == nullptr || m_nSlot == kNoSlot) {
+        return nullptr;
+    }
+    return &m_owner->m_ltCallBack[m_nSlot];
+}
+
+void TimeCallBack::CCallBackInfo::Stop() {
+    if (CallBackSlot* slot = Slot()) {
+        slot->bWaitForRemove = true;
+    }
+}
+
+bool TimeCallBack::CCallBackInfo::WaitForRemove() const {
+    const CallBackSlot* slot = Slot();
+    return slot != nullptr && slot->bWaitForRemove;
+}
+
+std::int64_t TimeCallBack::CCallBackInfo::nEndTime() const {
+    const CallBackSlot* slot = Slot();
+    return slot != nullptr ? slot->nEndTime : 0;
+}
+
+TimeCallBack::E_Style TimeCallBack::CCallBackInfo::eStyle() const {
+    const CallBackSlot* slot = Slot();
+    return slot != nullptr ? slot->eStyle : E_Style_Once;
+}
+
+bool TimeCallBack::SettleDue(CallBackSlot& slot, bool due, std::int64_t nNowTick,
+                             bool& bNeedCallBack) {
+    if (!due) {
+        bNeedCallBack = slot.eStyle == E_Style_EveryFrame;
+        return false;
+    }
+    if (slot.eStyle != E_Style_Repeat) {
+        bNeedCallBack = false;
+        return true;
+    }
+    // The next period starts at this tick, not at the previous end time.
+    bNeedCallBack = true;
+    slot.nEndTime = nNowTick + DurationMs(slot.info->m_fDuration);
+    return false;
 }
 
 bool TimeCallBack::CCallBackInfo::TickCheckFinish(std::int64_t nNowTick, float fRealDelta,
@@ -69,31 +114,23 @@ bool TimeCallBack::CCallBackInfo::TickCheckFinish(std::int64_t nNowTick, float f
     bNeedCallBack = false;
     bool due = false;
     if (m_bTimeOnly) {
-        due = nNowTick >= nEndTime;
+        due = nNowTick >= nEndTime();
     } else {
-        OnTick(fRealDelta);
+        OnTick(fRealDelta);  // may evaluate a curve: the slot is looked up afterwards
         due = CheckFinish(nNowTick, fRealDelta);
     }
-    if (!due) {
-        bNeedCallBack = eStyle == E_Style_EveryFrame;
-        return false;
-    }
-    if (eStyle != E_Style_Repeat) {
-        return true;
-    }
-    // The next period starts at this tick, not at the previous end time.
-    bNeedCallBack = true;
-    nEndTime = nNowTick + DurationMs(m_fDuration);
-    return false;
+    return SettleDue(*Slot(), due, nNowTick, bNeedCallBack);
 }
 
 float TimeCallBack::CCallBackInfo::fSurplus() const {
-    return static_cast<float>(nEndTime - TimeTools::TickCount()) / 1000.0f;
+    return static_cast<float>(nEndTime() - TimeTools::TickCount()) / 1000.0f;
 }
 
 void TimeCallBack::CCallBackInfo::fDuration(float value) {
     m_fDuration = value;
-    nEndTime = TimeTools::TickCount() + DurationMs(value);
+    if (CallBackSlot* slot = Slot()) {
+        slot->nEndTime = TimeTools::TickCount() + DurationMs(value);
+    }
 }
 
 // ---------------------------------------------------------------- kinds
@@ -319,12 +356,17 @@ Kind& TimeCallBack::StartInfo(E_CallBackInfoType type, const char* poolName, Obj
     std::unique_ptr<Kind> info = Pool(type, poolName).template New<Kind>();
     info->iTarget = std::move(iTarget);
     info->m_fDuration = fDuration;
-    info->nEndTime = TimeTools::TickCount() + DurationMs(fDuration);
-    info->eStyle = eStyle;
     info->m_bDone = false;
+    info->m_owner = this;
+    info->m_nSlot = static_cast<std::uint32_t>(m_ltCallBack.size());
     *info->m_serialCell = NextSerial();
     Kind& ref = *info;
-    m_ltCallBack.push_back(std::move(info));
+    CallBackSlot slot;
+    slot.nEndTime = TimeTools::TickCount() + DurationMs(fDuration);
+    slot.eStyle = eStyle;
+    slot.bTimeOnly = ref.m_bTimeOnly;
+    slot.info = std::move(info);
+    m_ltCallBack.push_back(std::move(slot));
     return ref;
 }
 
@@ -397,11 +439,12 @@ void TimeCallBack::BeginOrUpdateTargetForTotalConsumeTimeCallBack(
     scheduler.Wake();
     const std::size_t count = scheduler.m_ltCallBack.size();
     for (std::size_t i = 0; i < count; ++i) {
-        CCallBackInfo& info = *scheduler.m_ltCallBack[i];
+        CallBackSlot& slot = scheduler.m_ltCallBack[i];
+        CCallBackInfo& info = *slot.info;
         if (!info.m_bDone && info.CallBackType() == E_TotalConsumeTimeCallBack &&
             ObjectRef::ReferenceEquals(info.iTarget, iTarget)) {
             info.m_fDuration = fNewSurplusTime;
-            info.nEndTime = TimeTools::TickCount() + DurationMs(fNewSurplusTime);
+            slot.nEndTime = TimeTools::TickCount() + DurationMs(fNewSurplusTime);
             return;
         }
     }
@@ -416,7 +459,7 @@ void TimeCallBack::BeginForTotalConsumeTimeCallBack(
     ObjectRef iTarget, DelegateTotalConsumeTimeCallBack TotalConsumeTimeCallBack, E_Style eStyle) {
     auto& info = ActionComponent().StartInfo<CTotalConsumeTimeCallBack>(
         E_TotalConsumeTimeCallBack, "CTotalConsumeTimeCallBack", std::move(iTarget), 0.0f, eStyle);
-    info.nEndTime = 0;  // this kind's finish test reads neither duration nor end time
+    info.Slot()->nEndTime = 0;  // this kind's finish test reads neither duration nor end time
     info.fTotalConsumeTime = 0.0f;
     info.EventTotalConsumeTimeCallBack = std::move(TotalConsumeTimeCallBack);
 }
@@ -428,9 +471,9 @@ void TimeCallBack::StopAllSelf(const ObjectRef& iTarget) {
     if (scheduler == nullptr) {
         return;
     }
-    for (const auto& info : scheduler->m_ltCallBack) {
-        if (ObjectRef::Equals(info->iTarget, iTarget)) {
-            info->Stop();
+    for (CallBackSlot& slot : scheduler->m_ltCallBack) {
+        if (ObjectRef::Equals(slot.info->iTarget, iTarget)) {
+            slot.bWaitForRemove = true;
         }
     }
 }
@@ -440,9 +483,9 @@ TimeCallBack::CallBackInfoRef TimeCallBack::GetCallBackInfoByTarget(const Object
     if (scheduler == nullptr) {
         return {};
     }
-    for (const auto& info : scheduler->m_ltCallBack) {
-        if (!info->m_bDone && ObjectRef::ReferenceEquals(info->iTarget, iTarget)) {
-            return CallBackInfoRef(info.get());
+    for (const CallBackSlot& slot : scheduler->m_ltCallBack) {
+        if (!slot.info->m_bDone && ObjectRef::ReferenceEquals(slot.info->iTarget, iTarget)) {
+            return CallBackInfoRef(slot.info.get());
         }
     }
     return {};
@@ -482,28 +525,26 @@ void TimeCallBack::Tick() {
     m_ltFinish.clear();
     // Only the infos live now; starts from delegates append behind `count`.
     const std::size_t count = m_ltCallBack.size();
+    CallBackSlot* slots = m_ltCallBack.data();
     for (std::size_t i = 0; i < count; ++i) {
-        CCallBackInfo* info = m_ltCallBack[i].get();
-        if (info->m_bWaitForRemove) {
-            m_ltFinish.push_back(info);
-            continue;
-        }
-        bool bNeedCallBack = false;
-        bool bFinish = false;
-        try {
-            bFinish = info->TickCheckFinish(nowTick, delta, bNeedCallBack);
-        } catch (...) {
-            // A curve that throws: the info cannot go on; drop it without calling it.
-            LogUtils::LogException(std::current_exception());
-            info->Stop();
-            m_ltFinish.push_back(info);
-            continue;
-        }
-        if (bFinish) {
-            m_ltFinish.push_back(info);
-        }
-        if (bNeedCallBack) {
-            m_ltNeedCallBack.push_back(info);
+        CallBackSlot& slot = slots[i];
+        if (slot.bWaitForRemove) {
+            m_ltFinish.push_back(slot.info.get());
+        } else if (!slot.bTimeOnly) {
+            ScanOwnTick(i, nowTick, delta);
+            slots = m_ltCallBack.data();  // a curve may have started a callback
+        } else if (nowTick < slot.nEndTime) {
+            // The common case, decided from the slot alone.
+            if (slot.eStyle == E_Style_EveryFrame) {
+                m_ltNeedCallBack.push_back(slot.info.get());
+            }
+        } else {
+            bool bNeedCallBack = false;
+            if (SettleDue(slot, true, nowTick, bNeedCallBack)) {
+                m_ltFinish.push_back(slot.info.get());
+            } else if (bNeedCallBack) {
+                m_ltNeedCallBack.push_back(slot.info.get());
+            }
         }
     }
 
@@ -513,10 +554,10 @@ void TimeCallBack::Tick() {
         if (m_bReleased) {
             break;
         }
-        CallGuarded([info] { info->CallBack(false); });
+        CallGuarded([info] { CallBackNotFinishing(*info); });
     }
     for (CCallBackInfo* info : m_ltFinish) {
-        if (!info->m_bWaitForRemove && !m_bReleased) {
+        if (!info->WaitForRemove() && !m_bReleased) {
             CallGuarded([info] { info->Finish(); });
         }
         info->m_bDone = true;  // lookups skip it from here on, as if removed
@@ -526,21 +567,55 @@ void TimeCallBack::Tick() {
     }
 }
 
+void TimeCallBack::ScanOwnTick(std::size_t i, std::int64_t nowTick, float delta) {
+    CCallBackInfo* info = m_ltCallBack[i].info.get();
+    bool bNeedCallBack = false;
+    bool bFinish = false;
+    try {
+        bFinish = info->TickCheckFinish(nowTick, delta, bNeedCallBack);
+    } catch (...) {
+        // A curve that throws: the info cannot go on; drop it without calling it.
+        LogUtils::LogException(std::current_exception());
+        info->Stop();
+        m_ltFinish.push_back(info);
+        return;
+    }
+    if (bFinish) {
+        m_ltFinish.push_back(info);
+    }
+    if (bNeedCallBack) {
+        m_ltNeedCallBack.push_back(info);
+    }
+}
+
+void TimeCallBack::CallBackNotFinishing(CCallBackInfo& info) {
+    // The plain kind called without its virtual hop: most callbacks are of this kind.
+    if (info.m_eType == E_NormalCallBack) {
+        static_cast<CNormalCallBackInfo&>(info).CNormalCallBackInfo::CallBack(false);
+    } else {
+        info.CallBack(false);
+    }
+}
+
 void TimeCallBack::ReturnFinished() {
     // Moved out first: disposing drops delegates, whose captures may start callbacks.
     m_ltDone.clear();
-    auto keep = m_ltCallBack.begin();
-    for (auto& info : m_ltCallBack) {
-        if (info->m_bDone) {
-            m_ltDone.push_back(std::move(info));
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < m_ltCallBack.size(); ++i) {
+        CallBackSlot& slot = m_ltCallBack[i];
+        if (slot.info->m_bDone) {
+            slot.info->m_nSlot = CCallBackInfo::kNoSlot;  // before any delegate is dropped
+            m_ltDone.push_back(std::move(slot.info));
         } else {
-            if (&*keep != &info) {
-                *keep = std::move(info);
+            if (keep != i) {
+                slot.info->m_nSlot = static_cast<std::uint32_t>(keep);
+                m_ltCallBack[keep] = std::move(slot);
             }
             ++keep;
         }
     }
-    m_ltCallBack.erase(keep, m_ltCallBack.end());
+    m_ltCallBack.erase(m_ltCallBack.begin() + static_cast<std::ptrdiff_t>(keep),
+                       m_ltCallBack.end());
     for (auto& info : m_ltDone) {
         const E_CallBackInfoType type = info->CallBackType();
         info->Dispose();

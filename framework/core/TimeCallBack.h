@@ -66,6 +66,10 @@ public:
 
     class CCallBackInfo;
 
+private:
+    struct CallBackSlot;  // one live info as the tick's scan sees it (defined below)
+
+public:
     // A non-owning handle to a live info; empty once that use of the info ended.
     class CallBackInfoRef {
     public:
@@ -97,12 +101,18 @@ public:
         const CallBackInfoRef& aTime, const ObjectRef& iTarget, float fTotalConsumeTime)>;
 
     // Base of the seven kinds. Durations in seconds, end times in tick-count ms.
+    //
+    // What the scan reads for every info (end time, style, removal mark) lives
+    // in the info's slot of the live list, not in the info: the scan walks one
+    // contiguous array and touches an info only when it is called or its kind
+    // has its own per-tick work. The accessors below read that slot while the
+    // info is live; a finished info reads end time 0, style once, no mark.
     class CCallBackInfo {
     public:
         // timeOnly: the kind keeps the base OnTick (nothing) and CheckFinish (the
-        // end time), so the tick can skip both virtual calls; the scan over many
-        // infos is the scheduler's hot loop.
-        explicit CCallBackInfo(bool timeOnly = false);
+        // end time), so the scan decides from the slot alone. The pool needs the
+        // default; every kind names its own type.
+        explicit CCallBackInfo(E_CallBackInfoType type = E_NormalCallBack, bool timeOnly = false);
         CCallBackInfo(const CCallBackInfo&) = delete;
         CCallBackInfo& operator=(const CCallBackInfo&) = delete;
         virtual ~CCallBackInfo() = default;
@@ -114,35 +124,38 @@ public:
         virtual void CallBack(bool /*bFinish*/) {}
         // nNowTick: the tick's one reading of the tick count.
         virtual bool CheckFinish(std::int64_t nNowTick, float /*fRealDelta*/) const {
-            return nNowTick >= nEndTime;
+            return nNowTick >= nEndTime();
         }
         virtual void Finish() { CallBack(true); }
 
-        // The tick's bookkeeping; true when the info is to finish now.
+        // The tick's bookkeeping; true when the info is to finish now. REQUIRES: live.
         bool TickCheckFinish(std::int64_t nNowTick, float fRealDelta, bool& bNeedCallBack);
         // Marks the info; it is removed at the next tick without Finish.
-        void Stop() { m_bWaitForRemove = true; }
-        bool WaitForRemove() const { return m_bWaitForRemove; }
+        void Stop();
+        bool WaitForRemove() const;
+        // Tick count (ms) at which the info is next due.
+        std::int64_t nEndTime() const;
+        E_Style eStyle() const;
         // Seconds left until the end time; negative once it has passed.
         float fSurplus() const;
         float fDuration() const { return m_fDuration; }
         // Stores the duration and restarts the end time from now.
         void fDuration(float value);
 
-        // What every tick reads comes first, next to the vtable pointer, so
-        // the scan over many infos touches one cache line per info.
-        std::int64_t nEndTime = 0;  // tick count, ms
-        float m_fDuration = 0.0f;   // seconds (the period for the repeating style)
-        E_Style eStyle = E_Style_Once;
-
-    protected:
-        bool m_bWaitForRemove = false;
+        float m_fDuration = 0.0f;  // seconds (the period for the repeating style)
 
     private:
         friend class TimeCallBack;
         friend class CallBackInfoRef;
-        bool m_bDone = false;  // finished in this tick, waiting to go back to the pool
+        static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+        // The slot while live; nullptr once finished, removed or back in the pool.
+        CallBackSlot* Slot() const;
+
+        TimeCallBack* m_owner = nullptr;  // the scheduler whose pools own this info
+        std::uint32_t m_nSlot = kNoSlot;  // index in m_owner->m_ltCallBack while live
+        const E_CallBackInfoType m_eType;
         const bool m_bTimeOnly;
+        bool m_bDone = false;  // finished in this tick, waiting to go back to the pool
 
     public:
         ObjectRef iTarget;
@@ -153,9 +166,9 @@ public:
         std::shared_ptr<std::uint64_t> m_serialCell;
     };
 
-    class CNormalCallBackInfo : public CCallBackInfo {
+    class CNormalCallBackInfo final : public CCallBackInfo {
     public:
-        CNormalCallBackInfo() : CCallBackInfo(true) {}
+        CNormalCallBackInfo() : CCallBackInfo(E_NormalCallBack, true) {}
         void Dispose() override;
         E_CallBackInfoType CallBackType() const override { return E_NormalCallBack; }
         void CallBack(bool bFinish) override;
@@ -165,6 +178,7 @@ public:
     // Shared by the three factor kinds: advance by the real delta, shape by the curve.
     class CFactorCallBackBase : public CCallBackInfo {
     public:
+        explicit CFactorCallBackBase(E_CallBackInfoType type) : CCallBackInfo(type) {}
         void Dispose() override;
         void OnTick(float fRealDelta) override;
         void Finish() override;
@@ -174,16 +188,18 @@ public:
         AnimationCurve animationCurve;
     };
 
-    class CFactorCallBack : public CFactorCallBackBase {
+    class CFactorCallBack final : public CFactorCallBackBase {
     public:
+        CFactorCallBack() : CFactorCallBackBase(E_FactorCallBack) {}
         void Dispose() override;
         E_CallBackInfoType CallBackType() const override { return E_FactorCallBack; }
         void CallBack(bool bFinish) override;
         DelegateFactorCallBack EventFactorCallBack;
     };
 
-    class CValueFromToForFactorChangeCallBack : public CFactorCallBackBase {
+    class CValueFromToForFactorChangeCallBack final : public CFactorCallBackBase {
     public:
+        CValueFromToForFactorChangeCallBack() : CFactorCallBackBase(E_ValueFromToForFactor) {}
         void Dispose() override;
         E_CallBackInfoType CallBackType() const override { return E_ValueFromToForFactor; }
         void OnTick(float fRealDelta) override;
@@ -196,8 +212,10 @@ public:
         float fCur = 0.0f;  // the value of the last tick; Finish does not recompute it
     };
 
-    class CValueFromToForFactorNoCalculateCallBack : public CFactorCallBackBase {
+    class CValueFromToForFactorNoCalculateCallBack final : public CFactorCallBackBase {
     public:
+        CValueFromToForFactorNoCalculateCallBack()
+            : CFactorCallBackBase(E_ValueFromToForFactotNoCalculate) {}
         void Dispose() override;
         E_CallBackInfoType CallBackType() const override {
             return E_ValueFromToForFactotNoCalculate;
@@ -209,9 +227,9 @@ public:
             EventValueFromToForFactorNoCalculateCallBack;
     };
 
-    class CParamCallBack : public CCallBackInfo {
+    class CParamCallBack final : public CCallBackInfo {
     public:
-        CParamCallBack() : CCallBackInfo(true) {}
+        CParamCallBack() : CCallBackInfo(E_ParamCallBack, true) {}
         void Dispose() override;
         E_CallBackInfoType CallBackType() const override { return E_ParamCallBack; }
         // The finishing call drops the delegate afterwards.
@@ -220,8 +238,9 @@ public:
         DelegateParamCallBack EventParamCallBack;
     };
 
-    class CHowManyFramesAfterCallBack : public CCallBackInfo {
+    class CHowManyFramesAfterCallBack final : public CCallBackInfo {
     public:
+        CHowManyFramesAfterCallBack() : CCallBackInfo(E_HowManyFramesAfterCallBack) {}
         void Dispose() override;
         E_CallBackInfoType CallBackType() const override { return E_HowManyFramesAfterCallBack; }
         void OnTick(float fRealDelta) override;
@@ -231,8 +250,9 @@ public:
         DelegateHowManyFramesAfterCallBack EventHowManyFramesAfterCallBack;
     };
 
-    class CTotalConsumeTimeCallBack : public CCallBackInfo {
+    class CTotalConsumeTimeCallBack final : public CCallBackInfo {
     public:
+        CTotalConsumeTimeCallBack() : CCallBackInfo(E_TotalConsumeTimeCallBack) {}
         void Dispose() override;
         E_CallBackInfoType CallBackType() const override { return E_TotalConsumeTimeCallBack; }
         void OnTick(float fRealDelta) override;
@@ -302,15 +322,32 @@ private:
     ObjectPool<CCallBackInfo>& Pool(E_CallBackInfoType type, const char* poolName);
     void Tick();
     void ReturnFinished();
+    // The scan's step for a kind with its own OnTick or CheckFinish (slot i).
+    void ScanOwnTick(std::size_t i, std::int64_t nowTick, float delta);
+    // CallBack(false), without the virtual call for the plain kind.
+    static void CallBackNotFinishing(CCallBackInfo& info);
     template <typename Fn>
     static void CallGuarded(Fn&& fn);
 
     static inline TimeCallBack* m_aActionComponent = nullptr;  // owned by its scene object
 
-    std::vector<std::unique_ptr<CCallBackInfo>> m_ltCallBack;  // live, in start order
-    std::vector<CCallBackInfo*> m_ltFinish;                    // scratch of one tick
-    std::vector<CCallBackInfo*> m_ltNeedCallBack;              // scratch of one tick
-    std::vector<std::unique_ptr<CCallBackInfo>> m_ltDone;      // scratch: on the way to the pools
+    // One live info with what every tick reads, kept next to the owning pointer
+    // so the scan stays in one contiguous array (24 bytes per info).
+    struct CallBackSlot {
+        std::unique_ptr<CCallBackInfo> info;
+        std::int64_t nEndTime = 0;  // tick count, ms
+        E_Style eStyle = E_Style_Once;
+        bool bTimeOnly = false;       // the kind's copy: the scan needs nothing else
+        bool bWaitForRemove = false;  // Stop's mark
+    };
+
+    // The decision of TickCheckFinish once it is known whether the info is due.
+    static bool SettleDue(CallBackSlot& slot, bool due, std::int64_t nNowTick, bool& bNeedCallBack);
+
+    std::vector<CallBackSlot> m_ltCallBack;                // live, in start order
+    std::vector<CCallBackInfo*> m_ltFinish;                // scratch of one tick
+    std::vector<CCallBackInfo*> m_ltNeedCallBack;          // scratch of one tick
+    std::vector<std::unique_ptr<CCallBackInfo>> m_ltDone;  // scratch: on the way to the pools
     double m_fRealTime = 0.0;   // seconds: real time of the last tick, or of the waking start
     float m_fRealDelta = 0.0f;  // seconds
     bool m_bReleased = false;   // Release ran: no delegate of this scheduler is called again

@@ -228,6 +228,51 @@ TEST_F(TimeCallBackTest, BeginOrUpdateKeepsOneInfoPerTargetAndMovesItsEnd) {
     EXPECT_FLOAT_EQ(info->fDuration(), 30.0f);
 }
 
+// Infos that outlive earlier ones move down the live list; their handles must
+// still read and steer their own end time and mark, and a curve that starts
+// callbacks during the scan must not disturb the infos it walks.
+TEST_F(TimeCallBackTest, SurvivorsKeepTheirTimeAndMarkWhenTheListMovesUnderThem) {
+    int first = 0;
+    int survivor = 0;
+    int late = 0;
+    std::vector<std::string> calls;
+    TCB::BeginForNormalCallBack(&first, 0.0f, [&](const ObjectRef&) { calls.push_back("first"); });
+    TCB::BeginValueFromToForFactorChangeCallBack(
+        &target, 1.0f, 0.0f, 1.0f, [&](const ObjectRef&, float, float) {},
+        [&](float t) {
+            for (int i = 0; i < 64; ++i) {  // enough starts to move the list's storage
+                TCB::BeginForNormalCallBack(&late, 100.0f, nullptr);
+            }
+            return t;
+        });
+    TCB::BeginForNormalCallBack(&survivor, 0.5f,
+                                [&](const ObjectRef&) { calls.push_back("survivor"); });
+    Step(100ms);  // "first" finishes and leaves; the others move down
+    ASSERT_EQ(calls, std::vector<std::string>{"first"});
+    const TCB::CallBackInfoRef info = TCB::GetCallBackInfoByTarget(&survivor);
+    ASSERT_TRUE(info);
+    EXPECT_FLOAT_EQ(info->fSurplus(), 0.4f);
+    info->fDuration(0.2f);
+    EXPECT_FLOAT_EQ(info->fSurplus(), 0.2f);
+    Step(200ms);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "survivor"}));
+    EXPECT_FALSE(info);
+
+    TCB::BeginForNormalCallBack(&survivor, 0.0f,
+                                [&](const ObjectRef&) { calls.push_back("stopped"); });
+    const TCB::CallBackInfoRef stopped = TCB::GetCallBackInfoByTarget(&survivor);
+    ASSERT_TRUE(stopped);
+    stopped->Stop();
+    EXPECT_TRUE(stopped->WaitForRemove());
+    Step(100ms);
+    EXPECT_EQ(calls.size(), 2u);  // removed without Finish
+    EXPECT_FALSE(stopped);
+    TCB::StopAllSelf(&target);
+    TCB::StopAllSelf(&late);
+    Step();
+    EXPECT_EQ(TCB::ActionComponent().LiveCount(), 0u);
+}
+
 TEST_F(TimeCallBackTest, IdleSchedulerSwitchesOffAndMeasuresTheFirstDeltaFromTheRestart) {
     TCB::BeginForNormalCallBack(&target, 0.0f, nullptr);
     Step();
