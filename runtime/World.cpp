@@ -17,6 +17,11 @@ void World::ReportException(const char* what, const char* message) {
                                          CurrentStackTrace(2));
 }
 
+template <typename T>
+void World::Unqueue(std::vector<T*>& queue, const T* item) {
+    queue.erase(std::remove(queue.begin(), queue.end(), item), queue.end());
+}
+
 GameObject& World::CreateObject(std::string name) {
     auto object = std::unique_ptr<GameObject>(new GameObject(std::move(name)));
     object->m_sceneName = m_activeScene;
@@ -169,13 +174,13 @@ void World::Destroy(Component& component) {
         return;
     }
     component.MarkDestroyRequested();
-    m_destroyComponents.push_back(&component);
+    if (!component.m_gameObject->IsDestroyRequested()) {
+        m_destroyComponents.push_back(&component);  // otherwise it goes with its object
+    }
 }
 
 void World::DestroyComponentNow(Component& component) {
-    if (component.m_gameObject->IsDestroyRequested() && component.IsDestroyRequested()) {
-        return;  // goes with its object
-    }
+    Unqueue(m_destroyComponents, &component);
     component.MarkDestroyRequested();
     NotifyDisable(component);
     Guarded("OnDestroy", [&] { component.OnDestroy(); });
@@ -207,8 +212,11 @@ void World::DestroyNow(GameObject& object) {
         Guarded("OnDestroy", [&] { component->OnDestroy(); });
     }
     for (Component* component : components) {
-        m_components.erase(std::remove(m_components.begin(), m_components.end(), component), m_components.end());
+        m_components.erase(std::remove(m_components.begin(), m_components.end(), component),
+                           m_components.end());
+        Unqueue(m_destroyComponents, component);
     }
+    Unqueue(m_destroyObjects, &object);
     if (Transform* parent = object.transform().parent()) {
         parent->DetachChild(&object.transform());
         object.transform().m_parent = nullptr;
@@ -221,25 +229,19 @@ void World::DestroyNow(GameObject& object) {
 }
 
 void World::FlushDestroyed() {
-    // A destroy requested by an OnDestroy call lands in the queues again; loop until empty.
+    // One at a time from the queues themselves: an OnDestroy may queue more,
+    // and DestroyNow takes out what goes down with an object, so nothing
+    // queued can outlive its memory here.
     while (!m_destroyComponents.empty() || !m_destroyObjects.empty()) {
-        std::vector<Component*> components;
-        components.swap(m_destroyComponents);
-        for (Component* c : components) {
-            if (c->m_gameObject != nullptr && !c->m_gameObject->IsDestroyRequested()) {
-                DestroyComponentNow(*c);
-            }
+        if (!m_destroyComponents.empty()) {
+            Component* c = m_destroyComponents.front();
+            m_destroyComponents.erase(m_destroyComponents.begin());
+            DestroyComponentNow(*c);
+            continue;
         }
-        std::vector<GameObject*> objects;
-        objects.swap(m_destroyObjects);
-        for (GameObject* o : objects) {
-            // Skip objects already taken down with a destroyed ancestor.
-            const bool alive = std::any_of(m_objects.begin(), m_objects.end(),
-                                           [&](const auto& p) { return p.get() == o; });
-            if (alive) {
-                DestroyNow(*o);
-            }
-        }
+        GameObject* o = m_destroyObjects.front();
+        m_destroyObjects.erase(m_destroyObjects.begin());
+        DestroyNow(*o);
     }
 }
 

@@ -97,6 +97,8 @@ private:
     void DestroyNow(GameObject& object);
     void DestroyComponentNow(Component& component);
     void FlushDestroyed();
+    template <typename T>
+    static void Unqueue(std::vector<T*>& queue, const T* item);
     void DoLoadScene(const std::string& name);
 
     std::vector<std::unique_ptr<GameObject>> m_objects;

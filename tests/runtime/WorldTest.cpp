@@ -175,6 +175,47 @@ TEST_F(RuntimeWorld, InstantiateCopiesHierarchyAndCloneableComponents) {
     EXPECT_EQ(copy.transform().children()[0]->position(), rt::Vector3(11, 2, 3));
 }
 
+// On its destruction, destroys a component of another object.
+class Saboteur : public rt::Component {
+public:
+    explicit Saboteur(rt::Component* victim) : m_victim(victim) {}
+    void OnDestroy() override { rt::Destroy(m_victim.Get()); }
+
+private:
+    rt::WeakRef<rt::Component> m_victim;
+};
+
+TEST_F(RuntimeWorld, DestroyQueuedDuringTeardownNeverOutlivesItsObject) {
+    // Both objects go in one frame; a's OnDestroy asks for a component of b,
+    // which is freed with b: the queued request must go with it.
+    rt::GameObject& b = rt::GameObject::Create("b");
+    Counter& victim = b.AddComponent<Counter>();
+    rt::GameObject& a = rt::GameObject::Create("a");
+    a.AddComponent<Saboteur>(&victim);
+    Step();
+    rt::Destroy(&a);
+    rt::Destroy(&b);
+    Step();
+    Step();
+    EXPECT_EQ(engine().world().objectCount(), 0u);
+}
+
+TEST_F(RuntimeWorld, SceneLoadTeardownMayDestroyAComponentOfAnotherDoomedObject) {
+    rt::World& world = engine().world();
+    world.RegisterScene("One", [] {
+        rt::GameObject& b = rt::GameObject::Create("b");
+        Counter& victim = b.AddComponent<Counter>();
+        rt::GameObject::Create("a").AddComponent<Saboteur>(&victim);
+    });
+    world.RegisterScene("Two", [] {});
+    world.LoadScene("One");
+    Step();
+    world.LoadScene("Two");
+    Step();
+    Step();
+    EXPECT_EQ(world.objectCount(), 0u);
+}
+
 TEST_F(RuntimeWorld, ComponentLookupByRegisteredName) {
     rt::GameObject& go = rt::GameObject::Create("a");
     Recorder& r = go.AddComponent<Recorder>();
