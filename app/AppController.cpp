@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <typeinfo>
 
+#include "framework/data/FileUtils.h"
 #include "framework/data/PathTools.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
@@ -194,22 +194,11 @@ bool AppController::CopyShippedFile(const std::string& source, const std::string
             return false;
         }
         EnsureDirectory(fs::path(target).parent_path().string());
-        // Written beside the target and renamed over it, so a crash or a full
-        // disk never leaves a truncated copy that would shadow the shipped file.
-        const std::string temporary = target + ".copying";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            const auto& bytes = request->data();
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-            out.close();
-            if (!out) {
-                std::error_code ignored;
-                fs::remove(temporary, ignored);
-                throw std::runtime_error("cannot write " + target);
-            }
+        // Written beside the target, synced and renamed over it, so a crash or
+        // a full disk never leaves a truncated copy shadowing the shipped file.
+        if (!Engine::Framework::FileUtils::WriteFileAtomically(target, request->data())) {
+            throw std::runtime_error("cannot write " + target);
         }
-        fs::rename(temporary, target);
         return true;
     } catch (const std::exception& e) {
         LogUtils::LogError(e.what());

@@ -187,7 +187,10 @@ TEST_F(AppStart, FirstStartCopiesInTheFirstFrameAndInitialisesInTheNext) {
     EXPECT_TRUE(Logged("launcher.Init"));
     EXPECT_TRUE(app().IsFirstStart());
     EXPECT_EQ(app().Report().filesCopied, 2);
-    EXPECT_FALSE(std::filesystem::exists(m_writable + "/info/gameinfo.txt.copying"));
+    // Nothing but the copy is left beside it (no temporary files).
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_writable + "/info"),
+                            std::filesystem::directory_iterator{}),
+              1);
 }
 
 class BadCheckList : public AppStart, public ::testing::WithParamInterface<const char*> {};
