@@ -8,9 +8,10 @@
 // through an existing link inside the target folder rejects the whole
 // archive, so nothing at all is written. Each file is written under a
 // temporary name beside its target and renamed over it once complete, so a
-// damaged entry or a crash never leaves a half-written file where a good one
-// stood; the target's file system is synced once per archive before UnZip
-// reports success. Entries are unpacked in archive order: a later duplicate
+// damaged entry or a failed unpack never leaves a half-written file where a
+// good one stood. The target's file system is synced once per archive (not
+// per file, which would cost a flush per entry) before UnZip reports
+// success, so an archive reported unpacked has reached the disk. Entries are unpacked in archive order: a later duplicate
 // replaces an earlier one when `overWrite` is set and is skipped otherwise.
 // Passwords: traditional PKWARE and WinZip AES entries are read; packing with
 // a password writes traditional PKWARE, which every unzip reads.

@@ -54,8 +54,20 @@ void AsyncStateInfo::SetWakeHandle(void* multi) {
 
 void AsyncStateInfo::Launch() {
     m_thread = std::thread([this] {
-        DownloadTransfer transfer(*this);
-        transfer.Run();
+        // Nothing may leave the transfer thread: an exception here would end the
+        // process, and the worker would wait for ever for its Done.
+        try {
+            DownloadTransfer transfer(*this);
+            transfer.Run();
+        } catch (const std::exception& e) {
+            SetResult(E_AsyncFileResult::StreamError, Url + " " + e.what());
+        } catch (...) {
+            SetResult(E_AsyncFileResult::StreamError, Url + " unknown error");
+        }
+        if (TempFileFd >= 0) {  // a transfer that failed to construct never took the file
+            ::close(TempFileFd);
+            TempFileFd = -1;
+        }
         Done.store(true, std::memory_order_release);
     });
 }

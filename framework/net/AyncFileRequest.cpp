@@ -130,7 +130,15 @@ void AyncFileRequest::StartLoad(std::shared_ptr<AsyncRequestInfo> info) {
         return;
     }
     m_LastResponseTime = TimeTools::TickCount();
-    m_AsyncState->Launch();
+    try {
+        m_AsyncState->Launch();
+    } catch (const std::exception& e) {
+        // No thread could be started: the attempt fails like a file that cannot be opened.
+        const std::string text = m_AsyncState->Url + " " + e.what();
+        LogUtils::LogError(text);
+        m_AsyncState->SetResult(E_AsyncFileResult::StartError, text);
+        m_AsyncState->Done.store(true, std::memory_order_release);
+    }
 }
 
 void AyncFileRequest::End(E_AsyncFileResult result) {

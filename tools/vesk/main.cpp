@@ -2,6 +2,9 @@
 // Each subcommand registers itself in Commands.cpp.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <exception>
+
 #include "framework/platform/BuildConfig.h"
 #include "runtime/HttpSettings.h"
 #include "tools/vesk/Commands.h"
@@ -19,6 +22,10 @@ int main(int argc, char** argv) {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
+    } catch (const std::exception& e) {
+        // The last edge: a subcommand's unexpected failure is a message, not a crash.
+        std::fprintf(stderr, "vesk: %s\n", e.what());
+        return 1;
     }
     return exitCode;
 }
