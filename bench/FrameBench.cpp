@@ -2,9 +2,14 @@
 // operations: their cost, and proof that they allocate nothing once warm.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/AppController.h"
+#include "app/Main.h"
 #include "bench/CountingAllocator.h"
 #include "framework/util/ObjectPool.h"
 #include "runtime/Engine.h"
@@ -13,13 +18,50 @@ namespace {
 
 using Engine::Framework::ObjectPool;
 
-void BM_IdleFrameUpdate(benchmark::State& state) {
-    rt::Engine::Get().clock().SetManual(true);
-    AppController& app = AppController::Instance();
-    // Warm up: the start-up sequence runs on the first frame.
-    for (int i = 0; i < 10; ++i) {
-        app.FrameUpdate();
+// Base folders in a fresh temporary folder, so the start-up's files (the
+// log file, the preferences) land there.
+void UseTemporaryFolders() {
+    std::string root = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
+    if (mkdtemp(root.data()) == nullptr) {
+        return;
     }
+    rt::Application& app = rt::Engine::Get().application();
+    for (const char* sub : {"/shipped", "/writable", "/appdata"}) {
+        std::filesystem::create_directories(root + sub);
+    }
+    app.streamingAssetsPath = root + "/shipped";
+    app.persistentDataPath = root + "/writable";
+    app.dataPath = root + "/appdata";
+}
+
+// Boots the application through the engine, as the host runs it: boot scene,
+// main scene, the start-up sequence (a first start here: its copy routine
+// needs the frame loop) and every connected service. Then one frame of zero
+// length, so the frames measured below see a frame time of `frameSeconds`.
+AppController& BootApplication() {
+    static bool booted = false;
+    if (!booted) {
+        booted = true;
+        rt::Engine::Get().clock().SetManual(true);
+        UseTemporaryFolders();
+        RegisterAppScenes();
+        rt::Engine::Get().world().LoadScene(kBootSceneName);
+        rt::Engine::Get().loop().Step(std::chrono::milliseconds(8), 20);
+    }
+    return AppController::Instance();
+}
+
+// frameSeconds 0: an idle frame, where no timer comes due. 1/120 s: frames as
+// they come, including the periodic work (the memory sample once a second in
+// debug builds, the game server heartbeat every 30 s), averaged per frame.
+void RunFrames(benchmark::State& state, std::chrono::microseconds frameTime, bool mustNotAllocate) {
+    AppController& app = BootApplication();
+    if (!app.Report().servicesInitialised) {
+        state.SkipWithError(
+            ("the start-up did not initialise the services: " + app.Report().error).c_str());
+        return;
+    }
+    rt::Engine::Get().loop().Step(frameTime);
     // Counted inside the loop body only: the benchmark library allocates around its loop.
     std::uint64_t allocations = 0;
     std::int64_t frames = 0;
@@ -31,11 +73,20 @@ void BM_IdleFrameUpdate(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocations) / static_cast<double>(frames);
-    if (allocations != 0) {
+    if (mustNotAllocate && allocations != 0) {
         state.SkipWithError("an idle frame allocated");
     }
 }
+
+void BM_IdleFrameUpdate(benchmark::State& state) {
+    RunFrames(state, std::chrono::microseconds(0), true);
+}
 BENCHMARK(BM_IdleFrameUpdate);
+
+void BM_FrameUpdateAt120Hz(benchmark::State& state) {
+    RunFrames(state, std::chrono::microseconds(8'333), false);
+}
+BENCHMARK(BM_FrameUpdateAt120Hz);
 
 struct Record {
     int payload[8] = {};
