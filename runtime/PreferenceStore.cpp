@@ -13,6 +13,7 @@
 
 #include "runtime/Engine.h"
 #include "runtime/NoDestructor.h"
+#include "runtime/WriteAll.h"
 
 namespace rt {
 namespace fs = std::filesystem;
@@ -128,20 +129,6 @@ std::optional<std::string> ReadWhole(const fs::path& path) {
         return std::nullopt;
     }
     return bytes;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 bool SyncFolder(const fs::path& folder) {
@@ -402,9 +389,11 @@ bool PreferenceStore::WriteFile(const std::string& bytes) {
     }
     const std::string_view all(bytes);
     const std::size_t half = all.size() / 2;
-    bool ok = WriteAll(fd, all.substr(0, half));
+    const std::string_view first = all.substr(0, half);
+    bool ok = WriteAll(fd, first.data(), first.size());
     AtStage(SaveStage::TempHalfWritten);
-    ok = ok && WriteAll(fd, all.substr(half)) && ::fsync(fd) == 0;
+    const std::string_view rest = all.substr(half);
+    ok = ok && WriteAll(fd, rest.data(), rest.size()) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {

@@ -15,6 +15,7 @@
 #include "framework/data/UniqueFd.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/WebRequest.h"
+#include "runtime/WriteAll.h"
 
 namespace Engine::Framework {
 namespace fs = std::filesystem;
@@ -37,21 +38,6 @@ std::unique_ptr<rt::WebRequest> FetchAndWait(const std::string& url) {
     request->SendWebRequest();
     request->WaitForCompletion();
     return request;
-}
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -322,8 +308,8 @@ bool FileUtils::WriteFileAtomically(const std::string& filePath,
         LogPathError(filePath, ErrnoText());
         return false;
     }
-    const bool written =
-        WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 && ::fchmod(fd.get(), 0644) == 0;
+    const bool written = rt::WriteAll(fd.get(), bytes.data(), bytes.size()) &&
+                         ::fsync(fd.get()) == 0 && ::fchmod(fd.get(), 0644) == 0;
     const std::string error = ErrnoText();
     if (!fd.Close() || !written) {
         ::unlink(temporary.c_str());

@@ -19,6 +19,7 @@
 
 #include "framework/data/UniqueFd.h"
 #include "runtime/Engine.h"
+#include "runtime/WriteAll.h"
 
 namespace Engine::Framework {
 namespace fs = std::filesystem;
@@ -172,16 +173,8 @@ public:
     }
 
     void Write(const std::uint8_t* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(m_fd, data, size);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw UnZipError("cannot write " + m_path + ": " + std::strerror(errno));
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
+        if (!rt::WriteAll(m_fd, data, size)) {
+            throw UnZipError("cannot write " + m_path + ": " + std::strerror(errno));
         }
     }
 

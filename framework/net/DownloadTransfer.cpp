@@ -15,6 +15,7 @@
 #include "framework/net/DownloadCurl.h"
 #include "framework/net/DownloadHasher.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/WriteAll.h"
 
 namespace Engine::Framework::Net {
 namespace {
@@ -71,21 +72,6 @@ std::optional<ContentRange> ParseContentRange(const std::string& value) {
         }
     }
     return range;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -343,7 +329,7 @@ std::size_t DownloadTransfer::OnBody(const char* data, std::size_t size) {
         Fail(E_AsyncFileResult::ResponseError, "HTTP status " + std::to_string(status));
         return 0;
     }
-    if (!WriteAll(m_attempt.TempFileFd, data, size)) {
+    if (!rt::WriteAll(m_attempt.TempFileFd, data, size)) {
         Fail(E_AsyncFileResult::StreamError, ErrnoText("write"));
         return 0;
     }
