@@ -17,18 +17,14 @@ namespace {
 constexpr const char* kCommand = "vesk events tail";
 
 int RunTail(int port, const std::string& certFile, const std::string& keyFile) {
-    httplib::SSLServer server(certFile.c_str(), keyFile.c_str());
-    if (!server.is_valid()) {
-        std::fprintf(stderr, "%s: cannot use the certificate %s with the key %s\n", kCommand,
-                     certFile.c_str(), keyFile.c_str());
-        return 1;
-    }
     GameServerEndpoints endpoints(kCommand);
-    endpoints.Register(server);
-    return ServeOnLoopback(server, port, kCommand, [](int bound) {
-        std::fprintf(stderr, "%s: listening on https://127.0.0.1:%d\n", kCommand, bound);
-        std::fflush(stderr);
-    });
+    return ServeOnLoopback(
+        certFile, keyFile, port, kCommand,
+        [&endpoints](httplib::Server& server) { endpoints.Register(server); },
+        [](int bound) {
+            std::fprintf(stderr, "%s: listening on https://127.0.0.1:%d\n", kCommand, bound);
+            std::fflush(stderr);
+        });
 }
 
 }  // namespace

@@ -8,13 +8,22 @@
 
 namespace vesk::tool {
 
-int ServeOnLoopback(httplib::SSLServer& server, int port, const std::string& command,
+int ServeOnLoopback(const std::string& certFile, const std::string& keyFile, int port,
+                    const std::string& command, const std::function<void(httplib::Server&)>& routes,
                     const std::function<void(int boundPort)>& onListening) {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    httplib::SSLServer server(certFile.c_str(), keyFile.c_str());
+    if (!server.is_valid()) {
+        std::fprintf(stderr, "%s: cannot use the certificate %s with the key %s\n", command.c_str(),
+                     certFile.c_str(), keyFile.c_str());
+        return 1;
+    }
+    routes(server);
 
     const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
                                 : (server.bind_to_port("127.0.0.1", port) ? port : -1);

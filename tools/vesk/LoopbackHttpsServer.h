@@ -14,10 +14,13 @@
 
 namespace vesk::tool {
 
-// Binds 127.0.0.1:port (0: a free port), calls onListening with the bound
-// port, then serves until a stop signal. 0 after a signal; 1, with a line
-// "<command>: ..." on stderr, when the port cannot be bound or listening fails.
-int ServeOnLoopback(httplib::SSLServer& server, int port, const std::string& command,
+// Makes an HTTPS server with the PEM certificate and key, lets `routes` add
+// its handlers, binds 127.0.0.1:port (0: a free port), calls onListening
+// with the bound port, then serves until a stop signal. 0 after a signal; 1,
+// with a line "<command>: ..." on stderr, when the certificate and key do not
+// load or match, the port cannot be bound or listening fails.
+int ServeOnLoopback(const std::string& certFile, const std::string& keyFile, int port,
+                    const std::string& command, const std::function<void(httplib::Server&)>& routes,
                     const std::function<void(int boundPort)>& onListening);
 
 }  // namespace vesk::tool

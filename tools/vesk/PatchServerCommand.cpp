@@ -203,21 +203,17 @@ int Serve(const ServerArgs& args) {
                          kCommand, args.tlsDir.c_str());
         }
     }
-    httplib::SSLServer server(certFile.c_str(), keyFile.c_str());
-    if (!server.is_valid()) {
-        std::fprintf(stderr, "%s: cannot use the certificate %s with the key %s\n", kCommand,
-                     certFile.c_str(), keyFile.c_str());
-        return 1;
-    }
     PatchServer patchServer(args);
-    patchServer.Register(server);
-    return ServeOnLoopback(server, args.port, kCommand, [&caFile](int bound) {
-        std::fprintf(stdout, "https://127.0.0.1:%d/api/v1/\n", bound);
-        if (!caFile.empty()) {
-            std::fprintf(stdout, "%s\n", caFile.c_str());
-        }
-        std::fflush(stdout);
-    });
+    return ServeOnLoopback(
+        certFile, keyFile, args.port, kCommand,
+        [&patchServer](httplib::Server& server) { patchServer.Register(server); },
+        [&caFile](int bound) {
+            std::fprintf(stdout, "https://127.0.0.1:%d/api/v1/\n", bound);
+            if (!caFile.empty()) {
+                std::fprintf(stdout, "%s\n", caFile.c_str());
+            }
+            std::fflush(stdout);
+        });
 }
 
 }  // namespace
