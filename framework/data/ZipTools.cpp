@@ -427,6 +427,8 @@ void AddFolder(zip_t* za, const fs::path& folder, const std::string& prefix,
 // 1980-01-01 00:00:00 in MS-DOS form: date (year-1980)<<9 | month<<5 | day.
 constexpr zip_uint16_t kFirstDosDate = (1u << 5) | 1u;
 constexpr zip_uint32_t kRegularFileMode = 0100644u;
+// zlib's own default: nearly the size of level 9 at a fraction of its time.
+constexpr int kReproducibleLevel = 6;
 
 void PinEntry(zip_t* za, zip_uint64_t index, const std::string& name) {
     if (zip_file_set_dostime(za, index, 0, kFirstDosDate, 0) != 0 ||
@@ -495,8 +497,8 @@ void ZipTools::ZipFileDirectory(const std::string& strDirectory, const std::stri
     CloseArchive(std::move(archive), zipedFile);
 }
 
-void ZipTools::ZipReproducible(const std::vector<PackEntry>& entries,
-                               const std::string& zipedFile) {
+void ZipTools::ZipReproducible(const std::vector<PackEntry>& entries, const std::string& zipedFile,
+                               const std::function<void(double)>& progress) {
     for (const PackEntry& entry : entries) {
         if (!entry.sourceFile.empty()) {
             RequireFile(entry.sourceFile);
@@ -510,7 +512,16 @@ void ZipTools::ZipReproducible(const std::vector<PackEntry>& entries,
             entry.sourceFile.empty()
                 ? zip_source_buffer(za, entry.bytes.data(), entry.bytes.size(), 0)
                 : zip_source_file(za, entry.sourceFile.c_str(), 0, -1);
-        PinEntry(za, AddEntry(za, entry.name, source, 9, {}), entry.name);
+        PinEntry(za, AddEntry(za, entry.name, source, kReproducibleLevel, {}), entry.name);
+    }
+    if (progress) {
+        // libzip reports while zip_close writes; the function outlives that call.
+        zip_register_progress_callback_with_state(
+            za, 0.01,
+            [](zip_t*, double done, void* state) {
+                (*static_cast<const std::function<void(double)>*>(state))(done);
+            },
+            nullptr, const_cast<std::function<void(double)>*>(&progress));
     }
     CloseArchive(std::move(archive), zipedFile);
 }

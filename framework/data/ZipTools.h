@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -79,12 +80,13 @@ public:
         std::string bytes;
     };
     // Packs the entries in the given order into a new archive that depends
-    // on nothing but their names and bytes: deflate at level 9, every entry
+    // on nothing but their names and bytes: deflate at level 6, every entry
     // dated 1980-01-01 00:00 (the first zip date, so no time zone enters),
     // Unix mode 0644, no extra fields. The same entries give the same bytes.
-    // Throws as above.
-    static void ZipReproducible(const std::vector<PackEntry>& entries,
-                                const std::string& zipedFile);
+    // `progress`, when set, is called with 0.0 to 1.0 while the archive is
+    // written (on the calling thread). Throws as above.
+    static void ZipReproducible(const std::vector<PackEntry>& entries, const std::string& zipedFile,
+                                const std::function<void(double)>& progress = {});
 };
 
 }  // namespace Engine::Framework

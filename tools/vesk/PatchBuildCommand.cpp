@@ -10,10 +10,13 @@
 // record's "patchlist", kept in ascending version order.
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -219,6 +222,21 @@ void SaveRecord(const std::string& recordFile, const Json& record) {
                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+// Progress on stderr while packing, redrawn in place on a terminal; nothing
+// when stderr is a file (the summary line follows either way).
+std::function<void(double)> PackingProgress() {
+    if (::isatty(STDERR_FILENO) == 0) {
+        return {};
+    }
+    return [](double done) {
+        std::fprintf(stderr, "\rvesk patch build: packing %3d%%", static_cast<int>(done * 100.0));
+        if (done >= 1.0) {
+            std::fprintf(stderr, "\n");
+        }
+        std::fflush(stderr);
+    };
+}
+
 int Build(const BuildArgs& args) {
     std::optional<Json> record;
     if (!args.record.empty()) {
@@ -242,7 +260,7 @@ int Build(const BuildArgs& args) {
 
     fs::create_directories(args.outDir);
     const fs::path archive = fs::path(args.outDir) / (args.version + ".zip");
-    ZipTools::ZipReproducible(pack, archive.string());
+    ZipTools::ZipReproducible(pack, archive.string(), PackingProgress());
     const std::string md5 =
         Engine::Framework::Net::AsyncFileHelper::GetFileMD5Str(archive.string());
     if (md5.empty()) {
