@@ -43,11 +43,11 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-std::vector<std::string> ChildProcess::WaitForLines(std::size_t lines) const {
+std::vector<std::string> ChildProcess::WaitForLines(std::size_t lines, Stream stream) const {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
         std::vector<std::string> found;
-        std::istringstream in(ReadFile(m_out));
+        std::istringstream in(ReadFile(stream == Stream::Out ? m_out : m_err));
         for (std::string line; std::getline(in, line) && !in.eof();) {
             found.push_back(line);
         }

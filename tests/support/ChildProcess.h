@@ -21,10 +21,11 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
 
-    // Waits until stdout holds at least `lines` complete lines, or the child
-    // ends; the lines so far. The wait is bounded only as a guard against a
-    // hang (60 s), never as a timing check.
-    std::vector<std::string> WaitForLines(std::size_t lines) const;
+    enum class Stream { Out, Err };
+    // Waits until the stream holds at least `lines` complete lines, or the
+    // child ends; the lines so far. The wait is bounded only as a guard
+    // against a hang (60 s), never as a timing check.
+    std::vector<std::string> WaitForLines(std::size_t lines, Stream stream = Stream::Out) const;
     // SIGTERM; the exit code, or -1 when a signal ended it.
     int Stop();
     std::string Stdout() const;
