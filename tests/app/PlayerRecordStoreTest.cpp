@@ -13,6 +13,7 @@
 #include "framework/data/AESHelper.h"
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/PreferenceStore.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/Shell.h"
 
@@ -172,6 +173,13 @@ TEST_F(PlayerRecordStoreTest, EveryLegacyFileMovesIntoItsPreferenceOnce) {
     EXPECT_TRUE(PlayerPrefsTool::GetBool(PlayerRecordStore::MIGRATION_FLAG_KEY));
     // The legacy files stay.
     EXPECT_TRUE(fs::exists(PlayerRecordStore::LegacyPath(PlayerRecordStore::SETTING_RECORD_FILE)));
+
+    // Saved at once: the next launch reads the flag and the records from disk.
+    const auto& app = engine().application();
+    const rt::PreferenceStore onDisk(
+        rt::PreferenceStore::LocationFor(app.persistentDataPath, app.identifier));
+    EXPECT_EQ(onDisk.GetInt(PlayerRecordStore::MIGRATION_FLAG_KEY), 1);
+    EXPECT_EQ(onDisk.GetString(PlayerRecordStore::SETTING_RECORD_KEY), m_setting.dump());
 }
 
 TEST_F(PlayerRecordStoreTest, TheFlagStopsEveryLaterMigration) {
