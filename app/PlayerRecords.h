@@ -241,31 +241,31 @@ struct SettingRecord {
     bool operator==(const SettingRecord&) const = default;
 };
 
+// The JSON members of each record, in declaration order, base fields first.
+// clang-format off
 #define VESK_TILE_RECORD_FIELDS(X) X(spriteColor)
 #define VESK_BLOCK_TILE_RECORD_FIELDS(X) X(BlockId) X(SpriteColor)
 #define VESK_BLOCK_RECORD_FIELDS(X) X(BlockId) X(blockTileDic)
 #define VESK_BOARD_RECORD_FIELDS(X) X(saveNum) X(tileArray) X(blockArray) X(gameReviveNum)
-#define VESK_CLASSIC_RECORD_FIELDS(X)                                                             \
-    VESK_BOARD_RECORD_FIELDS(X)                                                                   \
-    X(score)                                                                                      \
-    X(maxScore) X(combo) X(comboStep) X(retry) X(assistedClearBoardTimes)                         \
-        X(assistedClearBoardRoundCd) X(assistedClearBoardStatusRounds)                            \
-            X(getBlockDeathTimeFollowUp) X(getBlockDeathMaxRounds) X(getBlockDeathCurrentRounds)  \
-                X(getRemainingDeathTimestamp) X(getBlockDifficultyTimeFirst)                      \
-                    X(getBlockDifficultyTimeFollowUp) X(getBlockDifficultyFirstMaxRounds)         \
-                        X(getBlockDifficultyFollowUpMaxRounds) X(getBlockDifficultyCurrentRounds) \
-                            X(getBlockDifficultyState) X(getRemainingDifficultyTimestamp)         \
-                                X(getBlockProtectCurrentRounds) X(currentMapId)                   \
-                                    X(currentBlockRound)
-#define VESK_ADVENTURE_RECORD_FIELDS(X)                                                    \
-    VESK_BOARD_RECORD_FIELDS(X)                                                            \
-    X(currTargetScore)                                                                     \
-    X(targetMaxScore) X(targetGem) X(targetGemNum) X(targetGemMaxNum) X(retry) X(cueValue) \
-        X(oneStage) X(twoStage) X(getBlockAdventureDifficultyTime) X(currentBlockRound)
+#define VESK_CLASSIC_RECORD_FIELDS(X) VESK_BOARD_RECORD_FIELDS(X)                              \
+    X(score) X(maxScore) X(combo) X(comboStep) X(retry)                                        \
+    X(assistedClearBoardTimes) X(assistedClearBoardRoundCd) X(assistedClearBoardStatusRounds)  \
+    X(getBlockDeathTimeFollowUp) X(getBlockDeathMaxRounds) X(getBlockDeathCurrentRounds)       \
+    X(getRemainingDeathTimestamp)                                                              \
+    X(getBlockDifficultyTimeFirst) X(getBlockDifficultyTimeFollowUp)                           \
+    X(getBlockDifficultyFirstMaxRounds) X(getBlockDifficultyFollowUpMaxRounds)                 \
+    X(getBlockDifficultyCurrentRounds) X(getBlockDifficultyState)                              \
+    X(getRemainingDifficultyTimestamp)                                                         \
+    X(getBlockProtectCurrentRounds) X(currentMapId) X(currentBlockRound)
+#define VESK_ADVENTURE_RECORD_FIELDS(X) VESK_BOARD_RECORD_FIELDS(X)                            \
+    X(currTargetScore) X(targetMaxScore) X(targetGem) X(targetGemNum) X(targetGemMaxNum)       \
+    X(retry) X(cueValue) X(oneStage) X(twoStage) X(getBlockAdventureDifficultyTime)            \
+    X(currentBlockRound)
 #define VESK_EVALUATE_RECORD_FIELDS(X) \
     X(evaluateStarCount) X(evaluateShowCount) X(winStreakCount) X(breakRecordCount)
 #define VESK_SETTING_RECORD_FIELDS(X) \
     X(bgm) X(sound) X(vibrate) X(displayHelp) X(tutorialFinish) X(tutorialStep)
+// clang-format on
 
 #define VESK_RECORD_JSON(Type, FIELDS)               \
     template <typename J>                            \
@@ -302,10 +302,11 @@ struct DataCollectionData {
     bool operator==(const DataCollectionData&) const = default;
 };
 
-#define VESK_DATA_COLLECTION_FIELDS(X)                                                 \
-    X(CollectionCountDic)                                                              \
-    X(FinishCollectionDic) X(UpLoadCollectionCountDic) X(UpLoadCollectionCountDicRank) \
-        X(UpLoadCollectionCountDicAchievement)
+// clang-format off
+#define VESK_DATA_COLLECTION_FIELDS(X)                                                         \
+    X(CollectionCountDic) X(FinishCollectionDic) X(UpLoadCollectionCountDic)                   \
+    X(UpLoadCollectionCountDicRank) X(UpLoadCollectionCountDicAchievement)
+// clang-format on
 
 VESK_RECORD_JSON(DataCollectionData, VESK_DATA_COLLECTION_FIELDS)
 
