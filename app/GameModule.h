@@ -1,0 +1,91 @@
+// GameModule: the module the patch module starts once the launcher is done.
+// Inside its Init, in one synchronous step, it registers the supplementary
+// Lua libraries named by the metadata list, loads the signed game-code
+// module, creates the entry module object that code defines and makes it
+// the running module of the application controller, handing it a callback
+// that closes the patch window.
+//
+// Every chunk is verified against the build's code-signing key before it
+// reaches the interpreter. A library that fails the check is skipped with a
+// log line. A code module that is missing, unsigned, wrongly signed, fails
+// to load, throws in new() or is not a module is logged and the launch falls
+// back once (GameModuleHooks::fallBackToShipped: clear the installed patches,
+// reset the hot version, reload resources) and loads the shipped code; when
+// that fails too, GameModuleHooks::fail is told why and the host ends the
+// process with an error.
+//
+// The fixed names (folder, list, marker, module path, entry type) are
+// documented in docs/scripting.md.
+//
+// Thread rule: main thread only.
+// Ownership: the resource seam and the hooks are shared with the host; the
+// entry module is handed to ChangeModule, which owns it from then on.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/IGameResources.h"
+#include "framework/core/IModule.h"
+
+// What GameModule needs from its host. Every member may be empty; an empty
+// member does nothing (changeModule: the application controller's).
+struct GameModuleHooks {
+    // AppController.ChangeModule; empty: AppController::Instance().ChangeModule.
+    std::function<void(std::unique_ptr<Engine::Framework::IModule>, std::function<void()>)>
+        changeModule;
+    // LauncherController.ClosePatchWindow, the entry module's start-up callback.
+    std::function<void()> closePatchWindow;
+    // PlayerRecordStore.MigrateLegacyRecords, before the entry module starts.
+    std::function<void()> migrateLegacyRecords;
+    // Clears the installed patches, resets the hot version to the application
+    // version and reloads resources, so that the next loads read the shipped
+    // files. Returns false when that could not be done.
+    std::function<bool()> fallBackToShipped;
+    // The shipped code could not be started either: the host ends with an
+    // error. The text says why.
+    std::function<void(const std::string& reason)> fail;
+    // Quit request from the game code (host.quit()).
+    std::function<void()> requestQuit;
+    // Starts the debug console; called only when GlobalTools::bIsOpenDebugConsole.
+    std::function<void()> startDebugConsole;
+};
+
+class GameModule : public Engine::Framework::IModule {
+public:
+    // Folder of the supplementary library chunks (resource path prefix).
+    static constexpr const char* kMetadataFolder = "code/lib/";
+    // The list of library chunks, a CheckListInfo JSON object, inside the folder.
+    static constexpr const char* kMetadataListName = "liblist.json";
+    // A list entry containing this text is ignored.
+    static constexpr const char* kExcludeMarker = "#";
+    // Resource path of the game-code module.
+    static constexpr const char* kCodeModulePath = "code/game.lua";
+    // Full type name of the entry module, looked up in the table the code returns.
+    static constexpr const char* kEntryTypeName = "Game.GameEntry";
+    // Suffix of the detached signature beside every signed chunk.
+    static constexpr const char* kSignatureSuffix = ".sig";
+
+    GameModule(std::shared_ptr<IGameResources> resources, GameModuleHooks hooks);
+    ~GameModule() override;
+
+    bool Inited() const override { return false; }
+    void Init(std::function<void()> onChangeFinishEvent) override;
+    void Release() override {}
+    void OnChangeModuleFinished() override {}
+    void OnSceneLoaded() override {}
+    void Update(float) override {}
+    void LateUpdate(float) override {}
+    void FixedUpdate(float) override {}
+    void OnApplicationFocus(bool) override {}
+    void OnApplicationPause(bool) override {}
+    void OnApplicationQuit() override {}
+    void OnDrawGizmos() override {}
+    void OnGUI() override {}
+
+private:
+    std::shared_ptr<IGameResources> m_resources;
+    GameModuleHooks m_hooks;
+};
