@@ -29,6 +29,7 @@
 
 #include "app/IGameResources.h"
 #include "framework/core/IModule.h"
+#include "runtime/ScriptVm.h"
 
 // What GameModule needs from its host. Every member may be empty; an empty
 // member does nothing (changeModule: the application controller's).
@@ -51,6 +52,9 @@ struct GameModuleHooks {
     std::function<void()> requestQuit;
     // Starts the debug console; called only when GlobalTools::bIsOpenDebugConsole.
     std::function<void()> startDebugConsole;
+    // The entry module was handed to changeModule: its full type name, and
+    // whether that happened after the fall-back to the shipped code.
+    std::function<void(const std::string& typeName, bool afterFallBack)> started;
 };
 
 class GameModule : public Engine::Framework::IModule {
@@ -68,7 +72,9 @@ public:
     // Suffix of the detached signature beside every signed chunk.
     static constexpr const char* kSignatureSuffix = ".sig";
 
-    GameModule(std::shared_ptr<IGameResources> resources, GameModuleHooks hooks);
+    // REQUIRES: resources is set.
+    GameModule(std::shared_ptr<IGameResources> resources, GameModuleHooks hooks,
+               rt::ScriptLimits limits = {});
     ~GameModule() override;
 
     bool Inited() const override { return false; }
@@ -86,6 +92,26 @@ public:
     void OnGUI() override {}
 
 private:
-    std::shared_ptr<IGameResources> m_resources;
-    GameModuleHooks m_hooks;
+    // One attempt: a fresh interpreter, the libraries, the code module, the
+    // entry module handed to changeModule. False, with the reason, when the
+    // code module is missing, unsigned, wrongly signed, fails to load, throws
+    // in new() or is not a module.
+    bool StartGameCode(std::string* reason);
+    void SetUpHostTable(rt::ScriptVm& vm);
+    // The names of the metadata list that are neither excluded nor outside the folder.
+    std::vector<std::string> ReadMetadataList();
+    void LoadMetadata(rt::ScriptVm& vm);
+    // Loads path and path + ".sig"; calls use(text) only when the signature
+    // verifies against the build's key. Leaves path loaded (the caller
+    // releases it); false, with the reason, otherwise.
+    bool LoadSigned(const std::string& path, const std::function<void(const std::string&)>& use,
+                    std::string* reason);
+    bool CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm, const std::string& text,
+                           std::string* reason);
+    void Fail(const std::string& reason);
+
+    const std::shared_ptr<IGameResources> m_resources;
+    const GameModuleHooks m_hooks;
+    const rt::ScriptLimits m_limits;
+    bool m_afterFallBack = false;
 };
