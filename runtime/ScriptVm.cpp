@@ -133,6 +133,24 @@ int LoadTextOnly(lua_State* L) {
     return lua_gettop(L);
 }
 
+// setmetatable without finalizers: Lua runs __gc with hooks off, so a
+// finalizer that never returns would hang the process beyond any budget.
+// An object is marked for finalization only when its metatable has __gc at
+// this call, so a __gc added later never runs.
+int SetMetatableWithoutFinalizer(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TTABLE) {
+        lua_pushliteral(L, "__gc");
+        if (lua_rawget(L, 2) != LUA_TNIL) {
+            return luaL_error(L, "finalizers (__gc) are not available to game code");
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 // require(name): only what AddLibrary registered; no search anywhere else.
 int Require(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
@@ -216,6 +234,9 @@ int SetUpSandbox(lua_State* L) {
     lua_getglobal(L, "load");
     lua_pushcclosure(L, LoadTextOnly, 1);
     lua_setglobal(L, "load");
+    lua_getglobal(L, "setmetatable");
+    lua_pushcclosure(L, SetMetatableWithoutFinalizer, 1);
+    lua_setglobal(L, "setmetatable");
     RemoveField(L, LUA_STRLIBNAME, "dump");
     lua_pushcfunction(L, Require);
     lua_setglobal(L, "require");

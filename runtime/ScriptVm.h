@@ -4,9 +4,10 @@
 // load accepts text only), coroutine, math, string (without string.dump),
 // table, utf8, os.time and os.clock, a require that finds only the libraries
 // added through AddLibrary, and the "host" table of functions the embedder
-// sets. There is no io, no debug, no package (so no loadlib and no search of
-// the file system) and no binary chunk anywhere: Lua does not verify
-// bytecode, so a binary chunk could corrupt the process.
+// sets. setmetatable refuses a metatable with __gc: Lua runs finalizers with
+// hooks off, so one that never returns could not be stopped. There is no io, no debug, no package
+// (so no loadlib and no search of the file system) and no binary chunk anywhere: Lua does not
+// verify bytecode, so a binary chunk could corrupt the process.
 //
 // Bounds on a hostile chunk: the state's allocator refuses to grow past
 // ScriptLimits::memoryBytes (the chunk gets a memory error, the process is
