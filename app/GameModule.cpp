@@ -8,6 +8,7 @@
 #include "framework/data/CodeSignature.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/Engine.h"
 
 using Engine::Framework::CodeSignature;
 using Engine::Framework::LogUtils;
@@ -105,6 +106,8 @@ void GameModule::SetUpHostTable(rt::ScriptVm& vm) {
     vm.SetHostFunction("quit", [quit = m_hooks.requestQuit](std::string_view) {
         if (quit) {
             quit();
+        } else {
+            rt::Engine::Get().loop().RequestQuit();
         }
     });
 }

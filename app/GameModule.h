@@ -32,7 +32,8 @@
 #include "runtime/ScriptVm.h"
 
 // What GameModule needs from its host. Every member may be empty; an empty
-// member does nothing (changeModule: the application controller's).
+// member does nothing, except changeModule (empty: the application
+// controller's) and requestQuit (empty: the engine's main loop quits).
 struct GameModuleHooks {
     // AppController.ChangeModule; empty: AppController::Instance().ChangeModule.
     std::function<void(std::unique_ptr<Engine::Framework::IModule>, std::function<void()>)>
@@ -48,7 +49,7 @@ struct GameModuleHooks {
     // The shipped code could not be started either: the host ends with an
     // error. The text says why.
     std::function<void(const std::string& reason)> fail;
-    // Quit request from the game code (host.quit()).
+    // Quit request from the game code (host.quit()); empty: rt::MainLoop::RequestQuit.
     std::function<void()> requestQuit;
     // Starts the debug console; called only when GlobalTools::bIsOpenDebugConsole.
     std::function<void()> startDebugConsole;
