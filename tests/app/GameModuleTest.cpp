@@ -90,10 +90,8 @@ class GameModuleTest : public vesk::test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        GlobalTools::bIsOpenDebugLog = true;
         GlobalTools::bIsOpenDebugConsole = false;
-        LogUtils::Init();
-        m_console.Clear();
+        OpenDebugLog();
         m_patch = m_root.path() / "patch";
         fs::create_directories(m_patch);
         m_resources = std::make_shared<FolderResources>(m_patch, kSampleShipped);

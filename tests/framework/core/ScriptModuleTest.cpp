@@ -45,9 +45,7 @@ class ScriptModuleTest : public vesk::test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        GlobalTools::bIsOpenDebugLog = true;
-        LogUtils::Init();
-        m_console.Clear();
+        OpenDebugLog();
         m_vm = std::make_shared<rt::ScriptVm>();
         m_vm->SetHostFunction("note",
                               [this](std::string_view text) { m_calls.emplace_back(text); });
