@@ -261,13 +261,19 @@ int SetUpSandbox(lua_State* L) {
     return 0;
 }
 
-// Runs the std::function handed as a light userdata.
-int RunBody(lua_State* L) {
-    auto* body = static_cast<const std::function<void(lua_State*)>*>(lua_touserdata(L, 1));
-    lua_remove(L, 1);
-    (*body)(L);
-    return 0;
-}
+}  // namespace
+
+// Runs the body handed as a light userdata.
+struct ScriptVmBodyRunner {
+    static int Run(lua_State* L) {
+        const auto* body = static_cast<const ScriptVm::Body*>(lua_touserdata(L, 1));
+        lua_remove(L, 1);
+        body->run(body->context, L);
+        return 0;
+    }
+};
+
+namespace {
 
 // Pushes registry[ref]; a missing reference pushes nil.
 void PushRef(lua_State* L, ScriptRef ref) {
@@ -308,7 +314,7 @@ ScriptVm::~ScriptVm() {
     }
 }
 
-ScriptStatus ScriptVm::Protected(const Body& body) {
+ScriptStatus ScriptVm::RunProtected(const Body& body) {
     if (m_state == nullptr) {
         return ScriptStatus::Failure("the script interpreter is not available (out of memory)");
     }
@@ -316,7 +322,7 @@ ScriptStatus ScriptVm::Protected(const Body& body) {
     const int base = lua_gettop(L);
     // Light values only: pushing them allocates nothing outside protection.
     lua_pushcfunction(L, Traceback);
-    lua_pushcfunction(L, RunBody);
+    lua_pushcfunction(L, ScriptVmBodyRunner::Run);
     lua_pushlightuserdata(L, const_cast<Body*>(&body));
     m_instructionsRun = 0;
     const int result = lua_pcall(L, 1, 0, base + 1);

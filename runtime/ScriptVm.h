@@ -33,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 struct lua_State;
@@ -101,11 +102,24 @@ public:
 
 private:
     friend struct ScriptVmAccess;
-    using Body = std::function<void(lua_State*)>;
+    friend struct ScriptVmBodyRunner;
+    // A call to run protected, without a std::function: a frame's calls
+    // allocate nothing on the host side.
+    struct Body {
+        void* context;
+        void (*run)(void* context, lua_State* L);
+    };
 
-    // Runs body under lua_pcall with the traceback handler and the
+    // Runs body(L) under lua_pcall with the traceback handler and the
     // instruction budget reset.
-    ScriptStatus Protected(const Body& body);
+    template <typename F>
+    ScriptStatus Protected(F&& body) {
+        using Callable = std::remove_reference_t<F>;
+        return RunProtected(
+            Body{const_cast<void*>(static_cast<const void*>(&body)),
+                 [](void* context, lua_State* L) { (*static_cast<Callable*>(context))(L); }});
+    }
+    ScriptStatus RunProtected(const Body& body);
 
     ScriptLimits m_limits;
     std::size_t m_memoryInUse = 0;
