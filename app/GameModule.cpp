@@ -6,6 +6,7 @@
 #include "app/CheckListInfo.h"
 #include "framework/core/ScriptModule.h"
 #include "framework/data/CodeSignature.h"
+#include "framework/data/GameVersionManager.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
@@ -46,6 +47,32 @@ bool StaysInFolder(const std::string& name) {
 }
 
 }  // namespace
+
+std::function<bool()> MakeShippedFallBack(std::function<void()> clearInstalledPatches,
+                                          std::function<void()> reloadResources) {
+    return [clearInstalledPatches = std::move(clearInstalledPatches),
+            reloadResources = std::move(reloadResources)] {
+        try {
+            if (clearInstalledPatches) {
+                clearInstalledPatches();
+            }
+            auto& versions = Engine::Framework::GameVersionManager::Instance();
+            versions.SaveHotVersion(versions.AppVersion.StrVersion());
+            if (reloadResources) {
+                reloadResources();
+            }
+            LogUtils::Log(
+                "GameModule: installed patches cleared, hot version reset to {0}, resources "
+                "reloaded",
+                versions.AppVersion.StrVersion());
+            return true;
+        } catch (const std::exception& e) {
+            LogUtils::LogError("GameModule: the fall-back to the shipped game code failed: {0}",
+                               e.what());
+            return false;
+        }
+    };
+}
 
 GameModule::GameModule(std::shared_ptr<IGameResources> resources, GameModuleHooks hooks,
                        rt::ScriptLimits limits)

@@ -58,6 +58,15 @@ struct GameModuleHooks {
     std::function<void(const std::string& typeName, bool afterFallBack)> started;
 };
 
+// The fall-back the host hands in as GameModuleHooks::fallBackToShipped:
+// clearInstalledPatches (LauncherController::ClearInstalledPatches), then the
+// hot version reset to the application version (GameVersionManager), then
+// reloadResources (the resource manager's clear and manifest reload), in
+// that order. An empty step is skipped; a step that throws is logged and the
+// fall-back reads as failed.
+std::function<bool()> MakeShippedFallBack(std::function<void()> clearInstalledPatches,
+                                          std::function<void()> reloadResources);
+
 class GameModule : public Engine::Framework::IModule {
 public:
     // Folder of the supplementary library chunks (resource path prefix).

@@ -17,6 +17,7 @@
 
 #include "app/AppController.h"
 #include "framework/core/ScriptModule.h"
+#include "framework/data/GameVersionManager.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "tests/support/EngineFixture.h"
@@ -444,6 +445,27 @@ TEST_F(GameModuleTest, TheDebugConsoleStartsOnlyWithItsSwitch) {
         EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "debugConsole"), on ? 1 : 0) << on;
     }
     GlobalTools::bIsOpenDebugConsole = false;
+}
+
+TEST_F(GameModuleTest, TheShippedFallBackClearsResetsAndReloadsInOrder) {
+    engine().application().version = "1.2.0";
+    auto& versions = Engine::Framework::GameVersionManager::Instance();
+    versions.Init();
+    versions.SaveHotVersion("1.2.7");
+    ASSERT_EQ(versions.HotVersion.StrVersion(), "1.2.7");
+    std::vector<std::string> steps;
+    const auto fallBack = MakeShippedFallBack(
+        [&] { steps.push_back("clear with hot " + versions.HotVersion.StrVersion()); },
+        [&] { steps.push_back("reload with hot " + versions.HotVersion.StrVersion()); });
+    EXPECT_TRUE(fallBack());
+    EXPECT_EQ(steps, (std::vector<std::string>{"clear with hot 1.2.7", "reload with hot 1.2.0"}));
+    EXPECT_EQ(versions.HotVersion.StrVersion(), "1.2.0");
+
+    const auto failing = MakeShippedFallBack([] { throw std::runtime_error("disk gone"); }, {});
+    EXPECT_FALSE(failing());
+    EXPECT_TRUE(
+        m_console.Contains("GameModule: the fall-back to the shipped game code failed: disk gone"));
+    EXPECT_TRUE(MakeShippedFallBack({}, {})()) << "empty steps are skipped";
 }
 
 TEST_F(GameModuleTest, GameModuleItselfIsInertAndNeverInited) {
