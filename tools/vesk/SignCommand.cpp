@@ -53,8 +53,7 @@ void RegisterSignCommand(CLI::App& app, int& exitCode) {
     auto args = std::make_shared<SignArgs>();
     CLI::App* sign = app.add_subcommand(
         "sign", "Write FILE.sig, the raw Ed25519 signature of each FILE, for the code loader");
-    sign->add_option("--signing-key", args->keyFile, "Ed25519 private key, PKCS#8 PEM")
-        ->required();
+    sign->add_option("--signing-key", args->keyFile, "Ed25519 private key, PKCS#8 PEM")->required();
     sign->add_option("FILE", args->files, "Files to sign")->required();
     sign->callback(
         [args, &exitCode] { RunReporting("sign", exitCode, [&] { return Sign(*args); }); });
