@@ -61,10 +61,8 @@ std::function<bool()> MakeShippedFallBack(std::function<void()> clearInstalledPa
             if (reloadResources) {
                 reloadResources();
             }
-            LogUtils::Log(
-                "GameModule: installed patches cleared, hot version reset to {0}, resources "
-                "reloaded",
-                versions.AppVersion.StrVersion());
+            LogUtils::Log("GameModule: patches cleared, hot version {0}, resources reloaded",
+                          versions.AppVersion.StrVersion());
             return true;
         } catch (const std::exception& e) {
             LogUtils::LogError("GameModule: the fall-back to the shipped game code failed: {0}",
