@@ -179,6 +179,18 @@ TEST_F(GameModuleTest, TheSignedSampleGameStartsAndTheControllerRunsIt) {
         << "the excluded entry is not loaded";
 }
 
+TEST_F(GameModuleTest, WithoutAQuitHookTheSampleQuitsTheMainLoop) {
+    m_hooks.requestQuit = {};
+    StartThroughController();
+    ScriptModule* entry = RunningScript();
+    ASSERT_NE(entry, nullptr) << ErrorLines();
+    entry->Update(0.016f);
+    entry->Update(0.016f);
+    EXPECT_FALSE(engine().loop().IsQuitRequested());
+    entry->Update(0.016f);
+    EXPECT_TRUE(engine().loop().IsQuitRequested());
+}
+
 TEST_F(GameModuleTest, ThePatchWindowStaysOpenUntilTheGameCallsBack) {
     Patch("code/game.lua", R"(
         local E = {}
