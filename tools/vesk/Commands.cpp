@@ -12,6 +12,7 @@ void RegisterCommands(CLI::App& app, int& exitCode) {
     RegisterDownloadCommand(app, exitCode);
     RegisterEventsCommand(app, exitCode);
     RegisterPatchCommand(app, exitCode);
+    RegisterSignCommand(app, exitCode);
 }
 
 }  // namespace vesk::tool

@@ -20,5 +20,6 @@ void RegisterPatchCommand(CLI::App& app, int& exitCode);
 // Subcommands of "patch".
 void RegisterPatchBuildCommand(CLI::App& patch, int& exitCode);
 void RegisterPatchServerCommand(CLI::App& patch, int& exitCode);
+void RegisterSignCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vesk::tool
