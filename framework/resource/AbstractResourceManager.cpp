@@ -49,12 +49,20 @@ rt::GameObject* AbstractResourceManager::GetPooled(
 
 void AbstractResourceManager::Preload(std::string_view strPath, E_PoolResourceTag ePoolTag,
                                       int nCount) {
-    rt::SpawnPool& pool = PoolFactory::GetPool(ePoolTag);
+    // All spawned before any goes back: a pool hands a given-back instance
+    // out again, so spawning and giving back in turn would make only one.
+    std::vector<rt::WeakRef<rt::GameObject>> instances;
+    instances.reserve(nCount > 0 ? static_cast<std::size_t>(nCount) : 0);
     for (int i = 0; i < nCount; ++i) {
-        rt::GameObject* instance =
-            GetPooled(strPath, ePoolTag, rt::Vector3{}, rt::Quaternion(0, 0, 0, 0), nullptr, {});
-        if (instance != nullptr) {
-            pool.Despawn(*instance, &pool.gameObject().transform());
+        if (rt::GameObject* instance = GetPooled(strPath, ePoolTag, rt::Vector3{},
+                                                 rt::Quaternion(0, 0, 0, 0), nullptr, {})) {
+            instances.emplace_back(instance);
+        }
+    }
+    rt::SpawnPool& pool = PoolFactory::GetPool(ePoolTag);
+    for (const auto& instance : instances) {
+        if (rt::GameObject* alive = instance.Get()) {
+            pool.Despawn(*alive, &pool.gameObject().transform());
         }
     }
 }

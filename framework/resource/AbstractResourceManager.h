@@ -106,7 +106,8 @@ public:
                               const rt::Quaternion& quaternion = rt::Quaternion(0, 0, 0, 0),
                               rt::Transform* trsParent = nullptr,
                               const SpawnAction& actionBefore = {});
-    // Spawns nCount instances and gives each straight back to the pool.
+    // Spawns nCount instances, then gives them all back to the pool, so the
+    // pool keeps nCount ready.
     void Preload(std::string_view strPath, E_PoolResourceTag ePoolTag, int nCount);
     // Gives the instance back to the tag's pool, placed at local (99999, 99999, 99999).
     void ReleasePooled(E_PoolResourceTag ePoolTag, rt::GameObject* trs);
