@@ -96,11 +96,11 @@ std::shared_ptr<AssetArchive::Impl> AssetArchive::Impl::Open(
         return nullptr;
     }
     const std::span<const std::uint8_t> whole(impl->file);
-    if (offset > whole.size()) {
-        error = "the file is shorter than the archive offset";
+    if (offset == kArchivePrefixSize && !VerifyPrefixedArchive(whole, error)) {
         return nullptr;
     }
-    if (offset == kArchivePrefixSize && !VerifyPrefixedArchive(whole, error)) {
+    if (offset > whole.size()) {
+        error = "the file is shorter than the archive offset";
         return nullptr;
     }
     const std::span<const std::uint8_t> data = whole.subspan(static_cast<std::size_t>(offset));
