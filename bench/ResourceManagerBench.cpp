@@ -51,6 +51,25 @@ double NsPerCall(int calls, Fn&& fn) {
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / calls;
 }
 
+struct Comparison {
+    double baselineNs = 1e300;      // best round
+    double measuredNs = 1e300;      // best round
+    std::uint64_t allocations = 0;  // of the measured side, worst round
+};
+
+// Alternates rounds of the baseline and the measured call, keeping each side's best.
+template <typename Baseline, typename Measured>
+Comparison Compare(int calls, Baseline&& baseline, Measured&& measured) {
+    Comparison result;
+    for (int round = 0; round < kRounds; ++round) {
+        result.baselineNs = std::min(result.baselineNs, NsPerCall(calls, baseline));
+        vesk::bench::AllocationScope scope;
+        result.measuredNs = std::min(result.measuredNs, NsPerCall(calls, measured));
+        result.allocations = std::max(result.allocations, scope.Count());
+    }
+    return result;
+}
+
 struct PlainRecord {
     int ref = 0;
     std::int64_t releaseTime = 0;
@@ -103,20 +122,13 @@ int main() {
         }
         g_sink = g_sink + due;
     };
-    double bestPlain = 1e300;
-    double bestCheck = 1e300;
-    std::uint64_t checkAllocations = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        bestPlain = std::min(bestPlain, NsPerCall(kChecks, plainCheck));
-        vesk::bench::AllocationScope scope;
-        bestCheck = std::min(bestCheck, NsPerCall(kChecks, [&] { manager.UpdateUnLoadOther(); }));
-        checkAllocations = std::max(checkAllocations, scope.Count());
-    }
+    const Comparison check =
+        Compare(kChecks, plainCheck, [&manager] { manager.UpdateUnLoadOther(); });
     std::printf(
         "release check, %d records: %.1f us per check (plain loop %.1f us, ratio %.2f), "
         "%.2f allocations per check\n",
-        kRecords, bestCheck / 1000.0, bestPlain / 1000.0, bestCheck / bestPlain,
-        static_cast<double>(checkAllocations) / kChecks);
+        kRecords, check.measuredNs / 1000.0, check.baselineNs / 1000.0,
+        check.measuredNs / check.baselineNs, static_cast<double>(check.allocations) / kChecks);
 
     // --- a warm synchronous load of a cached asset ---
     const std::string path = "ui/packageui/win.prefab";
@@ -153,19 +165,11 @@ int main() {
         manager.ReleaseResource(path);
         got.reset();
     };
-    double bestBaseline = 1e300;
-    double bestLoad = 1e300;
-    std::uint64_t loadAllocations = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        bestBaseline = std::min(bestBaseline, NsPerCall(kLoads, baselineLoad));
-        vesk::bench::AllocationScope scope;
-        bestLoad = std::min(bestLoad, NsPerCall(kLoads, warmLoad));
-        loadAllocations = std::max(loadAllocations, scope.Count());
-    }
+    const Comparison load = Compare(kLoads, baselineLoad, warmLoad);
     std::printf(
         "warm synchronous load among %zu records: %.1f ns per load (plain map %.1f ns, "
         "ratio %.2f), %.3f allocations per load\n",
-        baselineMap.size(), bestLoad, bestBaseline, bestLoad / bestBaseline,
-        static_cast<double>(loadAllocations) / kLoads);
-    return loadAllocations == 0 ? 0 : 1;
+        baselineMap.size(), load.measuredNs, load.baselineNs, load.measuredNs / load.baselineNs,
+        static_cast<double>(load.allocations) / kLoads);
+    return load.allocations == 0 ? 0 : 1;
 }

@@ -38,14 +38,6 @@ protected:
 
     ResourceManagerBasic& manager() { return ResourceManagerBasic::Instance(); }
     PreloadResManager& preload() { return PreloadResManager::Instance(); }
-    std::shared_ptr<ResourceInfo> Info(const std::string& path) {
-        const auto it = manager().DictResource().find(path);
-        return it == manager().DictResource().end() ? nullptr : it->second;
-    }
-    void LoadSync(const std::string& path,
-                  E_ResourcePersistType type = E_ResourcePersistType::AutoRelease) {
-        manager().LoadResource(path, nullptr, E_LoadPRI::Default, type, true, false);
-    }
     void Run(int frames) {
         for (int i = 0; i < frames; ++i) {
             Frames(1);

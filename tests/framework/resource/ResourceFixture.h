@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/platform/GlobalTools.h"
+#include "framework/resource/ResourceManagerBasic.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
 #include "runtime/assets/AssetArchiveWriter.h"
@@ -71,6 +72,26 @@ protected:
     }
 
     void Frames(int n) { Step(std::chrono::microseconds(16'667), n); }
+
+    // The manager's record of the path, or none.
+    static std::shared_ptr<ResourceInfo> Info(const std::string& path) {
+        const auto& records = ResourceManagerBasic::Instance().DictResource();
+        const auto it = records.find(path);
+        return it == records.end() ? nullptr : it->second;
+    }
+    static void LoadSync(const std::string& path,
+                         E_ResourcePersistType type = E_ResourcePersistType::AutoRelease) {
+        ResourceManagerBasic::Instance().LoadResource(path, nullptr, E_LoadPRI::Default, type, true,
+                                                      false);
+    }
+    // Runs frames (the engine's asset and routine passes), each followed by
+    // the manager's update, as the application controller does.
+    void Run(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Frames(1);
+            ResourceManagerBasic::Instance().Update(0.016f);
+        }
+    }
 };
 
 }  // namespace Engine::Framework::test

@@ -43,27 +43,11 @@ protected:
             into.push_back({path, obj});
         };
     }
-    std::shared_ptr<ResourceInfo> Info(const std::string& path) {
-        const auto it = manager().DictResource().find(path);
-        return it == manager().DictResource().end() ? nullptr : it->second;
-    }
-    // Runs the frame loop (the engine's asset and routine passes) with the
-    // manager's update after each frame, as the application controller does.
-    void Run(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            Frames(1);
-            manager().Update(0.016f);
-        }
-    }
     // Moves the clock and runs one release check through Update.
     void CheckAfter(milliseconds later) {
         clock().Advance(later);
         manager().Update(ResourceManagerBasic::UpdatInterval);  // fills the interval
         manager().Update(0.0f);                                 // runs the check
-    }
-    void LoadSync(const std::string& path,
-                  E_ResourcePersistType type = E_ResourcePersistType::AutoRelease) {
-        manager().LoadResource(path, nullptr, E_LoadPRI::Default, type, true, false);
     }
 };
 
