@@ -109,6 +109,13 @@ TEST_F(LoaderManagerTest, DependenciesOpenWithTheAssetAndCloseWithIt) {
     EXPECT_FALSE(IsOpen("packagefont"));
 }
 
+TEST_F(LoaderManagerTest, RepeatedAndSelfDependenciesAreDropped) {
+    WriteManifest({{"packageui", {"packagecommon", "packageui", "packagecommon", "packagefont"}},
+                   {"packagecommon", {"packagefont", "packageui"}}});
+    EXPECT_EQ(loader().GetDepPackageNamesManifest("", "packageui"),
+              (std::vector<std::string>{"packageui", "packagecommon", "packagefont"}));
+}
+
 TEST_F(LoaderManagerTest, WithoutManifestOnlyTheOwnArchiveIsOpened) {
     WriteArchive("packageui", {{"ui/packageui/a.prefab", Template("A")}});
     std::vector<Delivery> got;

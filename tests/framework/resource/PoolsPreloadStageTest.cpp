@@ -201,6 +201,18 @@ TEST_F(PoolsPreloadStageTest, AFailedItemCountsButHoldsNoReference) {
     EXPECT_EQ(Info(kLate)->Ref(), 1);
 }
 
+TEST_F(PoolsPreloadStageTest, ASetClearedWhileLoadingStillCompletes) {
+    int completed = 0;
+    preload().OnComplete = [&] { ++completed; };
+    preload().AddLoadItem(kFx, E_ResourcePersistType::AutoRelease, 0, E_PoolResourceTag::None);
+    preload().AddLoadItem(kB, E_ResourcePersistType::AutoRelease, 0, E_PoolResourceTag::None);
+    preload().Preload(E_PreloadResType::Login);
+    manager().ClearResource();
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(preload().PreloadResState(), E_PreloadResState::None);
+    EXPECT_TRUE(preload().AllLoaded().empty());
+}
+
 TEST_F(PoolsPreloadStageTest, PreloadedItemsSpawnTheirInstances) {
     preload().AddLoadItem(kFx, static_cast<int>(E_ResourcePersistType::AutoRelease), 2,
                           static_cast<int>(E_PoolResourceTag::Effect));
