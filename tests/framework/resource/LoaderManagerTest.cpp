@@ -433,6 +433,25 @@ TEST_F(LoaderManagerTest, MainSceneLoadReportsArchivesThenTheSceneEndingWithOne)
     EXPECT_NE(engine().world().Find("Board"), nullptr);
 }
 
+TEST_F(LoaderManagerTest, AnAdditiveSceneComesOnTopAndGoesWithItsArchives) {
+    WriteManifest({{"Popup", {"packagea"}}});
+    WriteArchive("packagea", {{"x/packagea/a.txt", "a"}});
+    WriteArchive("Popup", {{"scenes/Popup.scene", R"({"roots":[{"name":"PopupRoot"}]})"}});
+    rt::GameObject::Create("MainRoot");
+    loader().LoadScene("scenes/Popup.scene", TResourceBundleType::SceneAdditive, nullptr, true);
+    Frames(6 * test::kCompletionFrames);
+    EXPECT_NE(engine().world().Find("PopupRoot"), nullptr);
+    EXPECT_NE(engine().world().Find("MainRoot"), nullptr);
+    EXPECT_FALSE(loader().SwitchingLevel);
+    ASSERT_EQ(RefOf("packagea"), 1);
+    loader().UnloadUIScene("scenes/Popup.scene");
+    EXPECT_EQ(loader().SecondSceneTask(), nullptr);
+    EXPECT_EQ(RefOf("packagea"), 0);
+    Frames(3 * test::kCompletionFrames);
+    EXPECT_EQ(engine().world().Find("PopupRoot"), nullptr);
+    EXPECT_NE(engine().world().Find("MainRoot"), nullptr);
+}
+
 TEST_F(LoaderManagerTest, SceneWithoutNameCallsBack) {
     std::vector<Delivery> got;
     loader().LoadScene("scenes/readme.txt", TResourceBundleType::Scene, Record(got), true);
