@@ -1,8 +1,9 @@
 // The resource manager's two hot paths against plain baselines in the same
 // run:
 // - the release check (UpdateUnLoadOther) over 10,000 records, half of them
-//   referenced, none due, against a plain loop making the same decision over
-//   10,000 structs in a vector: microseconds per check and allocations;
+//   referenced, none due, against plain loops making the same decision over
+//   10,000 structs in a vector and over a map of shared records like the
+//   manager's: microseconds per check and allocations;
 // - a warm synchronous load of a cached asset (request, callback with the
 //   handle, release) against a plain map of the same 10,001 paths in which a
 //   request finds its entry, counts up and calls the same kind of callback
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,13 +124,35 @@ int main() {
         }
         g_sink = g_sink + due;
     };
+    // The same decision over a map of shared records like the manager's: the
+    // share of the container in the cost.
+    std::map<std::string, std::shared_ptr<PlainRecord>, std::less<>> plainMap;
+    for (const auto& [key, record] : manager.DictResource()) {
+        plainMap.emplace(key, std::make_shared<PlainRecord>(PlainRecord{record->Ref(), 0}));
+    }
+    const auto plainMapCheck = [&plainMap] {
+        const std::int64_t now = Engine::Framework::TimeTools::TickCount();
+        std::int64_t due = 0;
+        for (auto& [key, r] : plainMap) {
+            if (r->ref > 0 || r->releaseTime == 0) {
+                r->releaseTime = now + 600'000;
+            } else if (now >= r->releaseTime) {
+                ++due;
+            }
+        }
+        g_sink = g_sink + due;
+    };
     const Comparison check =
         Compare(kChecks, plainCheck, [&manager] { manager.UpdateUnLoadOther(); });
+    const Comparison mapCheck =
+        Compare(kChecks, plainMapCheck, [&manager] { manager.UpdateUnLoadOther(); });
     std::printf(
-        "release check, %d records: %.1f us per check (plain loop %.1f us, ratio %.2f), "
-        "%.2f allocations per check\n",
+        "release check, %d records: %.1f us per check (plain vector %.1f us, ratio %.2f; "
+        "plain map of shared records %.1f us, ratio %.2f), %.2f allocations per check\n",
         kRecords, check.measuredNs / 1000.0, check.baselineNs / 1000.0,
-        check.measuredNs / check.baselineNs, static_cast<double>(check.allocations) / kChecks);
+        check.measuredNs / check.baselineNs, mapCheck.baselineNs / 1000.0,
+        mapCheck.measuredNs / mapCheck.baselineNs,
+        static_cast<double>(std::max(check.allocations, mapCheck.allocations)) / kChecks);
 
     // --- a warm synchronous load of a cached asset ---
     const std::string path = "ui/packageui/win.prefab";
