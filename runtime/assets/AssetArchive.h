@@ -107,6 +107,10 @@ private:
     friend class ArchiveOpenOperationImpl;
     friend class AssetReadOperationImpl;
     friend class SceneLoadOperation;
+    // The opened archive registered under its name; none (logged) when the
+    // open failed or an archive of that name is already open.
+    static AssetArchivePtr Publish(std::shared_ptr<Impl> impl, const std::string& path,
+                                   const std::string& error);
     // Enters a freshly read asset into the cache; the cached one when another
     // read got there first.
     AssetPtr Remember(const std::string& assetName, AssetPtr asset);
