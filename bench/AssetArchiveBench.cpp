@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "bench/CountingAllocator.h"
 #include "bench/FileBenchSupport.h"
 #include "runtime/Engine.h"
