@@ -225,18 +225,7 @@ protected:
                                           [this](float p) { SetProgress(p); });
     }
     bool Finish() override {
-        if (m_impl == nullptr) {
-            LogError("Failed to open the asset archive " + m_path + ": " + m_error);
-            return true;
-        }
-        auto archive = std::make_shared<AssetArchive>(std::move(m_impl));
-        if (!Engine::Get().assets().RegisterArchive(archive)) {
-            LogError("The asset archive " + m_path + " cannot be opened: another archive named " +
-                     archive->name() + " is already open");
-            archive->m_impl->Close();
-            return true;
-        }
-        m_archive = std::move(archive);
+        m_archive = AssetArchive::Publish(std::move(m_impl), m_path, m_error);
         return true;
     }
 
@@ -296,9 +285,8 @@ AssetArchive::~AssetArchive() {
     }
 }
 
-AssetArchivePtr AssetArchive::LoadFromFile(const std::string& path, std::uint64_t offset) {
-    std::string error;
-    auto impl = Impl::Open(path, offset, error, {});
+AssetArchivePtr AssetArchive::Publish(std::shared_ptr<Impl> impl, const std::string& path,
+                                      const std::string& error) {
     if (impl == nullptr) {
         LogError("Failed to open the asset archive " + path + ": " + error);
         return nullptr;
@@ -312,6 +300,12 @@ AssetArchivePtr AssetArchive::LoadFromFile(const std::string& path, std::uint64_
         return nullptr;
     }
     return archive;
+}
+
+AssetArchivePtr AssetArchive::LoadFromFile(const std::string& path, std::uint64_t offset) {
+    std::string error;
+    auto impl = Impl::Open(path, offset, error, {});
+    return Publish(std::move(impl), path, error);
 }
 
 std::shared_ptr<ArchiveOpenOperation> AssetArchive::LoadFromFileAsync(const std::string& path,

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/assets/ArchivePrefix.h"
 #include "runtime/assets/Asset.h"
 #include "runtime/assets/AsyncOperation.h"
 
@@ -65,8 +66,8 @@ private:
 
 class AssetArchive : public std::enable_shared_from_this<AssetArchive> {
 public:
-    // Where the archive data begin in a shipped archive file.
-    static constexpr std::uint64_t kStandardOffset = 17;
+    // Where the archive data begin in a shipped archive file: behind the prefix.
+    static constexpr std::uint64_t kStandardOffset = kArchivePrefixSize;
 
     // Opens at once; none (with a console error) on any fault.
     static AssetArchivePtr LoadFromFile(const std::string& path, std::uint64_t offset);
@@ -107,6 +108,10 @@ private:
     friend class ArchiveOpenOperationImpl;
     friend class AssetReadOperationImpl;
     friend class SceneLoadOperation;
+    // The opened archive registered under its name; none (logged) when the
+    // open failed or an archive of that name is already open.
+    static AssetArchivePtr Publish(std::shared_ptr<Impl> impl, const std::string& path,
+                                   const std::string& error);
     // Enters a freshly read asset into the cache; the cached one when another
     // read got there first.
     AssetPtr Remember(const std::string& assetName, AssetPtr asset);

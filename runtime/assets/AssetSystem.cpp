@@ -63,9 +63,13 @@ void AssetSystem::IoLoop() {
         } catch (...) {
             Engine::Get().console().LogError("Asset I/O failed");
         }
+        // The pending list keeps the operation alive until the flag is seen, so
+        // the last reference (and with it any archive it holds) never goes here.
+        AsyncOperation* ended = operation.get();
+        operation.reset();
         {
             std::lock_guard lock(m_mutex);
-            operation->m_workEnded.store(true, std::memory_order_release);
+            ended->m_workEnded.store(true, std::memory_order_release);
         }
         m_workEnded.notify_all();
     }

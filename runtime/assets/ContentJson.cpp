@@ -51,4 +51,10 @@ std::optional<nlohmann::json> ParseContentJson(std::string_view text, std::strin
     return value;
 }
 
+std::optional<nlohmann::json> ParseContentJson(std::span<const std::uint8_t> bytes,
+                                               std::string& error) {
+    return ParseContentJson(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
 }  // namespace rt

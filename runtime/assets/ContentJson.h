@@ -6,7 +6,9 @@
 // Thread rule: any thread; no state.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,5 +20,8 @@ inline constexpr int kMaxContentJsonDepth = 96;
 
 // The parsed value, or none with `error` set (syntax, depth). Never throws.
 std::optional<nlohmann::json> ParseContentJson(std::string_view text, std::string& error);
+// The same for an entry's bytes (UTF-8 text).
+std::optional<nlohmann::json> ParseContentJson(std::span<const std::uint8_t> bytes,
+                                               std::string& error);
 
 }  // namespace rt

@@ -15,8 +15,7 @@ DependencyManifest::DependencyManifest(Graph graph)
 
 std::shared_ptr<DependencyManifest> DependencyManifest::Parse(std::span<const std::uint8_t> bytes,
                                                               std::string& error) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const auto json = ParseContentJson(text, error);
+    const auto json = ParseContentJson(bytes, error);
     if (!json) {
         return nullptr;
     }

@@ -22,8 +22,7 @@ SceneAsset::SceneAsset(std::string name, std::vector<TemplateNode> roots)
 
 std::shared_ptr<SceneAsset> SceneAsset::Parse(std::string name, std::span<const std::uint8_t> bytes,
                                               std::string& error) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const auto json = ParseContentJson(text, error);
+    const auto json = ParseContentJson(bytes, error);
     if (!json) {
         return nullptr;
     }

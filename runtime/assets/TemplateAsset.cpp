@@ -207,8 +207,7 @@ GameObject& BuildTemplateNode(const TemplateNode& node, Transform* parent) {
 std::shared_ptr<TemplateAsset> TemplateAsset::Parse(std::string name,
                                                     std::span<const std::uint8_t> bytes,
                                                     std::string& error) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const auto json = ParseContentJson(text, error);
+    const auto json = ParseContentJson(bytes, error);
     if (!json) {
         return nullptr;
     }

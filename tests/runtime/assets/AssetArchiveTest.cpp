@@ -95,6 +95,38 @@ TEST_F(AssetArchiveTest, ManifestAnswersDependenciesOfTheBuild) {
     EXPECT_TRUE(manifest->GetAllDependencies("package_c").empty());
 }
 
+TEST_F(AssetArchiveTest, DamagedManifestsGiveNoneAndALogLine) {
+    const std::string manifest = (out() / "assetbundle.bundle").string();
+    auto bytes = ReadBytes(manifest);
+    bytes[bytes.size() / 2] ^= 0x40;
+    fs::create_directories(m_root.path() / "flipped");
+    WriteBytes(m_root.path() / "flipped" / "assetbundle.bundle", bytes);
+    EXPECT_EQ(
+        AssetArchive::LoadFromFile((m_root.path() / "flipped" / "assetbundle.bundle").string(), 17),
+        nullptr);
+    EXPECT_TRUE(m_console.Contains("CRC-32"));
+
+    const std::vector<std::pair<std::string, std::string>> contents = {
+        {"{", "not valid JSON"},
+        {R"({"format": 1, "archives": {"../../etc": []}})", "unsafe archive name"},
+        {R"({"format": 1, "archives": {"a": ["b\\c"]}})", "unsafe dependency name"},
+    };
+    int n = 0;
+    for (const auto& [content, reason] : contents) {
+        SCOPED_TRACE(content);
+        const fs::path dir = m_root.path() / ("m" + std::to_string(++n));
+        fs::create_directories(dir);
+        MakeZipWithPython(dir / "m.zip", {{std::string(rt::kManifestAssetName), content}});
+        PrefixZipWithPython(dir / "m.zip", dir / "assetbundle.bundle");
+        const auto archive = AssetArchive::LoadFromFile((dir / "assetbundle.bundle").string(), 17);
+        ASSERT_NE(archive, nullptr);
+        m_console.Clear();
+        EXPECT_EQ(archive->LoadAsset(rt::kManifestAssetName), nullptr);
+        EXPECT_TRUE(m_console.Contains(reason));
+        archive->Unload(true);
+    }
+}
+
 TEST_F(AssetArchiveTest, RawArchiveOpensAtOffsetZero) {
     const fs::path zip = m_root.path() / "raw.bundle";
     MakeZipWithPython(zip, {{"Assets/R/package_raw/r.txt", "raw text"}});
@@ -118,7 +150,8 @@ TEST_F(AssetArchiveTest, DamagedArchivesGiveNoneAndALogLine) {
     const std::vector<Case> cases = {
         {"empty file", [](auto& b) { b.clear(); }, "shorter than the archive prefix"},
         {"cut inside the prefix", [](auto& b) { b.resize(10); }, "shorter than the archive prefix"},
-        {"cut inside the payload", [](auto& b) { b.erase(b.end() - 30, b.end()); }, "payload length"},
+        {"cut inside the payload", [](auto& b) { b.erase(b.end() - 30, b.end()); },
+         "payload length"},
         {"one byte appended", [](auto& b) { b.push_back(0); }, "payload length"},
         {"payload byte flipped", [](auto& b) { b[40] ^= 0x20; }, "CRC-32"},
         {"CRC byte flipped", [](auto& b) { b[14] ^= 0x01; }, "CRC-32"},
