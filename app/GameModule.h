@@ -70,13 +70,13 @@ std::function<bool()> MakeShippedFallBack(std::function<void()> clearInstalledPa
 class GameModule : public Engine::Framework::IModule {
 public:
     // Folder of the supplementary library chunks (resource path prefix).
-    static constexpr const char* kMetadataFolder = "code/lib/";
+    static constexpr const char* kMetadataFolder = "Assets/Code/package_code/lib/";
     // The list of library chunks, a CheckListInfo JSON object, inside the folder.
     static constexpr const char* kMetadataListName = "liblist.json";
     // A list entry containing this text is ignored.
     static constexpr const char* kExcludeMarker = "#";
     // Resource path of the game-code module.
-    static constexpr const char* kCodeModulePath = "code/game.lua";
+    static constexpr const char* kCodeModulePath = "Assets/Code/package_code/game.lua";
     // Full type name of the entry module, looked up in the table the code returns.
     static constexpr const char* kEntryTypeName = "Game.GameEntry";
     // Suffix of the detached signature beside every signed chunk.

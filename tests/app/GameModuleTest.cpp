@@ -37,7 +37,9 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-const fs::path kSampleShipped = VESK_BINARY_DIR "/shipped";
+// The signed sample code as loose files, as the build stages it before packing
+// it into its asset archive.
+const fs::path kSampleShipped = VESK_BINARY_DIR "/staged-assets";
 
 // Resources as the resource manager resolves them: the patch folder first,
 // the shipped folder otherwise. Paths listed in notText load as some other
@@ -149,7 +151,7 @@ protected:
 };
 
 TEST_F(GameModuleTest, TheSignedSampleGameStartsAndTheControllerRunsIt) {
-    ASSERT_TRUE(fs::exists(kSampleShipped / "code/game.lua.sig"))
+    ASSERT_TRUE(fs::exists(kSampleShipped / "Assets/Code/package_code/game.lua.sig"))
         << "the build signs the sample code";
     StartThroughController();
     ScriptModule* entry = RunningScript();
@@ -167,15 +169,15 @@ TEST_F(GameModuleTest, TheSignedSampleGameStartsAndTheControllerRunsIt) {
     EXPECT_EQ(m_console.Count(rt::LogType::Error), 0u) << ErrorLines();
 
     // Every resource taken is given back; the list and the code are unloaded too.
-    const std::string list = "code/lib/liblist.json";
+    const std::string list = "Assets/Code/package_code/lib/liblist.json";
     for (const std::string& call :
          {"load " + list, "release " + list, "unload " + list,
-          std::string("load code/lib/samplelib.lua"), std::string("release code/lib/samplelib.lua"),
-          std::string("load code/game.lua"), std::string("release code/game.lua"),
-          std::string("unload code/game.lua")}) {
+          std::string("load Assets/Code/package_code/lib/samplelib.lua"), std::string("release Assets/Code/package_code/lib/samplelib.lua"),
+          std::string("load Assets/Code/package_code/game.lua"), std::string("release Assets/Code/package_code/game.lua"),
+          std::string("unload Assets/Code/package_code/game.lua")}) {
         EXPECT_TRUE(m_resources->Called(call)) << call;
     }
-    EXPECT_FALSE(m_resources->Called("load code/lib/#devtools.lua"))
+    EXPECT_FALSE(m_resources->Called("load Assets/Code/package_code/lib/#devtools.lua"))
         << "the excluded entry is not loaded";
 }
 
@@ -192,7 +194,7 @@ TEST_F(GameModuleTest, WithoutAQuitHookTheSampleQuitsTheMainLoop) {
 }
 
 TEST_F(GameModuleTest, ThePatchWindowStaysOpenUntilTheGameCallsBack) {
-    Patch("code/game.lua", R"(
+    Patch("Assets/Code/package_code/game.lua", R"(
         local E = {}
         E.__index = E
         function E.new() return setmetatable({ frames = 0 }, E) end
@@ -228,15 +230,15 @@ std::vector<RefusedCase> RefusedCases() {
     return {
         // The shipped signature lies beneath the unsigned patch file and does not match it.
         {"unsigned over shipped code", module, RefusedCase::Unsigned,
-         "the signature of code/game.lua does not verify"},
+         "the signature of Assets/Code/package_code/game.lua does not verify"},
         {"signed with another key", module, RefusedCase::OtherKey,
-         "the signature of code/game.lua does not verify"},
+         "the signature of Assets/Code/package_code/game.lua does not verify"},
         {"changed after signing", module, RefusedCase::Tampered,
-         "the signature of code/game.lua does not verify"},
+         "the signature of Assets/Code/package_code/game.lua does not verify"},
         {"not a text asset", module, RefusedCase::NotText,
-         "code/game.lua is missing or not a text asset"},
+         "Assets/Code/package_code/game.lua is missing or not a text asset"},
         {"a syntax error", "return {", RefusedCase::Good,
-         "code/game.lua failed to load: code/game.lua:1:"},
+         "Assets/Code/package_code/game.lua failed to load: Assets/Code/package_code/game.lua:1:"},
         {"a binary chunk", vesk::test::CompileToBinaryChunk(module), RefusedCase::Good,
          "binary chunk"},
         {"a forbidden function at load", "io.open('/etc/passwd')\n" + module, RefusedCase::Good,
@@ -248,7 +250,7 @@ std::vector<RefusedCase> RefusedCases() {
          "local function build() error('constructor broke') end\n"
          "return { Game = { GameEntry = { new = function() build() end } } }",
          RefusedCase::Good,
-         "Game.GameEntry could not be created: code/game.lua:1: constructor broke"},
+         "Game.GameEntry could not be created: Assets/Code/package_code/game.lua:1: constructor broke"},
         {"not a module",
          "return { Game = { GameEntry = { new = function() return { Init = function() end } end } "
          "} }",
@@ -274,21 +276,21 @@ TEST_F(GameModuleTest, RefusedCodeIsLoggedAndTheShippedCodeStarts) {
         fs::create_directories(m_patch);
         switch (c.signing) {
             case RefusedCase::Good:
-                Patch("code/game.lua", c.code);
+                Patch("Assets/Code/package_code/game.lua", c.code);
                 break;
             case RefusedCase::Unsigned:
-                Patch("code/game.lua", c.code, kUnsigned);
+                Patch("Assets/Code/package_code/game.lua", c.code, kUnsigned);
                 break;
             case RefusedCase::OtherKey:
-                Patch("code/game.lua", c.code, otherKey);
+                Patch("Assets/Code/package_code/game.lua", c.code, otherKey);
                 break;
             case RefusedCase::Tampered:
-                Patch("code/game.lua", c.code);
-                WriteFile(m_patch / "code/game.lua", c.code + "\nhost.quit()");
+                Patch("Assets/Code/package_code/game.lua", c.code);
+                WriteFile(m_patch / "Assets/Code/package_code/game.lua", c.code + "\nhost.quit()");
                 break;
             case RefusedCase::NotText:
-                Patch("code/game.lua", c.code);
-                m_resources->notTextInPatch = {"code/game.lua"};
+                Patch("Assets/Code/package_code/game.lua", c.code);
+                m_resources->notTextInPatch = {"Assets/Code/package_code/game.lua"};
                 break;
             case RefusedCase::Missing:
                 break;
@@ -320,12 +322,12 @@ TEST_F(GameModuleTest, RefusedCodeIsLoggedAndTheShippedCodeStarts) {
 }
 
 TEST_F(GameModuleTest, ATracebackOfTheFailingConstructorIsLogged) {
-    Patch("code/game.lua",
+    Patch("Assets/Code/package_code/game.lua",
           "local function deep() error('no board') end\nlocal function build() deep() end\n"
           "return { Game = { GameEntry = { new = function() build() end } } }");
     StartThroughController();
     const std::string errors = ErrorLines();
-    EXPECT_NE(errors.find("code/game.lua:1: no board"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Assets/Code/package_code/game.lua:1: no board"), std::string::npos) << errors;
     EXPECT_NE(errors.find("stack traceback:"), std::string::npos) << errors;
     EXPECT_NE(errors.find("'deep'"), std::string::npos) << errors;
     EXPECT_NE(errors.find("'build'"), std::string::npos) << errors;
@@ -341,22 +343,22 @@ TEST_F(GameModuleTest, WhenTheFallBackFailsTheHostIsToldAndNothingStarts) {
     };
     const Case cases[] = {
         {"the fall-back itself fails", false, false,
-         "fail: the game code cannot start (the signature of code/game.lua does not verify) and "
+         "fail: the game code cannot start (the signature of Assets/Code/package_code/game.lua does not verify) and "
          "the fall-back to "
          "the shipped code failed"},
         {"the shipped code is refused too", true, true,
-         "fail: the shipped game code cannot start either (code/game.lua is missing or not a text "
+         "fail: the shipped game code cannot start either (Assets/Code/package_code/game.lua is missing or not a text "
          "asset)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::create_directories(m_patch);
-        Patch("code/game.lua", "return {}", vesk::test::MakeOtherKeyPem());
+        Patch("Assets/Code/package_code/game.lua", "return {}", vesk::test::MakeOtherKeyPem());
         m_events.clear();
         m_hooks.fallBackToShipped = [&] {
             m_events.push_back("fallBack");
             if (c.shippedCodeBroken) {
-                m_resources->notText = {"code/game.lua"};
+                m_resources->notText = {"Assets/Code/package_code/game.lua"};
             }
             return c.fallBackWorks;
         };
@@ -374,18 +376,18 @@ TEST_F(GameModuleTest, WhenTheFallBackFailsTheHostIsToldAndNothingStarts) {
 }
 
 TEST_F(GameModuleTest, LibrariesLoadOnlyWhenListedInsideTheFolderSignedAndValid) {
-    Patch("code/lib/liblist.json",
+    Patch("Assets/Code/package_code/lib/liblist.json",
           R"({"checkList": ["good.lua", "unsigned.lua", "wrong.lua", "#excluded.lua",
         "../escape.lua", "/abs.lua", "bad-syntax.lua", "missing.lua", 7, "deep/nested.lua"]})",
           kUnsigned);
-    Patch("code/lib/good.lua", "return { Answer = 42 }");
-    Patch("code/lib/deep/nested.lua", "return 'nested'");
-    Patch("code/lib/unsigned.lua", "return {}", kUnsigned);
-    Patch("code/lib/wrong.lua", "return {}", vesk::test::MakeOtherKeyPem());
-    Patch("code/lib/#excluded.lua", "return {}");
-    Patch("code/escape.lua", "return {}");
-    Patch("code/lib/bad-syntax.lua", "return {");
-    Patch("code/game.lua", R"(
+    Patch("Assets/Code/package_code/lib/good.lua", "return { Answer = 42 }");
+    Patch("Assets/Code/package_code/lib/deep/nested.lua", "return 'nested'");
+    Patch("Assets/Code/package_code/lib/unsigned.lua", "return {}", kUnsigned);
+    Patch("Assets/Code/package_code/lib/wrong.lua", "return {}", vesk::test::MakeOtherKeyPem());
+    Patch("Assets/Code/package_code/lib/#excluded.lua", "return {}");
+    Patch("Assets/Code/package_code/escape.lua", "return {}");
+    Patch("Assets/Code/package_code/lib/bad-syntax.lua", "return {");
+    Patch("Assets/Code/package_code/game.lua", R"(
         assert(require("good").Answer == 42)
         assert(require("deep/nested") == "nested")
         for _, name in ipairs({"unsigned", "wrong", "#excluded", "../escape", "bad-syntax", "missing"}) do
@@ -398,52 +400,52 @@ TEST_F(GameModuleTest, LibrariesLoadOnlyWhenListedInsideTheFolderSignedAndValid)
     EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "fallBack"), 0);
     const std::string errors = ErrorLines();
     for (const char* line : {
-             "GameModule: library code/lib/unsigned.lua skipped: code/lib/unsigned.lua is not "
+             "GameModule: library Assets/Code/package_code/lib/unsigned.lua skipped: Assets/Code/package_code/lib/unsigned.lua is not "
              "signed",
-             "GameModule: library code/lib/wrong.lua skipped: the signature of code/lib/wrong.lua "
+             "GameModule: library Assets/Code/package_code/lib/wrong.lua skipped: the signature of Assets/Code/package_code/lib/wrong.lua "
              "does not verify",
-             "GameModule: library entry \"../escape.lua\" skipped: not a name inside code/lib/",
+             "GameModule: library entry \"../escape.lua\" skipped: not a name inside Assets/Code/package_code/lib/",
              "GameModule: library entry \"/abs.lua\" skipped",
-             "GameModule: library code/lib/bad-syntax.lua rejected: bad-syntax:1:",
-             "GameModule: library code/lib/missing.lua skipped: code/lib/missing.lua is missing",
+             "GameModule: library Assets/Code/package_code/lib/bad-syntax.lua rejected: bad-syntax:1:",
+             "GameModule: library Assets/Code/package_code/lib/missing.lua skipped: Assets/Code/package_code/lib/missing.lua is missing",
          }) {
         EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
     }
-    EXPECT_FALSE(m_resources->Called("load code/lib/#excluded.lua"));
-    EXPECT_FALSE(m_resources->Called("load code/escape.lua"));
+    EXPECT_FALSE(m_resources->Called("load Assets/Code/package_code/lib/#excluded.lua"));
+    EXPECT_FALSE(m_resources->Called("load Assets/Code/package_code/escape.lua"));
     for (const char* name :
          {"good.lua", "unsigned.lua", "wrong.lua", "bad-syntax.lua", "missing.lua"}) {
-        EXPECT_TRUE(m_resources->Called(std::string("release code/lib/") + name)) << name;
+        EXPECT_TRUE(m_resources->Called(std::string("release Assets/Code/package_code/lib/") + name)) << name;
     }
 }
 
 TEST_F(GameModuleTest, CodeWithoutAnySignatureIsRefused) {
     m_resources = std::make_shared<FolderResources>(m_patch, m_root.path() / "nothing-shipped");
-    Patch("code/game.lua",
+    Patch("Assets/Code/package_code/game.lua",
           "return { Game = { GameEntry = { new = function() return { Init = print, Update = print "
           "} end } } }",
           kUnsigned);
     m_hooks.fallBackToShipped = [] { return true; };
     GameModule module(m_resources, m_hooks);
     module.Init({});
-    EXPECT_NE(ErrorLines().find("code/game.lua is not signed (no code/game.lua.sig)"),
+    EXPECT_NE(ErrorLines().find("Assets/Code/package_code/game.lua is not signed (no Assets/Code/package_code/game.lua.sig)"),
               std::string::npos)
         << ErrorLines();
     ASSERT_FALSE(m_events.empty());
     EXPECT_EQ(m_events.back(),
-              "fail: the shipped game code cannot start either (code/game.lua is not signed (no "
-              "code/game.lua.sig))");
+              "fail: the shipped game code cannot start either (Assets/Code/package_code/game.lua is not signed (no "
+              "Assets/Code/package_code/game.lua.sig))");
 }
 
 TEST_F(GameModuleTest, NoMetadataListMeansNoLibraries) {
     m_resources = std::make_shared<FolderResources>(m_patch, m_root.path() / "nothing-shipped");
-    Patch("code/game.lua", R"(
+    Patch("Assets/Code/package_code/game.lua", R"(
         assert(not pcall(require, "samplelib"))
         return { Game = { GameEntry = { new = function() return { Init = function() end, Update = function() end } end } } })");
     StartThroughController();
     EXPECT_NE(RunningScript(), nullptr) << ErrorLines();
-    EXPECT_TRUE(m_resources->Called("release code/lib/liblist.json"));
-    EXPECT_TRUE(m_resources->Called("unload code/lib/liblist.json"));
+    EXPECT_TRUE(m_resources->Called("release Assets/Code/package_code/lib/liblist.json"));
+    EXPECT_TRUE(m_resources->Called("unload Assets/Code/package_code/lib/liblist.json"));
 }
 
 TEST_F(GameModuleTest, TheDebugConsoleStartsOnlyWithItsSwitch) {
