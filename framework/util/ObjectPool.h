@@ -22,7 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/platform/TimeTools.h"
+#include "runtime/Clock.h"
+#include "runtime/Engine.h"
 
 namespace Engine::Framework {
 
@@ -64,7 +65,7 @@ public:
         std::unique_ptr<T> record = std::move(mStack.back());
         mStack.pop_back();
         if (isAutoClear && storeDT != -1) {
-            const std::int64_t now = TimeTools::TickCount();
+            const std::int64_t now = rt::Engine::Get().clock().TickCountMs();
             if (now - storeDT > autoClearMin) {
                 storeDT = now;
                 Clear();
@@ -94,7 +95,7 @@ public:
         }
         mStack.push_back(std::move(t));
         ++countRelease;
-        storeDT = TimeTools::TickCount();
+        storeDT = rt::Engine::Get().clock().TickCountMs();
     }
 
     void Clear() {

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         GlobalTools::bIsOpenDebugLog = true;
-        LogUtils::Init();
+        LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
         m_console.Clear();
     }
     std::string PathOf(const std::string& name) const { return (m_root.path() / name).string(); }

@@ -76,7 +76,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         GlobalTools::bIsOpenDebugLog = true;
-        LogUtils::Init();
+        LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
         clock().SetUtcMillis(*UtcDateTime::Parse("2024-03-09T23:30:00"));
         rt::Reachability::Force(rt::NetworkReachability::ReachableViaLocalAreaNetwork);
         WriteTable(m_shipped);

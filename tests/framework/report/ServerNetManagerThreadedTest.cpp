@@ -54,7 +54,7 @@ protected:
         rt::Reachability::Force(rt::NetworkReachability::ReachableViaLocalAreaNetwork);
         GlobalTools::bIsOpenDebugLog = true;
         GlobalTools::bIsDebugMode = true;
-        Engine::Framework::LogUtils::Init();
+        Engine::Framework::LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
         m_server.server().Post(R"(/api/v1/(.*))", [this](const httplib::Request& req,
                                                          httplib::Response& res) {
             Received got{req.matches[1].str(), req.body, nlohmann::json()};

@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         GlobalTools::bIsOpenDebugLog = true;
-        LogUtils::Init();
+        LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
         m_console.Clear();
     }
 };
