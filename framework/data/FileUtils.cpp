@@ -12,10 +12,9 @@
 #include <system_error>
 
 #include "framework/data/PathTools.h"
-#include "framework/data/UniqueFd.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/FileIo.h"
 #include "runtime/WebRequest.h"
-#include "runtime/WriteAll.h"
 
 namespace Engine::Framework {
 namespace fs = std::filesystem;
@@ -287,61 +286,27 @@ void FileUtils::WebRequestText(const std::string& filePath,
 
 bool FileUtils::WriteFileAtomically(const std::string& filePath,
                                     std::span<const std::uint8_t> bytes) {
-    const fs::path target(filePath);
-    fs::path folder = target.parent_path();
-    std::error_code ec;
-    if (!folder.empty()) {
-        fs::create_directories(folder, ec);
-        if (ec) {
-            LogPathError(filePath, ec.message());
-            return false;
-        }
-    } else {
-        folder = ".";
+    rt::Status written = rt::CreateFolders(std::filesystem::path(filePath).parent_path());
+    if (written.ok()) {
+        written = rt::ReplaceFileAtomically(filePath, bytes);
     }
-    // A hidden name beside the target; mkstemp fills in the X's.
-    std::string name(1, '.');
-    name.append(target.filename().string()).append(".XXXXXX");
-    std::string temporary = (folder / name).string();
-    UniqueFd fd(::mkstemp(temporary.data()));
-    if (fd.get() < 0) {
-        LogPathError(filePath, ErrnoText());
-        return false;
+    if (!written.ok()) {
+        LogUtils::LogError(written.message());
     }
-    const bool written = rt::WriteAll(fd.get(), bytes.data(), bytes.size()) &&
-                         ::fsync(fd.get()) == 0 && ::fchmod(fd.get(), 0644) == 0;
-    const std::string error = ErrnoText();
-    if (!fd.Close() || !written) {
-        ::unlink(temporary.c_str());
-        LogPathError(filePath, error);
-        return false;
-    }
-    if (::rename(temporary.c_str(), filePath.c_str()) != 0) {
-        const std::string renameError = ErrnoText();
-        ::unlink(temporary.c_str());
-        LogPathError(filePath, renameError);
-        return false;
-    }
-    // The rename itself reaches the disk with the folder's own sync.
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
-    }
-    return true;
+    return written.ok();
 }
 
 std::optional<std::string> FileUtils::ReadAllText(const std::string& filePath) {
-    std::unique_ptr<std::istream> in = SafeOpenRead(filePath);
-    if (!in) {
+    std::error_code ec;
+    if (!fs::is_regular_file(filePath, ec)) {
+        return std::nullopt;  // absent is an answer, not an error
+    }
+    rt::Result<std::string> text = rt::ReadWholeFile(filePath);
+    if (!text.ok()) {
+        LogUtils::LogError(text.status().message());
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in->rdbuf();
-    if (in->bad()) {
-        LogPathError(filePath, "read error");
-        return std::nullopt;
-    }
-    return std::move(text).str();
+    return std::move(text).value();
 }
 
 }  // namespace Engine::Framework
