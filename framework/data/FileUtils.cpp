@@ -186,18 +186,34 @@ bool FileUtils::SafeDelete(const std::string& filePath) {
 }
 
 // The common start of a copy or move: src must exist and an existing dst
-// must have been deleted.
-bool FileUtils::ClearWayFor(const std::string& src, const std::string& dst) {
+// must have been deleted. Sets `same` (and deletes nothing) when both names
+// reach one file, by another spelling of the path or through a link: deleting
+// dst would delete the only copy.
+bool FileUtils::ClearWayFor(const std::string& src, const std::string& dst, bool& same) {
     std::error_code ec;
+    same = false;
     if (!fs::is_regular_file(src, ec)) {
         return false;
     }
-    return !fs::exists(fs::symlink_status(dst, ec)) || SafeDelete(dst);
+    if (!fs::exists(fs::symlink_status(dst, ec))) {
+        return true;
+    }
+    if (fs::equivalent(src, dst, ec) && !ec) {
+        LogUtils::LogWarning("source and destination are the same file, left as it is: " + src +
+                             " " + dst);
+        same = true;
+        return true;
+    }
+    return SafeDelete(dst);
 }
 
 bool FileUtils::SafeCopy(const std::string& src, const std::string& dst) {
-    if (!ClearWayFor(src, dst)) {
+    bool same = false;
+    if (!ClearWayFor(src, dst, same)) {
         return false;
+    }
+    if (same) {
+        return true;  // dst already holds src's content
     }
     std::error_code ec;
     if (!fs::copy_file(src, dst, ec)) {
@@ -208,8 +224,12 @@ bool FileUtils::SafeCopy(const std::string& src, const std::string& dst) {
 }
 
 bool FileUtils::SafeMove(const std::string& src, const std::string& dst) {
-    if (!ClearWayFor(src, dst)) {
+    bool same = false;
+    if (!ClearWayFor(src, dst, same)) {
         return false;
+    }
+    if (same) {
+        return true;  // the file is already reachable as dst
     }
     std::error_code ec;
     fs::rename(src, dst, ec);

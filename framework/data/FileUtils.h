@@ -56,7 +56,9 @@ public:
     // False when the file does not exist; deletes it otherwise. Errors: logged, false.
     static bool SafeDelete(const std::string& filePath);
     // False when src is missing or an existing dst cannot be deleted; then
-    // copies (or moves) src to dst. Errors: logged, false.
+    // copies (or moves) src to dst. Errors: logged, false. When src and dst
+    // are one file (also through "." segments or a link) the file is left
+    // alone and the result is true, with a warning.
     static bool SafeCopy(const std::string& src, const std::string& dst);
     static bool SafeMove(const std::string& src, const std::string& dst);
     // Creates every missing level of the "/"-separated path from the top down.
@@ -85,7 +87,7 @@ public:
     static std::optional<std::string> ReadAllText(const std::string& filePath);
 
 private:
-    static bool ClearWayFor(const std::string& src, const std::string& dst);
+    static bool ClearWayFor(const std::string& src, const std::string& dst, bool& same);
 };
 
 }  // namespace Engine::Framework

@@ -115,6 +115,25 @@ TEST_F(FileUtilsTest, MoveOntoADestinationThatCannotBeDeletedLeavesTheSource) {
     EXPECT_EQ(vesk::test::ReadFile(src), "source");
 }
 
+// Each way of naming the source again as the destination: the file survives
+// both a copy and a move onto itself.
+TEST_F(FileUtilsTest, CopyOrMoveOntoItselfKeepsTheOnlyCopy) {
+    const std::string src = m_root.Write("dir/only.txt", "precious").string();
+    fs::create_symlink(src, PathOf("link-to-only"));
+    fs::create_hard_link(src, PathOf("hard-to-only"));
+    const std::string spellings[] = {src, PathOf("dir/./only.txt"), PathOf("dir/../dir/only.txt"),
+                                     PathOf("link-to-only"), PathOf("hard-to-only")};
+    for (const std::string& dst : spellings) {
+        EXPECT_TRUE(FileUtils::SafeCopy(src, dst)) << dst;
+        EXPECT_EQ(vesk::test::ReadFile(src), "precious") << "copy onto " << dst;
+        EXPECT_TRUE(FileUtils::SafeMove(src, dst)) << dst;
+        EXPECT_EQ(vesk::test::ReadFile(src), "precious") << "move onto " << dst;
+        EXPECT_TRUE(FileUtils::SafeCopy(dst, src)) << "the other way round: " << dst;
+        EXPECT_EQ(vesk::test::ReadFile(src), "precious") << "copy from " << dst;
+    }
+    EXPECT_TRUE(m_console.Contains("the same file"));
+}
+
 TEST_F(FileUtilsTest, CreateDirectoryReturnsTheLastCreatedLevel) {
     const std::string path = PathOf("x/y/z");
     const auto created = FileUtils::CreateDirectory(path);
