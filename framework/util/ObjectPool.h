@@ -40,7 +40,8 @@ public:
     ObjectPool& operator=(const ObjectPool&) = delete;
 
     // The registered pool of that name, created with these settings on the
-    // first call; later calls ignore their settings.
+    // first call; later calls ignore their settings. A registered pool lives
+    // until the process ends, so the reference may be kept.
     static ObjectPool& CreatePool(const std::string& name, int capacity, bool autoClear) {
         auto it = allPools().find(name);
         if (it == allPools().end()) {
@@ -50,11 +51,13 @@ public:
         }
         return *it->second;
     }
+    // Empties every registered pool. The pools stay registered: the message
+    // dispatcher, the request envelopes and the web request manager keep
+    // references to theirs.
     static void ClearAllPool() {
         for (auto& [name, pool] : allPools()) {
             pool->Clear();
         }
-        allPools().clear();
     }
 
     std::unique_ptr<T> New() {
