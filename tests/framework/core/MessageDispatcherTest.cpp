@@ -117,6 +117,21 @@ TEST_F(MessageDispatcherTest, ReusedRecordCarriesNoEarlierParameter) {
     EXPECT_EQ(hadObject, (std::vector<bool>{false, true}));
 }
 
+// Null means "no object parameter", however it is spelled; an empty text is a text.
+TEST_F(MessageDispatcherTest, NullIsNoObjectParameter) {
+    std::vector<bool> hadObject;
+    md().RegisterMsgCallback(
+        4, [&](int, const ObjectRef&, const ObjectRef& o) { hadObject.push_back(o.HasValue()); });
+    const char* noText = nullptr;
+    md().DispatchMessage(4, nullptr);
+    md().DispatchMessage(4, noText);
+    md().DispatchMessage(4, nullptr, 0.5f);
+    md().DispatchMessage(4, "");
+    EXPECT_EQ(hadObject, (std::vector<bool>{false, false, true}));
+    Frame(std::chrono::milliseconds(600));
+    EXPECT_EQ(hadObject, (std::vector<bool>{false, false, true, false}));
+}
+
 TEST_F(MessageDispatcherTest, ReceiverMayUnregisterItselfAndOthersDuringDelivery) {
     DelegateReceiveMsg self;
     const DelegateReceiveMsg second = Recorder("second");
