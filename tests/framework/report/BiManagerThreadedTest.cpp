@@ -13,6 +13,7 @@
 #include "framework/core/MessageDispatcher.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PlayerPrefsTool.h"
+#include "framework/net/WebRequestManager.h"
 #include "framework/platform/EndpointOverrides.h"
 #include "framework/platform/PlatformManager.h"
 #include "framework/platform/SystemInfoManager.h"
@@ -41,7 +42,7 @@ protected:
     }
     void TearDown() override {
         // Lets answers still on their way arrive before the process ends.
-        StepUntil([] { return false; }, std::chrono::seconds(1));
+        EXPECT_TRUE(StepUntil(NothingInFlight));
         rt::Reachability::Force(std::nullopt);
         EngineFixture::TearDown();
     }
@@ -57,6 +58,11 @@ protected:
         EndpointOverrides::analyticsUrl = m_sink->AnalyticsUrl();
         BiManager::Instance().Init();
         return BiManager::Instance();
+    }
+    // Every upload has been answered and its callback has run.
+    static bool NothingInFlight() {
+        const auto& requests = Net::WebRequestManager::Instance();
+        return requests.QueuedCount() == 0 && requests.InFlightCount() == 0;
     }
     // One frame as the application controller runs it.
     void Frame(std::chrono::microseconds dt = 0us) {
@@ -229,9 +235,9 @@ TEST_F(BiManagerThreaded, AFailedStartEventIsRetriedOnceAfterFiveSeconds) {
     for (int i = 0; i < 5; ++i) {
         Frame(10s);
     }
-    StepUntil([] { return false; }, std::chrono::seconds(1));  // any late answer has arrived by now
-    EXPECT_EQ(m_sink->Count(), 2u);                            // no third attempt
-    EXPECT_EQ(m_errors.size(), 1u);                            // the second failure shows nothing
+    ASSERT_TRUE(StepUntil(NothingInFlight));  // any late answer has arrived by now
+    EXPECT_EQ(m_sink->Count(), 2u);           // no third attempt
+    EXPECT_EQ(m_errors.size(), 1u);           // the second failure shows nothing
     EXPECT_EQ(bi.WaitingRetryCount(), 0u);
 }
 
@@ -247,7 +253,7 @@ TEST_F(BiManagerThreaded, SilentAndPlainEventsShowNoNetworkError) {
     bi.SendAppTechFunnelMsg("1", "loading");  // not set to reconnect
     Frame();
     ASSERT_TRUE(StepUntil([&] { return m_sink->Count() == 2 && bi.WaitingRetryCount() == 1; }));
-    StepUntil([] { return false; }, std::chrono::seconds(1));
+    ASSERT_TRUE(StepUntil(NothingInFlight));
     EXPECT_TRUE(m_errors.empty());
     EXPECT_EQ(bi.WaitingRetryCount(), 1u);  // the silent one still gets its retry
 }
@@ -260,7 +266,7 @@ TEST_F(BiManagerThreaded, NothingIsUploadedOnTheDesktopProfile) {
     bi.SendAppStartMsg();
     Frame();
     EXPECT_EQ(bi.QueuedCount(), 0u);
-    StepUntil([] { return false; }, std::chrono::seconds(1));
+    ASSERT_TRUE(StepUntil(NothingInFlight));
     EXPECT_EQ(m_sink->Count(), 0u);
 }
 

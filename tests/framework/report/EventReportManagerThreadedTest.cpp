@@ -15,6 +15,7 @@
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PathTools.h"
 #include "framework/data/PlayerPrefsTool.h"
+#include "framework/net/WebRequestManager.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/platform/PlatformManager.h"
 #include "framework/platform/SystemInfoManager.h"
@@ -349,7 +350,11 @@ TEST(EventReportGameCode, DISABLED_Run) {
             return manager.CachedEvents().empty() &&
                    Net::ServerNetManager::Instance().QueuedCount() == 0;
         }));
-        StepUntil([] { return false; }, std::chrono::seconds(1));  // let the last answer arrive
+        // The last answer has arrived and its callback has run.
+        ASSERT_TRUE(StepUntil([] {
+            const auto& requests = Net::WebRequestManager::Instance();
+            return requests.QueuedCount() == 0 && requests.InFlightCount() == 0;
+        }));
     }
     engine.loop().Quit();
 }
