@@ -43,6 +43,9 @@ protected:
     void TearDown() override {
         // Lets answers still on their way arrive before the process ends.
         EXPECT_TRUE(StepUntil(NothingInFlight));
+        if (m_errorListener) {
+            MessageDispatcher::Instance().UnRegisterMsgCallback(kNetworkErrorMsg, m_errorListener);
+        }
         rt::Reachability::Force(std::nullopt);
         EngineFixture::TearDown();
     }
@@ -69,14 +72,18 @@ protected:
         BiManager::Instance().Update();
         Step(dt);
     }
+    // The dispatcher is process-wide and outlives the fixture: TearDown takes
+    // the callback (which captures the fixture) away again.
     void ListenForNetworkErrors() {
-        MessageDispatcher::Instance().RegisterMsgCallback(
-            static_cast<int>(EDispatcherEngineMsg::DMsg_Engine_Bi_Network_Error),
-            [this](int, const ObjectRef&, const ObjectRef& text) {
-                const std::string* value = text.As<const std::string>();
-                m_errors.push_back(value ? *value : "(none)");
-            });
+        m_errorListener = DelegateReceiveMsg([this](int, const ObjectRef&, const ObjectRef& text) {
+            const std::string* value = text.As<const std::string>();
+            m_errors.push_back(value ? *value : "(none)");
+        });
+        MessageDispatcher::Instance().RegisterMsgCallback(kNetworkErrorMsg, m_errorListener);
     }
+    static constexpr int kNetworkErrorMsg =
+        static_cast<int>(EDispatcherEngineMsg::DMsg_Engine_Bi_Network_Error);
+    DelegateReceiveMsg m_errorListener;
     // Decodes a body with Python's own Base64, zlib and JSON modules.
     std::string PythonDecode(const std::string& body, const std::string& expression) {
         const auto file = m_root.Write("body.txt", body);
