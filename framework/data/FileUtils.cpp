@@ -13,7 +13,10 @@
 
 #include "framework/data/PathTools.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/Engine.h"
 #include "runtime/FileIo.h"
+#include "runtime/Routine.h"
+#include "runtime/RoutineRunner.h"
 #include "runtime/WebRequest.h"
 
 namespace Engine::Framework {
@@ -37,6 +40,28 @@ std::unique_ptr<rt::WebRequest> FetchAndWait(const std::string& url) {
     request->SendWebRequest();
     request->WaitForCompletion();
     return request;
+}
+
+// The outcome is read only after the request is done: an error raised
+// during the wait must not be reported as success.
+void ReportText(const rt::WebRequest& request,
+                const std::function<void(bool, std::string)>& callBack) {
+    if (!callBack) {
+        return;
+    }
+    if (!request.error().empty()) {
+        callBack(false, request.error());
+        return;
+    }
+    callBack(true, request.text());
+}
+
+// Waits on the main thread's routine pass, so the frame goes on meanwhile; a
+// request already done (a local file) reports before the routine's start returns.
+rt::Routine DeliverText(std::unique_ptr<rt::WebRequest> request,
+                        std::function<void(bool, std::string)> callBack) {
+    co_await rt::WaitFor(*request);
+    ReportText(*request, callBack);
 }
 
 }  // namespace
@@ -290,18 +315,14 @@ std::optional<std::string> FileUtils::SyncLoadText(const std::string& filePath, 
 
 void FileUtils::WebRequestText(const std::string& filePath,
                                const std::function<void(bool, std::string)>& callBack,
-                               bool /*bAsync*/) {
-    const std::unique_ptr<rt::WebRequest> request = FetchAndWait(filePath);
-    // The outcome is read only after the request is done: an error raised
-    // during the wait must not be reported as success.
-    if (!callBack) {
+                               bool bAsync) {
+    if (!bAsync) {
+        ReportText(*FetchAndWait(filePath), callBack);
         return;
     }
-    if (!request->error().empty()) {
-        callBack(false, request->error());
-        return;
-    }
-    callBack(true, request->text());
+    std::unique_ptr<rt::WebRequest> request = rt::WebRequest::Get(filePath);
+    request->SendWebRequest();
+    rt::Engine::Get().routines().Start(DeliverText(std::move(request), callBack));
 }
 
 bool FileUtils::WriteFileAtomically(const std::string& filePath,

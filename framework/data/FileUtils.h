@@ -8,7 +8,8 @@
 // Thread rule: the plain file operations may be called from any thread. The
 // ones that go through the engine's web request (WWWLoadFile, SyncLoadText,
 // WebRequestText and the "://" paths of PlatformLoadFile) belong to the main
-// thread and, apart from WebRequestText, hold it until the request is done.
+// thread and, apart from an asynchronous WebRequestText, hold it until the
+// request is done.
 //
 // Ownership: every returned stream belongs to the caller.
 #pragma once
@@ -72,8 +73,9 @@ public:
     static std::optional<std::string> SyncLoadText(const std::string& filePath, bool absolute);
     // Loads the text and calls callBack(true, text), or callBack(false, error)
     // when the request failed. The outcome is read only once the request is
-    // done. This build reads local files (file:// and shipped-folder paths),
-    // which complete inside the call whatever `bAsync` says.
+    // done. bAsync false: the call waits for it. bAsync true: the callback
+    // comes on the main thread from the routine pass of a later frame (local
+    // files, which complete at once, still report inside the call).
     static void WebRequestText(const std::string& filePath,
                                const std::function<void(bool, std::string)>& callBack, bool bAsync);
 

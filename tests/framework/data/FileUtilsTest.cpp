@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/StepUntil.h"
 
 namespace {
 
@@ -175,6 +179,39 @@ TEST_F(FileUtilsTest, WebRequestTextReportsTheOutcomeAfterCompletion) {
         EXPECT_FALSE(calls[0].first);
         EXPECT_FALSE(calls[0].second.empty());
     }
+}
+
+// A network address asked for asynchronously leaves the main thread free:
+// the call returns while the server still holds the answer, and the
+// callback comes in a later frame.
+TEST_F(FileUtilsTest, AsyncWebRequestTextDoesNotHoldTheMainThread) {
+    engine().application().SetPlaying(true);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    vesk::test::LoopbackServer server;
+    server.server().Get("/slow.txt", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+        res.set_content("late", "text/plain");
+    });
+    server.Start();
+    std::vector<std::pair<bool, std::string>> calls;
+    FileUtils::WebRequestText(
+        server.base() + "/slow.txt",
+        [&](bool ok, std::string text) { calls.emplace_back(ok, std::move(text)); }, true);
+    EXPECT_TRUE(calls.empty()) << "returned before the answer";
+    Step();
+    EXPECT_TRUE(calls.empty());
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(vesk::test::StepUntil([&] { return !calls.empty(); }));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].first);
+    EXPECT_EQ(calls[0].second, "late");
 }
 
 TEST_F(FileUtilsTest, PlatformLoadFileReadsUrlsIntoMemory) {
