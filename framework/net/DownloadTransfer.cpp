@@ -80,10 +80,7 @@ DownloadTransfer::DownloadTransfer(AsyncStateInfo& attempt)
 }
 
 DownloadTransfer::~DownloadTransfer() {
-    if (m_attempt.TempFileFd >= 0) {
-        ::close(m_attempt.TempFileFd);
-        m_attempt.TempFileFd = -1;
-    }
+    (void)m_attempt.TempFileFd.Close();  // an abandoned attempt; its close error has no reader
 }
 
 void DownloadTransfer::Run() {
@@ -120,7 +117,7 @@ bool DownloadTransfer::HashPrefix() {
     while (position < m_offset && !m_attempt.IsStopRequested()) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::int64_t>(m_offset - position, buffer.size()));
-        const ssize_t n = ::pread(m_attempt.TempFileFd, buffer.data(), want, position);
+        const ssize_t n = ::pread(m_attempt.TempFileFd.get(), buffer.data(), want, position);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -320,7 +317,7 @@ std::size_t DownloadTransfer::OnBody(const char* data, std::size_t size) {
         Fail(E_AsyncFileResult::ResponseError, "HTTP status " + std::to_string(status));
         return 0;
     }
-    if (!rt::WriteAll(m_attempt.TempFileFd, data, size)) {
+    if (!rt::WriteAll(m_attempt.TempFileFd.get(), data, size)) {
         Fail(E_AsyncFileResult::StreamError, ErrnoText("write"));
         return 0;
     }
@@ -334,8 +331,8 @@ std::size_t DownloadTransfer::OnBody(const char* data, std::size_t size) {
 }
 
 bool DownloadTransfer::RestartFromZero() {
-    if (::ftruncate(m_attempt.TempFileFd, 0) != 0 ||
-        ::lseek(m_attempt.TempFileFd, 0, SEEK_SET) != 0) {
+    if (::ftruncate(m_attempt.TempFileFd.get(), 0) != 0 ||
+        ::lseek(m_attempt.TempFileFd.get(), 0, SEEK_SET) != 0) {
         Fail(E_AsyncFileResult::StreamError, ErrnoText("truncate"));
         return false;
     }
@@ -391,9 +388,7 @@ void DownloadTransfer::Evaluate(int curlCode, const std::string& curlMessage) {
 }
 
 bool DownloadTransfer::CloseFile() {
-    const int fd = m_attempt.TempFileFd;
-    m_attempt.TempFileFd = -1;
-    return fd < 0 || ::close(fd) == 0;
+    return m_attempt.TempFileFd.Close();
 }
 
 void DownloadTransfer::DiscardTempFile() {
