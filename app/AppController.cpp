@@ -121,7 +121,8 @@ void AppController::RunStartUp() {
     m_report.ran = true;
     GuardStartUp([this] {
         if (m_services->IsFirstStart()) {
-            LogUtils::Log("AppController: first start of this version, installing the shipped files");
+            LogUtils::Log(
+                "AppController: first start of this version, installing the shipped files");
             m_report.firstStart = true;
             m_services->ClearInstalledPatches();
             LoadCheckList();
@@ -225,7 +226,7 @@ void AppController::InitServices() {
     }
     m_services->InitPlatform();
     m_services->InitSystemInfo();
-    LogUtils::Init();
+    LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     m_services->SetAesKey();
     m_services->InitBi();
     m_services->InitServerNet();

@@ -28,3 +28,29 @@ function(vesk_collect_sources out_var)
   endforeach()
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
+
+# vesk_add_layer(target source_dir include_name [BELOW lower] [PUBLIC libs...] [PRIVATE libs...])
+# Builds the sources of source_dir into target. Its headers are reached as
+# "<include_name>/X.h" through a folder in the build tree that holds a link to
+# source_dir and nothing else, so a target sees the headers of the layers it
+# links and no others. Without sources (headers only, or a folder not made
+# yet) the target is an interface library.
+function(vesk_add_layer target source_dir include_name)
+  cmake_parse_arguments(PARSE_ARGV 3 layer "" "" "BELOW;PUBLIC;PRIVATE")
+  set(root ${CMAKE_BINARY_DIR}/layers/${target})
+  get_filename_component(parent ${root}/${include_name} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${root}/${include_name})
+    file(CREATE_LINK ${source_dir} ${root}/${include_name} SYMBOLIC)
+  endif()
+  vesk_collect_sources(sources ${source_dir})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${root})
+    target_link_libraries(${target} PUBLIC ${layer_BELOW} ${layer_PUBLIC} PRIVATE ${layer_PRIVATE})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${root})
+    target_link_libraries(${target} INTERFACE ${layer_BELOW} ${layer_PUBLIC})
+  endif()
+endfunction()

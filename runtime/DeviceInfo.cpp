@@ -10,19 +10,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/FileIo.h"
 #include "runtime/NoDestructor.h"
 
 namespace rt {
 namespace {
 
-std::string ReadWholeFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// The file's text, or empty when it cannot be read.
+std::string ReadTextOrEmpty(const char* path) {
+    Result<std::string> text = ReadWholeFile(path);
+    return text.ok() ? std::move(text).value() : std::string();
 }
 
 std::string Trim(std::string_view text) {
@@ -45,7 +42,7 @@ std::string Unquote(std::string text) {
 
 // A /proc/meminfo line in kB, as bytes; 0 when missing.
 std::int64_t MemInfoBytes(std::string_view key) {
-    const std::string value = DeviceInfo::FieldOf(ReadWholeFile("/proc/meminfo"), key, ':');
+    const std::string value = DeviceInfo::FieldOf(ReadTextOrEmpty("/proc/meminfo"), key, ':');
     return value.empty() ? 0 : std::strtoll(value.c_str(), nullptr, 10) * 1024;
 }
 
@@ -195,7 +192,7 @@ int DeviceInfo::ProcessorCount() {
 }
 
 std::string DeviceInfo::ProcessorType() {
-    const std::string cpuinfo = ReadWholeFile("/proc/cpuinfo");
+    const std::string cpuinfo = ReadTextOrEmpty("/proc/cpuinfo");
     for (const char* key : {"model name", "Hardware", "Processor", "cpu model"}) {
         std::string value = FieldOf(cpuinfo, key, ':');
         if (!value.empty()) {
@@ -208,11 +205,11 @@ std::string DeviceInfo::ProcessorType() {
 
 int DeviceInfo::ProcessorFrequencyMHz() {
     const std::string maxKHz =
-        Trim(ReadWholeFile("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"));
+        Trim(ReadTextOrEmpty("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"));
     if (!maxKHz.empty()) {
         return static_cast<int>(std::strtoll(maxKHz.c_str(), nullptr, 10) / 1000);
     }
-    const std::string mhz = FieldOf(ReadWholeFile("/proc/cpuinfo"), "cpu MHz", ':');
+    const std::string mhz = FieldOf(ReadTextOrEmpty("/proc/cpuinfo"), "cpu MHz", ':');
     return mhz.empty() ? 0 : static_cast<int>(std::strtod(mhz.c_str(), nullptr) + 0.5);
 }
 
@@ -223,9 +220,9 @@ std::string DeviceInfo::OperatingSystem() {
         text += ' ';
         text += name.release;
     }
-    std::string release = ReadWholeFile("/etc/os-release");
+    std::string release = ReadTextOrEmpty("/etc/os-release");
     if (release.empty()) {
-        release = ReadWholeFile("/usr/lib/os-release");
+        release = ReadTextOrEmpty("/usr/lib/os-release");
     }
     const std::string pretty = Unquote(FieldOf(release, "PRETTY_NAME", '='));
     if (!pretty.empty()) {
@@ -263,7 +260,7 @@ std::string DeviceInfo::LocalZoneName() {
     if (const char* tz = std::getenv("TZ"); tz != nullptr && *tz != '\0') {
         return std::string(*tz == ':' ? tz + 1 : tz);
     }
-    std::string zone = Trim(ReadWholeFile("/etc/timezone"));
+    std::string zone = Trim(ReadTextOrEmpty("/etc/timezone"));
     if (!zone.empty()) {
         return zone;
     }
@@ -276,7 +273,7 @@ std::string DeviceInfo::LocalZoneName() {
 }
 
 std::string DeviceInfo::DeviceModel() {
-    const std::string product = Trim(ReadWholeFile("/sys/class/dmi/id/product_name"));
+    const std::string product = Trim(ReadTextOrEmpty("/sys/class/dmi/id/product_name"));
     return product.empty() ? "PC" : product;
 }
 
@@ -291,10 +288,10 @@ std::string DeviceInfo::DeviceName() {
 std::string DeviceInfo::MachineId() {
     const std::string& configured = Settings().machineIdFile;
     if (!configured.empty()) {
-        return Trim(ReadWholeFile(configured.c_str()));
+        return Trim(ReadTextOrEmpty(configured.c_str()));
     }
     for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        std::string id = Trim(ReadWholeFile(path));
+        std::string id = Trim(ReadTextOrEmpty(path));
         if (!id.empty()) {
             return id;
         }

@@ -1,14 +1,13 @@
 #include "runtime/HttpTransport.h"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
 
+#include "runtime/CurlSetup.h"
 #include "runtime/Engine.h"
 #include "runtime/HttpSettings.h"
 #include "runtime/NoDestructor.h"
@@ -50,20 +49,6 @@ std::size_t OnBody(char* bytes, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-// Adds the extra CA file to the trust store of a new TLS context; the system
-// store curl loaded stays in place, and so does verification.
-CURLcode OnSslContext(CURL* /*easy*/, void* sslContext, void* user) {
-    const auto* transfer = static_cast<const Transfer*>(user);
-    if (transfer->extraCaFile.empty()) {
-        return CURLE_OK;
-    }
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (store == nullptr || X509_STORE_load_file(store, transfer->extraCaFile.c_str()) != 1) {
-        return CURLE_SSL_CACERT_BADFILE;
-    }
-    return CURLE_OK;
-}
-
 bool HasLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
@@ -97,25 +82,26 @@ bool BuildHeaders(Transfer& transfer) {
     return true;
 }
 
-void SetMethod(CURL* easy, HttpExchange& exchange) {
+bool SetMethod(CURL* easy, HttpExchange& exchange) {
     const char* body =
         exchange.body.empty() ? kEmptyBody : reinterpret_cast<const char*>(exchange.body.data());
     const auto size = static_cast<curl_off_t>(exchange.body.size());
-    if (exchange.method == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    } else if (exchange.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (exchange.method == "POST") {
+    const auto setBody = [&] {
         // A body pointer is always given: without one curl would read the body from stdin.
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body);
-    } else {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
-        if (!exchange.body.empty()) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body);
-        }
+        return curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size) == CURLE_OK &&
+               curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body) == CURLE_OK;
+    };
+    if (exchange.method == "GET") {
+        return curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
     }
+    if (exchange.method == "HEAD") {
+        return curl_easy_setopt(easy, CURLOPT_NOBODY, 1L) == CURLE_OK;
+    }
+    if (exchange.method == "POST") {
+        return setBody();
+    }
+    return curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchange.method.c_str()) == CURLE_OK &&
+           (exchange.body.empty() || setBody());
 }
 
 // Sets up the easy handle; an empty text on success, else why it cannot start.
@@ -125,28 +111,19 @@ std::string Configure(Transfer& transfer) {
     if (!BuildHeaders(transfer)) {
         return "Invalid request header";
     }
-    const bool https = exchange.url.rfind("https://", 0) == 0;
-    curl_easy_setopt(easy, CURLOPT_URL, exchange.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    // A redirect may go from http to https but never downgrade, nor leave HTTP.
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, HttpTransport::kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    // The extra CA goes into each connection's own trust store, so no store is shared between
-    // contexts.
-    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    SetMethod(easy, exchange);
-    return {};
+    CurlCommonOptions common;
+    common.maxRedirects = HttpTransport::kMaxRedirects;
+    common.extraCaFile = &transfer.extraCaFile;
+    if (const Status status = ConfigureCurlCommon(easy, exchange.url, common); !status.ok()) {
+        return status.message();
+    }
+    const bool ok = curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers) == CURLE_OK &&
+                    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody) == CURLE_OK &&
+                    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
+                    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer) == CURLE_OK &&
+                    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer) == CURLE_OK &&
+                    SetMethod(easy, exchange);
+    return ok ? std::string() : std::string("libcurl refused a request option");
 }
 
 std::string FailureText(CURLcode code, const char* detail) {
@@ -172,7 +149,7 @@ HttpTransport& HttpTransport::Get() {
 }
 
 HttpTransport::HttpTransport() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    EnsureCurlGlobal();
     m_multi = curl_multi_init();
 }
 

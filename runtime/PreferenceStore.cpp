@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "runtime/Engine.h"
+#include "runtime/FileIo.h"
 #include "runtime/NoDestructor.h"
+#include "runtime/UniqueFd.h"
 #include "runtime/WriteAll.h"
 
 namespace rt {
@@ -118,28 +119,6 @@ public:
 private:
     std::string_view m_rest;
 };
-
-std::optional<std::string> ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-bool SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
     fs::path result = file;
@@ -331,8 +310,8 @@ void PreferenceStore::Load() {
     std::error_code ec;
     bool damaged = false;
     if (fs::exists(m_file, ec)) {
-        const std::optional<std::string> bytes = ReadWhole(m_file);
-        std::optional<Values> values = bytes ? Decode(*bytes) : std::nullopt;
+        const Result<std::string> bytes = ReadWholeFile(m_file);
+        std::optional<Values> values = bytes.ok() ? Decode(bytes.value()) : std::nullopt;
         if (values) {
             m_values = std::move(*values);
             m_loadOutcome = LoadOutcome::Loaded;
@@ -347,8 +326,8 @@ void PreferenceStore::Load() {
                          " and the last good file is used");
     }
     if (fs::exists(backup, ec)) {
-        const std::optional<std::string> bytes = ReadWhole(backup);
-        if (std::optional<Values> values = bytes ? Decode(*bytes) : std::nullopt) {
+        const Result<std::string> bytes = ReadWholeFile(backup);
+        if (std::optional<Values> values = bytes.ok() ? Decode(bytes.value()) : std::nullopt) {
             m_values = std::move(*values);
             m_loadOutcome = LoadOutcome::FromBackup;
             m_dirty = true;  // the next save restores a current file
@@ -381,8 +360,8 @@ bool PreferenceStore::WriteFile(const std::string& bytes) {
     std::error_code ec;
     fs::create_directories(folder, ec);
 
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
-    if (fd < 0) {
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode));
+    if (!fd.valid()) {
         console.LogError("PreferenceStore: cannot write " + temporary.string() + ": " +
                          std::strerror(errno));
         return false;
@@ -390,12 +369,12 @@ bool PreferenceStore::WriteFile(const std::string& bytes) {
     const std::string_view all(bytes);
     const std::size_t half = all.size() / 2;
     const std::string_view first = all.substr(0, half);
-    bool ok = WriteAll(fd, first.data(), first.size());
+    bool ok = WriteAll(fd.get(), first.data(), first.size());
     AtStage(SaveStage::TempHalfWritten);
     const std::string_view rest = all.substr(half);
-    ok = ok && WriteAll(fd, rest.data(), rest.size()) && ::fsync(fd) == 0;
+    ok = ok && WriteAll(fd.get(), rest.data(), rest.size()) && ::fsync(fd.get()) == 0;
     const int writeErrno = errno;
-    ok = (::close(fd) == 0) && ok;
+    ok = fd.Close() && ok;
     if (!ok) {
         console.LogError("PreferenceStore: cannot write " + temporary.string() + ": " +
                          std::strerror(writeErrno));
@@ -422,7 +401,7 @@ bool PreferenceStore::WriteFile(const std::string& bytes) {
         return false;
     }
     AtStage(SaveStage::Renamed);
-    if (!SyncFolder(folder)) {
+    if (!SyncFolder(folder).ok()) {
         console.LogWarning("PreferenceStore: cannot sync the folder " + folder.string());
     }
     return true;

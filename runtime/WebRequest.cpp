@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "runtime/Engine.h"
+#include "runtime/FileIo.h"
 #include "runtime/HttpTransport.h"
 
 namespace rt {
@@ -123,21 +124,19 @@ void WebRequest::ReadShippedFile(HttpExchange& exchange) const {
         exchange.Finish("Access denied: only the shipped folder can be read");
         return;
     }
-    std::ifstream in(target, std::ios::binary);
-    if (!in) {
+    if (!fs::is_regular_file(target, ec)) {
         exchange.responseCode = 404;
         exchange.Finish("Cannot open file");
         return;
     }
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
-    if (in.bad()) {
+    Result<std::string> bytes = ReadWholeFile(target);
+    if (!bytes.ok()) {
         exchange.Finish("Read error");
         return;
     }
     exchange.responseCode = 200;
     if (exchange.keepResponse) {
-        exchange.data = std::move(bytes);
+        exchange.data.assign(bytes.value().begin(), bytes.value().end());
     }
     exchange.Finish({});
 }

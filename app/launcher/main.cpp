@@ -14,6 +14,7 @@
 #include "framework/platform/EndpointOverrides.h"
 #include "runtime/DeviceInfo.h"
 #include "runtime/Engine.h"
+#include "runtime/FileIo.h"
 #include "runtime/HttpSettings.h"
 #include "runtime/Reachability.h"
 
@@ -96,20 +97,24 @@ int main(int argc, char** argv) {
     std::string deviceProfile = "desktop";
     std::string deviceSettingsFile;
     cli.add_option("--device-profile", deviceProfile,
-                   "Device the platform layers act as (android-sim: an Android phone answering from the device "
+                   "Device the platform layers act as (android-sim: an Android phone answering "
+                   "from the device "
                    "settings)")
         ->check(CLI::IsMember({"desktop", "android-sim"}))
         ->capture_default_str();
-    cli.add_option("--device-settings", deviceSettingsFile,
-                   "JSON file with screen size, safe area and phone-only values (see runtime/DeviceInfo.h)")
+    cli.add_option(
+           "--device-settings", deviceSettingsFile,
+           "JSON file with screen size, safe area and phone-only values (see runtime/DeviceInfo.h)")
         ->check(CLI::ExistingFile);
     cli.add_option("--analytics-url", Engine::Framework::EndpointOverrides::analyticsUrl,
                    "Analytics upload URL in place of the build's endpoint (development)");
-    cli.add_option("--game-server", Engine::Framework::EndpointOverrides::gameServerBase,
-                   "Game server base address ending in /api/v1/ in place of the build's (development)");
+    cli.add_option(
+        "--game-server", Engine::Framework::EndpointOverrides::gameServerBase,
+        "Game server base address ending in /api/v1/ in place of the build's (development)");
     std::string caFile;
     cli.add_option("--ca-file", caFile,
-                   "PEM CA certificates trusted besides the system store (a local endpoint such as vesk events tail)")
+                   "PEM CA certificates trusted besides the system store (a local endpoint such as "
+                   "vesk events tail)")
         ->check(CLI::ExistingFile);
     CLI11_PARSE(cli, argc, argv);
     // The flag wins over the CA file the build names.
@@ -119,10 +124,14 @@ int main(int argc, char** argv) {
         rt::HttpSettings::SetExtraCaFile(Engine::Framework::BuildConfig::kExtraCaFile);
     }
     if (!deviceSettingsFile.empty()) {
-        std::ifstream in(deviceSettingsFile);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (const auto error = rt::DeviceInfo::Settings().ApplyJson(text)) {
-            std::fprintf(stderr, "vesk-launcher: %s: %s\n", deviceSettingsFile.c_str(), error->c_str());
+        const rt::Result<std::string> text = rt::ReadWholeFile(deviceSettingsFile);
+        if (!text.ok()) {
+            std::fprintf(stderr, "vesk-launcher: %s\n", text.status().message().c_str());
+            return kExitBadFolders;
+        }
+        if (const auto error = rt::DeviceInfo::Settings().ApplyJson(text.value())) {
+            std::fprintf(stderr, "vesk-launcher: %s: %s\n", deviceSettingsFile.c_str(),
+                         error->c_str());
             return kExitBadFolders;
         }
     }
@@ -153,9 +162,11 @@ int main(int argc, char** argv) {
     app.persistentDataPath = writableDir;
     app.dataPath = appDataDir;
 
-    std::printf("vesk-launcher: %s build, platform %s, version %s\n", Engine::Framework::BuildConfig::kName,
-                rt::RuntimePlatformName(app.platform), app.version.c_str());
-    std::printf("vesk-launcher: device profile %s\n", rt::DeviceProfileName(rt::DeviceInfo::Settings().profile));
+    std::printf("vesk-launcher: %s build, platform %s, version %s\n",
+                Engine::Framework::BuildConfig::kName, rt::RuntimePlatformName(app.platform),
+                app.version.c_str());
+    std::printf("vesk-launcher: device profile %s\n",
+                rt::DeviceProfileName(rt::DeviceInfo::Settings().profile));
     std::printf("vesk-launcher: shipped folder %s\n", shippedDir.c_str());
     std::printf("vesk-launcher: writable folder %s\n", writableDir.c_str());
 

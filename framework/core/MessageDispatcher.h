@@ -120,9 +120,15 @@ public:
     // fDelay: seconds; 0 or less delivers before returning.
     void DispatchMessage(int nNo, ObjectRef objPara, float fDelay = 0.0f,
                          int contexId = DEFAULT_CONTEX_ID);
+    // nullptr, or a null text, is no object parameter at all (not an empty text).
+    void DispatchMessage(int nNo, std::nullptr_t, float fDelay = 0.0f,
+                         int contexId = DEFAULT_CONTEX_ID) {
+        DispatchMessage(nNo, ObjectRef(), fDelay, contexId);
+    }
     void DispatchMessage(int nNo, const char* text, float fDelay = 0.0f,
                          int contexId = DEFAULT_CONTEX_ID) {
-        DispatchMessage(nNo, ObjectRef::Box(text), fDelay, contexId);
+        DispatchMessage(nNo, text != nullptr ? ObjectRef::Box(text) : ObjectRef(), fDelay,
+                        contexId);
     }
     void DispatchMessage(int nNo, std::string text, float fDelay = 0.0f,
                          int contexId = DEFAULT_CONTEX_ID) {

@@ -4,13 +4,17 @@
 #include <cmath>
 #include <limits>
 
-#include "framework/platform/TimeTools.h"
 #include "framework/util/GameObjectCreator.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
 
 namespace Engine::Framework {
 namespace {
+
+// The framework's tick count (TimeTools::TickCount): the runtime clock's milliseconds.
+std::int64_t NowMs() {
+    return rt::Engine::Get().clock().TickCountMs();
+}
 
 // Seconds to whole milliseconds, truncated toward zero; capped so that a tick
 // count plus the result cannot overflow.
@@ -123,13 +127,13 @@ bool TimeCallBack::CCallBackInfo::TickCheckFinish(std::int64_t nNowTick, float f
 }
 
 float TimeCallBack::CCallBackInfo::fSurplus() const {
-    return static_cast<float>(nEndTime() - TimeTools::TickCount()) / 1000.0f;
+    return static_cast<float>(nEndTime() - NowMs()) / 1000.0f;
 }
 
 void TimeCallBack::CCallBackInfo::fDuration(float value) {
     m_fDuration = value;
     if (CallBackSlot* slot = Slot()) {
-        slot->nEndTime = TimeTools::TickCount() + DurationMs(value);
+        slot->nEndTime = NowMs() + DurationMs(value);
     }
 }
 
@@ -362,7 +366,7 @@ Kind& TimeCallBack::StartInfo(E_CallBackInfoType type, const char* poolName, Obj
     *info->m_serialCell = NextSerial();
     Kind& ref = *info;
     CallBackSlot slot;
-    slot.nEndTime = TimeTools::TickCount() + DurationMs(fDuration);
+    slot.nEndTime = NowMs() + DurationMs(fDuration);
     slot.eStyle = eStyle;
     slot.bTimeOnly = ref.m_bTimeOnly;
     slot.info = std::move(info);
@@ -444,7 +448,7 @@ void TimeCallBack::BeginOrUpdateTargetForTotalConsumeTimeCallBack(
         if (!info.m_bDone && info.CallBackType() == E_TotalConsumeTimeCallBack &&
             ObjectRef::ReferenceEquals(info.iTarget, iTarget)) {
             info.m_fDuration = fNewSurplusTime;
-            slot.nEndTime = TimeTools::TickCount() + DurationMs(fNewSurplusTime);
+            slot.nEndTime = NowMs() + DurationMs(fNewSurplusTime);
             return;
         }
     }

@@ -71,15 +71,14 @@ Text EncryptToBase64(const AESHelper::Digest& key, std::span<const std::uint8_t>
     const std::size_t textLength = Base64::EncodedLength(cipherLength);
     Text text;
     text.resize(textLength + 1);
-    auto* out = reinterpret_cast<unsigned char*>(text.data());
+    auto* out = reinterpret_cast<char*>(text.data());
     CipherCtx ctx = NewContext(key, true);
     std::vector<std::uint8_t> chunk(kChunk + 2 * kBlock);
     std::size_t pending = 0;  // cipher bytes at the start of `chunk` not yet encoded (< 3)
     std::size_t produced = 0;
     const auto encode = [&](std::size_t available, bool last) {
         const std::size_t n = last ? available : available / 3 * 3;
-        produced += static_cast<std::size_t>(
-            EVP_EncodeBlock(out + produced, chunk.data(), static_cast<int>(n)));
+        produced += Base64::EncodeInto(std::span(chunk.data(), n), out + produced);
         pending = available - n;
         std::memmove(chunk.data(), chunk.data() + n, pending);
     };

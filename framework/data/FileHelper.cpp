@@ -5,6 +5,7 @@
 
 #include "framework/data/FileUtils.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/FileIo.h"
 
 namespace Engine::Framework {
 
@@ -24,16 +25,11 @@ bool FileHelper::WriteEncrypted(const std::string& filePath,
 }
 
 std::vector<std::uint8_t> FileHelper::ReadAllBytes(const std::string& filePath) {
-    std::ifstream in(filePath, std::ios::binary);
-    if (!in) {
-        throw Error("cannot open " + filePath);
+    const rt::Result<std::string> bytes = rt::ReadWholeFile(filePath);
+    if (!bytes.ok()) {
+        throw Error("cannot read " + bytes.status().message());
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw Error("cannot read " + filePath);
-    }
-    return bytes;
+    return std::vector<std::uint8_t>(bytes.value().begin(), bytes.value().end());
 }
 
 bool FileHelper::ClearFile(const std::string& filePath) const {

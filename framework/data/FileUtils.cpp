@@ -12,10 +12,12 @@
 #include <system_error>
 
 #include "framework/data/PathTools.h"
-#include "framework/data/UniqueFd.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/Engine.h"
+#include "runtime/FileIo.h"
+#include "runtime/Routine.h"
+#include "runtime/RoutineRunner.h"
 #include "runtime/WebRequest.h"
-#include "runtime/WriteAll.h"
 
 namespace Engine::Framework {
 namespace fs = std::filesystem;
@@ -38,6 +40,28 @@ std::unique_ptr<rt::WebRequest> FetchAndWait(const std::string& url) {
     request->SendWebRequest();
     request->WaitForCompletion();
     return request;
+}
+
+// The outcome is read only after the request is done: an error raised
+// during the wait must not be reported as success.
+void ReportText(const rt::WebRequest& request,
+                const std::function<void(bool, std::string)>& callBack) {
+    if (!callBack) {
+        return;
+    }
+    if (!request.error().empty()) {
+        callBack(false, request.error());
+        return;
+    }
+    callBack(true, request.text());
+}
+
+// Waits on the main thread's routine pass, so the frame goes on meanwhile; a
+// request already done (a local file) reports before the routine's start returns.
+rt::Routine DeliverText(std::unique_ptr<rt::WebRequest> request,
+                        std::function<void(bool, std::string)> callBack) {
+    co_await rt::WaitFor(*request);
+    ReportText(*request, callBack);
 }
 
 }  // namespace
@@ -187,18 +211,34 @@ bool FileUtils::SafeDelete(const std::string& filePath) {
 }
 
 // The common start of a copy or move: src must exist and an existing dst
-// must have been deleted.
-bool FileUtils::ClearWayFor(const std::string& src, const std::string& dst) {
+// must have been deleted. Sets `same` (and deletes nothing) when both names
+// reach one file, by another spelling of the path or through a link: deleting
+// dst would delete the only copy.
+bool FileUtils::ClearWayFor(const std::string& src, const std::string& dst, bool& same) {
     std::error_code ec;
+    same = false;
     if (!fs::is_regular_file(src, ec)) {
         return false;
     }
-    return !fs::exists(fs::symlink_status(dst, ec)) || SafeDelete(dst);
+    if (!fs::exists(fs::symlink_status(dst, ec))) {
+        return true;
+    }
+    if (fs::equivalent(src, dst, ec) && !ec) {
+        LogUtils::LogWarning("source and destination are the same file, left as it is: " + src +
+                             " " + dst);
+        same = true;
+        return true;
+    }
+    return SafeDelete(dst);
 }
 
 bool FileUtils::SafeCopy(const std::string& src, const std::string& dst) {
-    if (!ClearWayFor(src, dst)) {
+    bool same = false;
+    if (!ClearWayFor(src, dst, same)) {
         return false;
+    }
+    if (same) {
+        return true;  // dst already holds src's content
     }
     std::error_code ec;
     if (!fs::copy_file(src, dst, ec)) {
@@ -209,8 +249,12 @@ bool FileUtils::SafeCopy(const std::string& src, const std::string& dst) {
 }
 
 bool FileUtils::SafeMove(const std::string& src, const std::string& dst) {
-    if (!ClearWayFor(src, dst)) {
+    bool same = false;
+    if (!ClearWayFor(src, dst, same)) {
         return false;
+    }
+    if (same) {
+        return true;  // the file is already reachable as dst
     }
     std::error_code ec;
     fs::rename(src, dst, ec);
@@ -271,77 +315,39 @@ std::optional<std::string> FileUtils::SyncLoadText(const std::string& filePath, 
 
 void FileUtils::WebRequestText(const std::string& filePath,
                                const std::function<void(bool, std::string)>& callBack,
-                               bool /*bAsync*/) {
-    const std::unique_ptr<rt::WebRequest> request = FetchAndWait(filePath);
-    // The outcome is read only after the request is done: an error raised
-    // during the wait must not be reported as success.
-    if (!callBack) {
+                               bool bAsync) {
+    if (!bAsync) {
+        ReportText(*FetchAndWait(filePath), callBack);
         return;
     }
-    if (!request->error().empty()) {
-        callBack(false, request->error());
-        return;
-    }
-    callBack(true, request->text());
+    std::unique_ptr<rt::WebRequest> request = rt::WebRequest::Get(filePath);
+    request->SendWebRequest();
+    rt::Engine::Get().routines().Start(DeliverText(std::move(request), callBack));
 }
 
 bool FileUtils::WriteFileAtomically(const std::string& filePath,
                                     std::span<const std::uint8_t> bytes) {
-    const fs::path target(filePath);
-    fs::path folder = target.parent_path();
-    std::error_code ec;
-    if (!folder.empty()) {
-        fs::create_directories(folder, ec);
-        if (ec) {
-            LogPathError(filePath, ec.message());
-            return false;
-        }
-    } else {
-        folder = ".";
+    rt::Status written = rt::CreateFolders(std::filesystem::path(filePath).parent_path());
+    if (written.ok()) {
+        written = rt::ReplaceFileAtomically(filePath, bytes);
     }
-    // A hidden name beside the target; mkstemp fills in the X's.
-    std::string name(1, '.');
-    name.append(target.filename().string()).append(".XXXXXX");
-    std::string temporary = (folder / name).string();
-    UniqueFd fd(::mkstemp(temporary.data()));
-    if (fd.get() < 0) {
-        LogPathError(filePath, ErrnoText());
-        return false;
+    if (!written.ok()) {
+        LogUtils::LogError(written.message());
     }
-    const bool written = rt::WriteAll(fd.get(), bytes.data(), bytes.size()) &&
-                         ::fsync(fd.get()) == 0 && ::fchmod(fd.get(), 0644) == 0;
-    const std::string error = ErrnoText();
-    if (!fd.Close() || !written) {
-        ::unlink(temporary.c_str());
-        LogPathError(filePath, error);
-        return false;
-    }
-    if (::rename(temporary.c_str(), filePath.c_str()) != 0) {
-        const std::string renameError = ErrnoText();
-        ::unlink(temporary.c_str());
-        LogPathError(filePath, renameError);
-        return false;
-    }
-    // The rename itself reaches the disk with the folder's own sync.
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
-    }
-    return true;
+    return written.ok();
 }
 
 std::optional<std::string> FileUtils::ReadAllText(const std::string& filePath) {
-    std::unique_ptr<std::istream> in = SafeOpenRead(filePath);
-    if (!in) {
+    std::error_code ec;
+    if (!fs::is_regular_file(filePath, ec)) {
+        return std::nullopt;  // absent is an answer, not an error
+    }
+    rt::Result<std::string> text = rt::ReadWholeFile(filePath);
+    if (!text.ok()) {
+        LogUtils::LogError(text.status().message());
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in->rdbuf();
-    if (in->bad()) {
-        LogPathError(filePath, "read error");
-        return std::nullopt;
-    }
-    return std::move(text).str();
+    return std::move(text).value();
 }
 
 }  // namespace Engine::Framework

@@ -8,7 +8,8 @@
 // Thread rule: the plain file operations may be called from any thread. The
 // ones that go through the engine's web request (WWWLoadFile, SyncLoadText,
 // WebRequestText and the "://" paths of PlatformLoadFile) belong to the main
-// thread and, apart from WebRequestText, hold it until the request is done.
+// thread and, apart from an asynchronous WebRequestText, hold it until the
+// request is done.
 //
 // Ownership: every returned stream belongs to the caller.
 #pragma once
@@ -56,7 +57,9 @@ public:
     // False when the file does not exist; deletes it otherwise. Errors: logged, false.
     static bool SafeDelete(const std::string& filePath);
     // False when src is missing or an existing dst cannot be deleted; then
-    // copies (or moves) src to dst. Errors: logged, false.
+    // copies (or moves) src to dst. Errors: logged, false. When src and dst
+    // are one file (also through "." segments or a link) the file is left
+    // alone and the result is true, with a warning.
     static bool SafeCopy(const std::string& src, const std::string& dst);
     static bool SafeMove(const std::string& src, const std::string& dst);
     // Creates every missing level of the "/"-separated path from the top down.
@@ -70,8 +73,9 @@ public:
     static std::optional<std::string> SyncLoadText(const std::string& filePath, bool absolute);
     // Loads the text and calls callBack(true, text), or callBack(false, error)
     // when the request failed. The outcome is read only once the request is
-    // done. This build reads local files (file:// and shipped-folder paths),
-    // which complete inside the call whatever `bAsync` says.
+    // done. bAsync false: the call waits for it. bAsync true: the callback
+    // comes on the main thread from the routine pass of a later frame (local
+    // files, which complete at once, still report inside the call).
     static void WebRequestText(const std::string& filePath,
                                const std::function<void(bool, std::string)>& callBack, bool bAsync);
 
@@ -85,7 +89,7 @@ public:
     static std::optional<std::string> ReadAllText(const std::string& filePath);
 
 private:
-    static bool ClearWayFor(const std::string& src, const std::string& dst);
+    static bool ClearWayFor(const std::string& src, const std::string& dst, bool& same);
 };
 
 }  // namespace Engine::Framework

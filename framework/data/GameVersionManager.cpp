@@ -12,6 +12,7 @@
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
+#include "runtime/FileIo.h"
 #include "runtime/WebRequest.h"
 
 namespace Engine::Framework {
@@ -67,11 +68,11 @@ std::optional<std::string> ReadText(const std::string& path, bool shipped) {
         request->WaitForCompletion();
         return request->succeeded() ? std::optional<std::string>(request->text()) : std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    rt::Result<std::string> text = rt::ReadWholeFile(path);
+    if (!text.ok()) {
         return std::nullopt;
     }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::move(text).value();
 }
 
 }  // namespace

@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "framework/data/UniqueFd.h"
+#include "runtime/AtomicFileWriter.h"
 #include "runtime/Engine.h"
-#include "runtime/WriteAll.h"
+#include "runtime/FileIo.h"
 
 namespace Engine::Framework {
 namespace fs = std::filesystem;
@@ -147,52 +148,31 @@ bool PassesThroughLink(const fs::path& target, std::string_view relative) {
     return false;
 }
 
-// A temporary file beside its target, removed unless committed.
+// A temporary file beside its target, removed unless committed. Entries are
+// not synced one by one: the archive ends with one sync of the file system.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path& target) {
-        std::string name(1, '.');
-        name.append(target.filename().string()).append(".unzip-XXXXXX");
-        m_path = (target.parent_path() / name).string();
-        m_fd = ::mkstemp(m_path.data());
-        if (m_fd < 0) {
-            throw UnZipError("cannot create a file beside " + target.string() + ": " +
-                             std::strerror(errno));
-        }
-        ::fchmod(m_fd, 0644);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        if (!m_committed) {
-            ::unlink(m_path.c_str());
+        if (const rt::Status opened = m_writer.Open(target, ".unzip-"); !opened.ok()) {
+            throw UnZipError("cannot create a file beside " + opened.message());
         }
     }
 
     void Write(const std::uint8_t* data, std::size_t size) {
-        if (!rt::WriteAll(m_fd, data, size)) {
-            throw UnZipError("cannot write " + m_path + ": " + std::strerror(errno));
+        if (const rt::Status written = m_writer.Write(data, size); !written.ok()) {
+            throw UnZipError("cannot write " + written.message());
         }
     }
 
-    void CommitAs(const fs::path& target) {
-        const int fd = std::exchange(m_fd, -1);
-        if (::close(fd) != 0) {
-            throw UnZipError("cannot write " + m_path + ": " + std::strerror(errno));
+    void Commit() {
+        if (const rt::Status committed = m_writer.Commit(rt::AtomicFileWriter::Sync::None);
+            !committed.ok()) {
+            throw UnZipError("cannot replace " + committed.message());
         }
-        if (::rename(m_path.c_str(), target.c_str()) != 0) {
-            throw UnZipError("cannot replace " + target.string() + ": " + std::strerror(errno));
-        }
-        m_committed = true;
     }
 
 private:
-    std::string m_path;
-    int m_fd = -1;
-    bool m_committed = false;
+    rt::AtomicFileWriter m_writer;
 };
 
 // Adds `step` bytes to the archive-wide count and publishes the progress.
@@ -287,7 +267,7 @@ void UnpackEntry(zip_t* za, zip_uint64_t index, const fs::path& file, ProgressCo
         throw UnZipError(std::string(st.name) + ": entry data does not match its declared size");
     }
     temporary.Write(batch.data(), filled);
-    temporary.CommitAs(file);
+    temporary.Commit();
 }
 
 void SyncFileSystem(const fs::path& target) {
@@ -472,14 +452,11 @@ void ZipTools::ZipFile(const std::string& fileToZip, const std::string& zipedFil
 
 void ZipTools::ZipFile(const std::string& fileToZip, const std::string& zipedFile) {
     RequireFile(fileToZip);
-    std::vector<char> bytes;
-    {
-        std::ifstream in(fileToZip, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            throw std::runtime_error("cannot read " + fileToZip);
-        }
+    rt::Result<std::string> read = rt::ReadWholeFile(fileToZip);
+    if (!read.ok()) {
+        throw std::runtime_error("cannot read " + read.status().message());
     }
+    const std::string bytes = std::move(read).value();
     if (bytes.empty()) {
         return;
     }

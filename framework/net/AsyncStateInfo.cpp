@@ -13,9 +13,8 @@ AsyncStateInfo::~AsyncStateInfo() {
     if (m_thread.joinable()) {
         RequestStop();
         m_thread.join();
-    } else if (TempFileFd >= 0) {
-        ::close(TempFileFd);  // never launched: the file is still ours
     }
+    // Never launched, the file is still ours: TempFileFd closes it as it goes.
 }
 
 bool AsyncStateInfo::SetResult(E_AsyncFileResult result, std::string errorInfo) {
@@ -64,10 +63,8 @@ void AsyncStateInfo::Launch() {
         } catch (...) {
             SetResult(E_AsyncFileResult::StreamError, Url + " unknown error");
         }
-        if (TempFileFd >= 0) {  // a transfer that failed to construct never took the file
-            ::close(TempFileFd);
-            TempFileFd = -1;
-        }
+        // A transfer that failed to construct never took the file.
+        (void)TempFileFd.Close();  // nothing was written through it
         Done.store(true, std::memory_order_release);
     });
 }

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "framework/net/AsyncRequestInfo.h"
+#include "runtime/UniqueFd.h"
 
 namespace Engine::Framework::Net {
 
@@ -52,7 +53,7 @@ public:
     std::int64_t ResumeOffset = 0;    // the temporary file has been cut to this length
     int BufferSize = 10240;           // bytes per read asked for (at least 64 KiB)
     std::optional<int> NoCacheValue;  // the random "t" header, when NoCache is on
-    int TempFileFd = -1;              // owned by the transfer thread once started
+    rt::UniqueFd TempFileFd;          // owned by the transfer thread once started
 
     // --- shared ---
     std::atomic<std::int64_t> ContentLength{-1};  // body length announced by the response

@@ -74,7 +74,7 @@ bool AyncFileRequest::OpenTempFile(AsyncStateInfo& attempt, std::string& error) 
         error = std::string("open ") + attempt.TempFilePath + ": " + std::strerror(errno);
         return false;
     }
-    attempt.TempFileFd = fd;  // the attempt closes it from here on
+    attempt.TempFileFd = rt::UniqueFd(fd);  // the attempt closes it from here on
     // Cut only a file that is longer: on ext4 any truncation to zero length
     // (even of an empty file) makes the final close allocate and start writing
     // back every block written since, which took 0.5 s of a 0.9 s download of

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "framework/net/AsyncFileHelper.h"
-#include "framework/net/DownloadCurl.h"
 #include "framework/net/DownloadHasher.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/CurlSetup.h"
 #include "runtime/WriteAll.h"
 
 namespace Engine::Framework::Net {
@@ -29,10 +29,6 @@ constexpr long kMinReceiveBuffer = 64 * 1024;
 
 std::string ErrnoText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
-}
-
-bool IsHttps(std::string_view url) {
-    return url.size() >= 5 && strncasecmp(url.data(), "https", 5) == 0;
 }
 
 bool Is2xx(long code) {
@@ -84,10 +80,7 @@ DownloadTransfer::DownloadTransfer(AsyncStateInfo& attempt)
 }
 
 DownloadTransfer::~DownloadTransfer() {
-    if (m_attempt.TempFileFd >= 0) {
-        ::close(m_attempt.TempFileFd);
-        m_attempt.TempFileFd = -1;
-    }
+    (void)m_attempt.TempFileFd.Close();  // an abandoned attempt; its close error has no reader
 }
 
 void DownloadTransfer::Run() {
@@ -124,7 +117,7 @@ bool DownloadTransfer::HashPrefix() {
     while (position < m_offset && !m_attempt.IsStopRequested()) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::int64_t>(m_offset - position, buffer.size()));
-        const ssize_t n = ::pread(m_attempt.TempFileFd, buffer.data(), want, position);
+        const ssize_t n = ::pread(m_attempt.TempFileFd.get(), buffer.data(), want, position);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -138,7 +131,7 @@ bool DownloadTransfer::HashPrefix() {
 }
 
 bool DownloadTransfer::SetUpRequest(CURL* easy, curl_slist** headers) {
-    const bool https = IsHttps(m_attempt.Url);
+    const bool https = rt::IsHttpsUrl(m_attempt.Url);
     *headers = curl_slist_append(*headers, "Content-Type: application/x-www-form-urlencoded");
     *headers = curl_slist_append(*headers, "Accept: Get");
     if (m_attempt.NoCacheValue.has_value()) {
@@ -149,8 +142,10 @@ bool DownloadTransfer::SetUpRequest(CURL* easy, curl_slist** headers) {
         return false;
     }
     const std::string range = std::to_string(m_offset) + "-";
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, m_attempt.Url.c_str()) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+    rt::CurlCommonOptions common;
+    common.maxRedirects = kMaxRedirects;
+    common.extraCaFile = &m_attempt.ExtraCaFile;
+    bool ok = ConfigureCurlCommon(easy, m_attempt.Url, common).ok() &&
               curl_easy_setopt(easy, CURLOPT_HTTPHEADER, *headers) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &DownloadTransfer::HeaderCallback) ==
                   CURLE_OK &&
@@ -158,16 +153,9 @@ bool DownloadTransfer::SetUpRequest(CURL* easy, curl_slist** headers) {
               curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DownloadTransfer::WriteCallback) ==
                   CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_BUFFERSIZE,
-                               std::max(static_cast<long>(m_attempt.BufferSize),
-                                        kMinReceiveBuffer)) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-              // Once on TLS, a redirect may not drop to plain HTTP.
-              curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https") ==
-                  CURLE_OK &&
-              ConfigureTls(easy, m_attempt.ExtraCaFile);
+              curl_easy_setopt(
+                  easy, CURLOPT_BUFFERSIZE,
+                  std::max(static_cast<long>(m_attempt.BufferSize), kMinReceiveBuffer)) == CURLE_OK;
     if (ok && https) {
         ok = curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                               static_cast<long>(CURL_HTTP_VERSION_1_0)) == CURLE_OK;
@@ -329,7 +317,7 @@ std::size_t DownloadTransfer::OnBody(const char* data, std::size_t size) {
         Fail(E_AsyncFileResult::ResponseError, "HTTP status " + std::to_string(status));
         return 0;
     }
-    if (!rt::WriteAll(m_attempt.TempFileFd, data, size)) {
+    if (!rt::WriteAll(m_attempt.TempFileFd.get(), data, size)) {
         Fail(E_AsyncFileResult::StreamError, ErrnoText("write"));
         return 0;
     }
@@ -343,8 +331,8 @@ std::size_t DownloadTransfer::OnBody(const char* data, std::size_t size) {
 }
 
 bool DownloadTransfer::RestartFromZero() {
-    if (::ftruncate(m_attempt.TempFileFd, 0) != 0 ||
-        ::lseek(m_attempt.TempFileFd, 0, SEEK_SET) != 0) {
+    if (::ftruncate(m_attempt.TempFileFd.get(), 0) != 0 ||
+        ::lseek(m_attempt.TempFileFd.get(), 0, SEEK_SET) != 0) {
         Fail(E_AsyncFileResult::StreamError, ErrnoText("truncate"));
         return false;
     }
@@ -400,9 +388,7 @@ void DownloadTransfer::Evaluate(int curlCode, const std::string& curlMessage) {
 }
 
 bool DownloadTransfer::CloseFile() {
-    const int fd = m_attempt.TempFileFd;
-    m_attempt.TempFileFd = -1;
-    return fd < 0 || ::close(fd) == 0;
+    return m_attempt.TempFileFd.Close();
 }
 
 void DownloadTransfer::DiscardTempFile() {

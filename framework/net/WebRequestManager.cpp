@@ -92,6 +92,14 @@ void WebRequestManager::RealSendWebRequest() {
 }
 
 rt::Routine WebRequestManager::SendWebRequest(std::unique_ptr<WebRequestData> request) {
+    // Counted until the routine ends, however it ends (also when it is dropped unfinished).
+    struct InFlight {
+        std::shared_ptr<std::size_t> count;
+        explicit InFlight(std::shared_ptr<std::size_t> n) : count(std::move(n)) { ++*count; }
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+        ~InFlight() { --*count; }
+    } inFlight(m_inFlight);
     request->isSend = true;
     request->uwr->SendWebRequest();
     co_await rt::WaitFor(*request->uwr);

@@ -77,6 +77,8 @@ public:
     std::unique_ptr<rt::WebRequest> GetHttpRequest();
 
     std::size_t QueuedCount() const { return webRequestQueue.size(); }
+    // Requests started and not yet finished (their callbacks not yet run).
+    std::size_t InFlightCount() const { return *m_inFlight; }
 
 protected:
     void OnSingletonInit() override;
@@ -87,6 +89,9 @@ private:
         nullptr;  // registered pools live for the process
     ObjectPool<rt::WebRequest>* httpRequestPool = nullptr;
     std::deque<std::unique_ptr<WebRequestData>> webRequestQueue;
+    // Send routines between their start and their end. Shared with them: a
+    // routine may be dropped after the manager is gone.
+    std::shared_ptr<std::size_t> m_inFlight = std::make_shared<std::size_t>(0);
 };
 
 }  // namespace Engine::Framework::Net

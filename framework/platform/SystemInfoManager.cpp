@@ -2,24 +2,31 @@
 
 #include <fmt/format.h>
 
-#include "framework/data/PlayerPrefsTool.h"
 #include "framework/platform/DeviceIdentity.h"
 #include "framework/platform/PlatformManager.h"
 #include "framework/platform/RandomIds.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
 #include "runtime/NoDestructor.h"
+#include "runtime/PreferenceStore.h"
 
 namespace Engine::Framework {
 namespace {
 
 SystemInfoManager::FallbackIdStore& FallbackStore() {
-    static rt::NoDestructor<SystemInfoManager::FallbackIdStore> store(SystemInfoManager::FallbackIdStore{
-        [] { return PlayerPrefsTool::GetString(SystemInfoManager::kFallbackMachineIdKey); },
-        [](const std::string& id) {
-            PlayerPrefsTool::SetString(SystemInfoManager::kFallbackMachineIdKey, id);
-            PlayerPrefsTool::Save();
-        }});
+    static rt::NoDestructor<SystemInfoManager::FallbackIdStore> store(
+        SystemInfoManager::FallbackIdStore{
+            [] {
+                return rt::PreferenceStore::Default()
+                    .GetString(SystemInfoManager::kFallbackMachineIdKey)
+                    .value_or(std::string());
+            },
+            [](const std::string& id) {
+                rt::PreferenceStore& prefs = rt::PreferenceStore::Default();
+                prefs.SetString(SystemInfoManager::kFallbackMachineIdKey, id);
+                (void)
+                    prefs.Save();  // the store logs a failed write; the id still holds for this run
+            }});
     return *store;
 }
 

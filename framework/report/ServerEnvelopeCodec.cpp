@@ -5,92 +5,26 @@
 
 #include <array>
 
+#include "framework/util/Base64.h"
+
 namespace Engine::Framework {
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::size_t kInflateChunk = 16 * 1024;
-
-constexpr std::array<std::int8_t, 256> MakeReverse() {
-    std::array<std::int8_t, 256> table{};
-    for (auto& entry : table) {
-        entry = -1;
-    }
-    for (int i = 0; i < 64; ++i) {
-        table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
-    }
-    return table;
-}
-constexpr std::array<std::int8_t, 256> kReverse = MakeReverse();
-
-std::string_view TrimTrailingSpace(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 }  // namespace
 
 std::string ServerEnvelopeCodec::ToBase64(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t n = (static_cast<std::uint8_t>(bytes[i]) << 16) |
-                                (static_cast<std::uint8_t>(bytes[i + 1]) << 8) |
-                                static_cast<std::uint8_t>(bytes[i + 2]);
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += kAlphabet[(n >> 6) & 63];
-        out += kAlphabet[n & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        std::uint32_t n = static_cast<std::uint8_t>(bytes[i]) << 16;
-        if (rest == 2) {
-            n |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-        }
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    return Base64::Encode(bytes);
 }
 
 std::optional<std::string> ServerEnvelopeCodec::FromBase64(std::string_view text) {
-    if (text.size() % 4 != 0) {
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        Base64::TryDecode(text, Base64::Mode::Strict);
+    if (!bytes) {
         return std::nullopt;
     }
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const int padding =
-            last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
-        std::uint32_t n = 0;
-        for (int k = 0; k < 4 - padding; ++k) {
-            const std::int8_t value = kReverse[static_cast<unsigned char>(text[i + k])];
-            if (value < 0) {
-                return std::nullopt;  // a foreign character, or "=" before the end
-            }
-            n |= static_cast<std::uint32_t>(value) << (18 - 6 * k);
-        }
-        // Bits below the last whole byte must be zero in canonical Base64.
-        if ((padding == 1 && (n & 0xFF) != 0) || (padding == 2 && (n & 0xFFFF) != 0)) {
-            return std::nullopt;
-        }
-        out += static_cast<char>((n >> 16) & 0xFF);
-        if (padding < 2) {
-            out += static_cast<char>((n >> 8) & 0xFF);
-        }
-        if (padding < 1) {
-            out += static_cast<char>(n & 0xFF);
-        }
-    }
-    return out;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 std::string ServerEnvelopeCodec::Compress(std::string_view bytes) {
@@ -139,7 +73,7 @@ std::string ServerEnvelopeCodec::Encode(std::string_view text) {
 }
 
 ServerEnvelopeCodec::Decoded ServerEnvelopeCodec::Decode(std::string_view body) {
-    const std::optional<std::string> compressed = FromBase64(TrimTrailingSpace(body));
+    const std::optional<std::string> compressed = FromBase64(body);
     if (!compressed) {
         return {{}, "the body is not valid Base64"};
     }

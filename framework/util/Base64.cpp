@@ -47,15 +47,34 @@ std::string Base64::Encode(std::span<const std::uint8_t> bytes) {
         const std::size_t produced = EncodedLength(n);
         // The NUL needs one byte beyond the text; the last slice writes it
         // into the string's own terminator slot.
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + out), bytes.data() + in,
-                        static_cast<int>(n));
+        EncodeInto(bytes.subspan(in, n), text.data() + out);
         in += n;
         out += produced;
     }
     return text;
 }
 
-std::vector<std::uint8_t> Base64::Decode(std::string_view text) {
+namespace {
+
+bool IsSpace(char c) {
+    return kDecode[static_cast<unsigned char>(c)] == kSpace;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> Base64::TryDecode(std::string_view text, Mode mode,
+                                                           const char** reason) {
+    const auto fail = [reason](const char* why) {
+        if (reason != nullptr) {
+            *reason = why;
+        }
+        return std::nullopt;
+    };
+    if (mode == Mode::Strict) {
+        while (!text.empty() && IsSpace(text.back())) {
+            text.remove_suffix(1);
+        }
+    }
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 4 * 3);
     std::uint32_t group = 0;
@@ -63,28 +82,33 @@ std::vector<std::uint8_t> Base64::Decode(std::string_view text) {
     int padding = 0;  // "=" seen so far
     for (const char c : text) {
         const std::uint8_t v = kDecode[static_cast<unsigned char>(c)];
-        if (v == kSpace) {
+        if (v == kSpace && mode == Mode::SkipWhiteSpace) {
             continue;
         }
-        if (v == kInvalid) {
-            throw Base64Error("Base64 text holds a character outside the alphabet");
+        if (v == kInvalid || v == kSpace) {
+            return fail("Base64 text holds a character outside the alphabet");
         }
         if (v == kPad) {
             // "=" only in the last one or two places of a group.
             if (filled < 2) {
-                throw Base64Error("Base64 padding in the wrong place");
+                return fail("Base64 padding in the wrong place");
             }
             ++padding;
             ++filled;
             group <<= 6;
         } else {
             if (padding > 0) {
-                throw Base64Error("Base64 data after padding");
+                return fail("Base64 data after padding");
             }
             group = (group << 6) | v;
             ++filled;
         }
         if (filled == 4) {
+            // Canonical Base64 leaves the bits below the last whole byte zero.
+            if (mode == Mode::Strict && ((padding == 1 && (group & 0xFF) != 0) ||
+                                         (padding == 2 && (group & 0xFFFF) != 0))) {
+                return fail("Base64 padding bits are not zero");
+            }
             bytes.push_back(static_cast<std::uint8_t>(group >> 16));
             if (padding < 2) {
                 bytes.push_back(static_cast<std::uint8_t>(group >> 8));
@@ -100,9 +124,23 @@ std::vector<std::uint8_t> Base64::Decode(std::string_view text) {
         }
     }
     if (filled != 0) {
-        throw Base64Error("Base64 text length is not a multiple of four");
+        return fail("Base64 text length is not a multiple of four");
     }
     return bytes;
+}
+
+std::size_t Base64::EncodeInto(std::span<const std::uint8_t> bytes, char* out) {
+    return static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out),
+                                                    bytes.data(), static_cast<int>(bytes.size())));
+}
+
+std::vector<std::uint8_t> Base64::Decode(std::string_view text) {
+    const char* reason = nullptr;
+    std::optional<std::vector<std::uint8_t>> bytes = TryDecode(text, Mode::SkipWhiteSpace, &reason);
+    if (!bytes) {
+        throw Base64Error(reason);
+    }
+    return std::move(*bytes);
 }
 
 }  // namespace Engine::Framework

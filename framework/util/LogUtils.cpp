@@ -1,6 +1,5 @@
 #include "framework/util/LogUtils.h"
 
-#include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtilsFile.h"
 #include "runtime/Engine.h"
 #include "runtime/StackTrace.h"
@@ -10,8 +9,8 @@ namespace Engine::Framework {
 std::mutex LogUtils::m_fileMutex;
 std::shared_ptr<LogUtilsFile> LogUtils::logFile;
 
-void LogUtils::Init() {
-    const bool on = GlobalTools::bIsOpenDebugLog;
+void LogUtils::Init(bool isOpenDebugLog) {
+    const bool on = isOpenDebugLog;
     m_isOpenDebugLog.store(on);
     rt::Console& console = rt::Engine::Get().console();
     console.SetEnabled(on);

@@ -1,10 +1,11 @@
 // LogUtils: the one logging facade of the framework.
 //
 // Three severities and exception reports go to the engine console (and the
-// log file on desktop development platforms). One switch, copied from
-// GlobalTools::bIsOpenDebugLog at Init, silences all of it: while it is off a
-// call returns before formatting anything, so a malformed format costs and
-// raises nothing. Before the first Init the switch is off.
+// log file on desktop development platforms). One switch, handed to Init by
+// the caller (GlobalTools::bIsOpenDebugLog: the build switches sit in a higher
+// layer), silences all of it: while it is off a call returns before
+// formatting anything, so a malformed format costs and raises nothing. Before
+// the first Init the switch is off.
 //
 // Formats use positional placeholders "{0}", "{1}", ...; a malformed format
 // with the switch on throws fmt::format_error to the caller.
@@ -30,10 +31,10 @@ class LogUtilsFile;
 
 class LogUtils {
 public:
-    // Copies the switch, switches the engine console to match, sends the
+    // Copies isOpenDebugLog, switches the engine console to match, sends the
     // banner line and (switch on) opens the log file. Each call repeats all
     // steps; a failure to open the log file propagates to the caller.
-    static void Init();
+    static void Init(bool isOpenDebugLog);
     // The debug-log switch (not a platform test).
     static bool IsEditor() { return IsOn(); }
 

@@ -22,7 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/platform/TimeTools.h"
+#include "runtime/Clock.h"
+#include "runtime/Engine.h"
 
 namespace Engine::Framework {
 
@@ -39,7 +40,8 @@ public:
     ObjectPool& operator=(const ObjectPool&) = delete;
 
     // The registered pool of that name, created with these settings on the
-    // first call; later calls ignore their settings.
+    // first call; later calls ignore their settings. A registered pool lives
+    // until the process ends, so the reference may be kept.
     static ObjectPool& CreatePool(const std::string& name, int capacity, bool autoClear) {
         auto it = allPools().find(name);
         if (it == allPools().end()) {
@@ -49,11 +51,13 @@ public:
         }
         return *it->second;
     }
+    // Empties every registered pool. The pools stay registered: the message
+    // dispatcher, the request envelopes and the web request manager keep
+    // references to theirs.
     static void ClearAllPool() {
         for (auto& [name, pool] : allPools()) {
             pool->Clear();
         }
-        allPools().clear();
     }
 
     std::unique_ptr<T> New() {
@@ -64,7 +68,7 @@ public:
         std::unique_ptr<T> record = std::move(mStack.back());
         mStack.pop_back();
         if (isAutoClear && storeDT != -1) {
-            const std::int64_t now = TimeTools::TickCount();
+            const std::int64_t now = rt::Engine::Get().clock().TickCountMs();
             if (now - storeDT > autoClearMin) {
                 storeDT = now;
                 Clear();
@@ -94,7 +98,7 @@ public:
         }
         mStack.push_back(std::move(t));
         ++countRelease;
-        storeDT = TimeTools::TickCount();
+        storeDT = rt::Engine::Get().clock().TickCountMs();
     }
 
     void Clear() {

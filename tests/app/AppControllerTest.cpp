@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <filesystem>
 #include <vector>
 
@@ -208,8 +210,14 @@ TEST_P(BadCheckList, CopiesNothingAndStartUpGoesOn) {
 }
 
 // Missing file, text that is not JSON, JSON of the wrong shape.
+std::string BadCheckListName(const ::testing::TestParamInfo<const char*>& info) {
+    constexpr std::array<const char*, 3> kNames = {"Empty", "NotJson", "ListIsANumber"};
+    return kNames.at(info.index);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BadCheckList,
-                         ::testing::Values("", "not json", R"({"checkList": 3})"));
+                         ::testing::Values("", "not json", R"({"checkList": 3})"),
+                         BadCheckListName);
 
 TEST_F(AppStart, UnfetchableListedFileIsSkipped) {
     m_root.Write("shipped/data/checklist.json", R"({"checkList":["/missing.txt","/ok.txt"]})");

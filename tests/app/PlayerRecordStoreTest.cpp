@@ -66,7 +66,7 @@ class PlayerRecordStoreTest : public vesk::test::EngineFixture {
 public:  // the damage table reaches the writer and the records
     void SetUp() override {
         EngineFixture::SetUp();
-        Engine::Framework::LogUtils::Init();
+        Engine::Framework::LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
         AESHelper::Instance().SetKey(kPassphrase);
     }
     static Json File(const char* file, const std::string& type, const Json& value,

@@ -220,6 +220,20 @@ INSTANTIATE_TEST_SUITE_P(EveryStage, PreferenceStoreKill,
                          ::testing::Values(PreferenceStore::SaveStage::TempHalfWritten,
                                            PreferenceStore::SaveStage::TempSynced,
                                            PreferenceStore::SaveStage::CurrentMovedToBackup,
-                                           PreferenceStore::SaveStage::Renamed));
+                                           PreferenceStore::SaveStage::Renamed),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case PreferenceStore::SaveStage::TempHalfWritten:
+                                     return std::string("TempHalfWritten");
+                                 case PreferenceStore::SaveStage::TempSynced:
+                                     return std::string("TempSynced");
+                                 case PreferenceStore::SaveStage::CurrentMovedToBackup:
+                                     return std::string("CurrentMovedToBackup");
+                                 case PreferenceStore::SaveStage::Renamed:
+                                     return std::string("Renamed");
+                                 default:
+                                     return "Stage" + std::to_string(info.index);
+                             }
+                         });
 
 }  // namespace

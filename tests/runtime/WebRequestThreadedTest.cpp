@@ -285,10 +285,15 @@ TEST_F(WebRequestThreaded, HttpsNeverRedirectsToPlainHttp) {
         res.set_redirect(target);
     });
     tls.Start();
-    auto request = Sent(rt::WebRequest::Get(tls.base() + "/down"));
-    EXPECT_FALSE(request->succeeded());
-    EXPECT_NE(request->error().find("not supported"), std::string::npos) << request->error();
-    EXPECT_NE(request->text(), "plain");
+    // The scheme's letter case does not matter to the server, nor to the rule.
+    const std::string rest = tls.base().substr(std::string_view("https").size()) + "/down";
+    for (const char* scheme : {"https", "HTTPS", "Https"}) {
+        auto request = Sent(rt::WebRequest::Get(scheme + rest));
+        EXPECT_FALSE(request->succeeded()) << scheme;
+        EXPECT_NE(request->error().find("not supported"), std::string::npos)
+            << scheme << ": " << request->error();
+        EXPECT_NE(request->text(), "plain") << scheme;
+    }
 }
 
 TEST_F(WebRequestThreaded, ShippedFolderReadsStayInside) {

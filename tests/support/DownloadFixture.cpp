@@ -20,7 +20,7 @@ using namespace Engine::Framework::Net;
 void DownloadFixture::SetUp() {
     EngineFixture::SetUp();
     GlobalTools::bIsOpenDebugLog = true;
-    LogUtils::Init();
+    LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     m_manager = std::make_unique<AsyncFileManager>("TestDownloads");
     m_manager->OnLoadFileFinish = [this](E_AsyncFileResult result, const std::string& url,
                                          const std::string& savePath, const std::any&) {

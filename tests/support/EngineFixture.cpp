@@ -63,7 +63,7 @@ void EngineFixture::SetUp() {
 
 void EngineFixture::OpenDebugLog() {
     Engine::Framework::GlobalTools::bIsOpenDebugLog = true;
-    Engine::Framework::LogUtils::Init();
+    Engine::Framework::LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     m_console.Clear();
 }
 

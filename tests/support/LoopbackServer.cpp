@@ -23,6 +23,14 @@ void LoopbackServer::Start() {
     // One request per connection: a stop never waits for idle keep-alive
     // connections, and every request sets up its own connection (and TLS session).
     m_server->set_keep_alive_max_count(1);
+    // No delayed-acknowledgement stalls between a response's header and body writes.
+    m_server->set_tcp_nodelay(true);
+    // httplib gives up on a connection whose request (or TLS handshake) has
+    // not arrived within 5 s of real time. On a loaded machine a client
+    // thread can be that late, and a dropped upload then waits for a retry
+    // that the manual clock never makes due: allow far more than any load.
+    m_server->set_read_timeout(std::chrono::seconds(120));
+    m_server->set_write_timeout(std::chrono::seconds(120));
     // One worker: requests are handled one at a time (clients still run
     // theirs concurrently), and ThreadSanitizer sees no unsynchronised work
     // inside the uninstrumented httplib library.

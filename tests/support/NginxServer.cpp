@@ -31,15 +31,31 @@ int FreePort() {
     return port;
 }
 
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+constexpr char kProbePath[] = "/.vesk-nginx-probe";
+
+// True when the server on the port answers the probe path with this
+// server's own token: a port found free may have been taken by another
+// process's server meanwhile, and accepting a connection proves nothing.
+bool AnswersWithToken(int port, const std::string& token) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        const std::string request = std::string("GET ") + kProbePath + " HTTP/1.0\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
+            char buffer[512];
+            ssize_t n = 0;
+            while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0) {
+                answer.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
     ::close(fd);
-    return ok;
+    return answer.find(token) != std::string::npos;
 }
 
 // nginx's workers run as an unprivileged user: let others read the files and
@@ -110,6 +126,9 @@ bool NginxServer::Start(std::string& error) {
 bool NginxServer::StartOnce(std::string& error) {
     namespace fs = std::filesystem;
     m_port = FreePort();
+    const std::string token =
+        "vesk-nginx-" + std::to_string(::getpid()) + "-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     const fs::path temp = m_work / "temp";
     fs::create_directories(temp);
     const fs::path conf = m_work / "nginx.conf";
@@ -151,6 +170,7 @@ bool NginxServer::StartOnce(std::string& error) {
                "    root "
             << m_root.string() << ";\n"
             << (m_include.empty() ? std::string() : "    include " + m_include.string() + ";\n")
+            << "    location = " << kProbePath << " { return 200 \"" << token << "\"; }\n"
             << "  }\n"
                "}\n";
     }
@@ -168,7 +188,7 @@ bool NginxServer::StartOnce(std::string& error) {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (Accepts(m_port)) {
+        if (AnswersWithToken(m_port, token)) {
             return true;
         }
         int status = 0;

@@ -11,9 +11,10 @@ namespace {
 
 int Run(const CipherArgs& args, bool encrypt) {
     SetAesKeyFrom(args);
-    const std::vector<std::uint8_t> input = ReadWholeFile(args.in);
-    WriteWholeFile(args.out, encrypt ? Engine::Framework::AESHelper::Instance().EncryptBytes(input)
-                                     : DecryptOrExplain(input, args.in));
+    const std::vector<std::uint8_t> input = ValueOrThrow(ReadWholeFile(args.in));
+    ThrowIfFailed(WriteWholeFile(
+        args.out, encrypt ? Engine::Framework::AESHelper::Instance().EncryptBytes(input)
+                          : DecryptOrExplain(input, args.in)));
     return 0;
 }
 

@@ -31,15 +31,16 @@ void RequireTable(std::span<const std::uint8_t> text, const std::string& what) {
 
 int Run(const CipherArgs& args, bool encrypt) {
     SetAesKeyFrom(args);
-    const std::vector<std::uint8_t> input = ReadWholeFile(args.in);
+    const std::vector<std::uint8_t> input = ValueOrThrow(ReadWholeFile(args.in));
     if (encrypt) {
         RequireTable(input, args.in);
-        WriteWholeFile(args.out, Engine::Framework::AESHelper::Instance().EncryptBytes(input));
+        ThrowIfFailed(
+            WriteWholeFile(args.out, Engine::Framework::AESHelper::Instance().EncryptBytes(input)));
         return 0;
     }
     const std::vector<std::uint8_t> plain = DecryptOrExplain(input, args.in);
     RequireTable(plain, "the decrypted " + args.in);
-    WriteWholeFile(args.out, plain);
+    ThrowIfFailed(WriteWholeFile(args.out, plain));
     return 0;
 }
 

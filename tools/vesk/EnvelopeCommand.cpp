@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/report/ServerEnvelopeCodec.h"
+#include "runtime/FileIo.h"
 #include "tools/vesk/Commands.h"
 
 namespace vesk::tool {
@@ -25,19 +26,10 @@ struct EnvelopeFiles {
     bool pretty = false;
 };
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    return static_cast<bool>(out);
+// OUT's folder must exist: the tool does not make folders for a single output.
+rt::Status WriteOutput(const std::string& path, std::string_view bytes) {
+    const rt::Status written = rt::ReplaceFileAtomically(path, bytes);
+    return written.ok() ? written : rt::Status::Error("cannot write " + written.message());
 }
 
 int Fail(const std::string& message) {
@@ -46,27 +38,28 @@ int Fail(const std::string& message) {
 }
 
 int Encode(const EnvelopeFiles& files) {
-    const std::optional<std::string> text = ReadFile(files.in);
-    if (!text) {
-        return Fail("cannot read " + files.in);
+    const rt::Result<std::string> text = rt::ReadWholeFile(files.in);
+    if (!text.ok()) {
+        return Fail("cannot read " + text.status().message());
     }
-    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(*text, nullptr, false);
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.value(), nullptr, false);
     if (json.is_discarded()) {
         return Fail(files.in + " is not JSON");
     }
     // Compact, members in file order: the text the client itself would send.
-    if (!WriteFile(files.out, ServerEnvelopeCodec::Encode(json.dump()))) {
-        return Fail("cannot write " + files.out);
+    if (const rt::Status written = WriteOutput(files.out, ServerEnvelopeCodec::Encode(json.dump()));
+        !written.ok()) {
+        return Fail(written.message());
     }
     return 0;
 }
 
 int Decode(const EnvelopeFiles& files) {
-    const std::optional<std::string> body = ReadFile(files.in);
-    if (!body) {
-        return Fail("cannot read " + files.in);
+    const rt::Result<std::string> body = rt::ReadWholeFile(files.in);
+    if (!body.ok()) {
+        return Fail("cannot read " + body.status().message());
     }
-    const ServerEnvelopeCodec::Decoded decoded = ServerEnvelopeCodec::DecodeJson(*body);
+    const ServerEnvelopeCodec::Decoded decoded = ServerEnvelopeCodec::DecodeJson(body.value());
     if (!decoded.ok()) {
         return Fail(files.in + ": " + decoded.reason);
     }
@@ -74,8 +67,8 @@ int Decode(const EnvelopeFiles& files) {
     if (files.pretty) {
         text = nlohmann::ordered_json::parse(text).dump(2) + "\n";
     }
-    if (!WriteFile(files.out, text)) {
-        return Fail("cannot write " + files.out);
+    if (const rt::Status written = WriteOutput(files.out, text); !written.ok()) {
+        return Fail(written.message());
     }
     return 0;
 }

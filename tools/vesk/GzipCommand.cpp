@@ -19,7 +19,7 @@ struct InOut {
 };
 
 int Pack(const InOut& files) {
-    const std::vector<std::uint8_t> payload = ReadWholeFile(files.in);
+    const std::vector<std::uint8_t> payload = ValueOrThrow(ReadWholeFile(files.in));
     if (payload.size() > static_cast<std::size_t>(GZip::kMaxPayloadBytes)) {
         throw std::runtime_error(files.in + " is larger than the game reads (" +
                                  std::to_string(GZip::kMaxPayloadBytes) + " bytes)");
@@ -36,7 +36,7 @@ int Unpack(const InOut& files) {
         throw std::runtime_error(
             files.in + " is missing, damaged, truncated or not a length-prefixed gzip file");
     }
-    WriteWholeFile(files.out, *payload);
+    ThrowIfFailed(WriteWholeFile(files.out, *payload));
     return 0;
 }
 

@@ -10,30 +10,39 @@
 #include "framework/data/AESHelper.h"
 #include "framework/data/FileUtils.h"
 #include "framework/platform/CryptoConfig.h"
+#include "runtime/FileIo.h"
 
 namespace vesk::tool {
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot open " + path);
+rt::Result<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
+    const rt::Result<std::string> bytes = rt::ReadWholeFile(path);
+    if (!bytes.ok()) {
+        return rt::Status::Error("cannot read " + bytes.status().message());
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return bytes;
+    return std::vector<std::uint8_t>(bytes.value().begin(), bytes.value().end());
 }
 
-void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (!Engine::Framework::FileUtils::WriteFileAtomically(path, bytes)) {
-        throw std::runtime_error("cannot write " + path);
+rt::Status WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    rt::Status written = rt::CreateFolders(std::filesystem::path(path).parent_path());
+    if (written.ok()) {
+        written = rt::ReplaceFileAtomically(path, bytes);
+    }
+    return written.ok() ? written : rt::Status::Error("cannot write " + written.message());
+}
+
+rt::Status WriteWholeFile(const std::string& path, std::string_view bytes) {
+    return WriteWholeFile(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void ThrowIfFailed(const rt::Status& status) {
+    if (!status.ok()) {
+        throw std::runtime_error(status.message());
     }
 }
 
 std::string ReadSecretFile(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    const std::vector<std::uint8_t> bytes = ValueOrThrow(ReadWholeFile(path));
     std::string secret(bytes.begin(), bytes.end());
     if (!secret.empty() && secret.back() == '\n') {
         secret.pop_back();

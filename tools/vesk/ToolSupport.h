@@ -10,15 +10,33 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "runtime/Status.h"
 
 namespace vesk::tool {
 
-// The whole file; throws std::runtime_error naming the path.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
-// Writes beside the target and renames over it; throws std::runtime_error.
-void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+// The whole file, or a failure naming the path and the reason.
+rt::Result<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
+// Makes the folders, writes beside the target and renames over it
+// (rt::ReplaceFileAtomically).
+rt::Status WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+rt::Status WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// For command bodies, which run at the RunReporting edge: the value, or a
+// std::runtime_error carrying the failure's message.
+template <typename T>
+T ValueOrThrow(rt::Result<T> result) {
+    if (!result.ok()) {
+        throw std::runtime_error(result.status().message());
+    }
+    return std::move(result).value();
+}
+void ThrowIfFailed(const rt::Status& status);
 
 // A secret from a file: its content without one trailing line break.
 // Throws for a missing or empty file.

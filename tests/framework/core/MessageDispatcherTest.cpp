@@ -17,6 +17,20 @@ using namespace std::chrono_literals;
 
 class MessageDispatcherTest : public vesk::test::EngineFixture {
 protected:
+    // The dispatcher outlives the fixture (it is process-wide): every callback
+    // registered here, which may capture the fixture, goes again at the end,
+    // so a later case in the same process never calls into a dead fixture.
+    void TearDown() override {
+        for (auto it = m_registered.rbegin(); it != m_registered.rend(); ++it) {
+            md().UnRegisterMsgCallback(it->no, it->dl, it->contexId);
+        }
+        EngineFixture::TearDown();
+    }
+    void Register(int no, DelegateReceiveMsg dl,
+                  int contexId = MessageDispatcher::DEFAULT_CONTEX_ID) {
+        m_registered.push_back({no, dl, contexId});
+        md().RegisterMsgCallback(no, std::move(dl), contexId);
+    }
     MessageDispatcher& md() { return MessageDispatcher::Instance(); }
     // Advances the clock and runs the delayed-delivery step, as the controller does each frame.
     void Frame(std::chrono::microseconds dt) {
@@ -29,11 +43,19 @@ protected:
         };
     }
     std::vector<std::string> received;
+
+private:
+    struct Registration {
+        int no;
+        DelegateReceiveMsg dl;
+        int contexId;
+    };
+    std::vector<Registration> m_registered;
 };
 
 TEST_F(MessageDispatcherTest, ImmediateMessagesAreDeliveredInsideTheSend) {
-    md().RegisterMsgCallback(1, Recorder("a"));
-    md().RegisterMsgCallback(1, Recorder("b"));
+    Register(1, Recorder("a"));
+    Register(1, Recorder("b"));
     md().DispatchMessage(1, nullptr, 0.0f);
     md().DispatchMessage(1, nullptr, -3.0f);
     EXPECT_EQ(received, (std::vector<std::string>{"a:1", "b:1", "a:1", "b:1"}));
@@ -41,8 +63,8 @@ TEST_F(MessageDispatcherTest, ImmediateMessagesAreDeliveredInsideTheSend) {
 }
 
 TEST_F(MessageDispatcherTest, DelayedMessagesComeInDueOrderNeverEarly) {
-    md().RegisterMsgCallback(10, Recorder("late"));
-    md().RegisterMsgCallback(1, Recorder("early"));
+    Register(10, Recorder("late"));
+    Register(1, Recorder("early"));
     md().DispatchMessage(10, nullptr, 10.0f);
     md().DispatchMessage(1, nullptr, 1.0f);
     Frame(999ms);
@@ -56,7 +78,7 @@ TEST_F(MessageDispatcherTest, DelayedMessagesComeInDueOrderNeverEarly) {
 }
 
 TEST_F(MessageDispatcherTest, MessagesDueInTheSameFrameGoEarliestFirstAndTiesInSendingOrder) {
-    md().RegisterMsgCallback(1, [this](int, const ObjectRef& v, const ObjectRef&) {
+    Register(1, [this](int, const ObjectRef& v, const ObjectRef&) {
         received.push_back(std::to_string(*v.As<const int>()));
     });
     md().DispatchMessage(1, 3, 0.3f);
@@ -67,7 +89,7 @@ TEST_F(MessageDispatcherTest, MessagesDueInTheSameFrameGoEarliestFirstAndTiesInS
 }
 
 TEST_F(MessageDispatcherTest, ContextZeroReachesEveryContextButNotTheOtherWay) {
-    md().RegisterMsgCallback(4, Recorder("in5"), 5);
+    Register(4, Recorder("in5"), 5);
     md().AddContex(7);
     md().DispatchMessage(4, nullptr, 0.0f, 0);
     md().DispatchMessage(4, nullptr, 0.0f, 7);
@@ -79,7 +101,7 @@ TEST_F(MessageDispatcherTest, ContextZeroReachesEveryContextButNotTheOtherWay) {
 
 TEST_F(MessageDispatcherTest, UnregisteringTheLastCallbackRemovesTheContext) {
     const DelegateReceiveMsg dl = Recorder("r");
-    md().RegisterMsgCallback(4, dl, 5);
+    Register(4, dl, 5);
     md().UnRegisterMsgCallback(4, dl, 5);
     EXPECT_FALSE(md().HasContex(5));
     md().DispatchMessage(4, nullptr, 0.0f, 5);
@@ -97,7 +119,7 @@ struct Listener {
 
 TEST_F(MessageDispatcherTest, BoundMemberUnregistersWithoutKeepingTheDelegate) {
     Listener listener;
-    md().RegisterMsgCallback(2, DelegateReceiveMsg::Bind(&listener, &Listener::OnMsg));
+    Register(2, DelegateReceiveMsg::Bind(&listener, &Listener::OnMsg));
     md().DispatchMessage(2, nullptr);
     md().UnRegisterMsgCallback(2, DelegateReceiveMsg::Bind(&listener, &Listener::OnMsg));
     md().DispatchMessage(2, nullptr);
@@ -107,7 +129,7 @@ TEST_F(MessageDispatcherTest, BoundMemberUnregistersWithoutKeepingTheDelegate) {
 TEST_F(MessageDispatcherTest, ReusedRecordCarriesNoEarlierParameter) {
     std::vector<bool> hadValue;
     std::vector<bool> hadObject;
-    md().RegisterMsgCallback(3, [&](int, const ObjectRef& v, const ObjectRef& o) {
+    Register(3, [&](int, const ObjectRef& v, const ObjectRef& o) {
         hadValue.push_back(v.HasValue());
         hadObject.push_back(o.HasValue());
     });
@@ -117,6 +139,21 @@ TEST_F(MessageDispatcherTest, ReusedRecordCarriesNoEarlierParameter) {
     EXPECT_EQ(hadObject, (std::vector<bool>{false, true}));
 }
 
+// Null means "no object parameter", however it is spelled; an empty text is a text.
+TEST_F(MessageDispatcherTest, NullIsNoObjectParameter) {
+    std::vector<bool> hadObject;
+    Register(4,
+             [&](int, const ObjectRef&, const ObjectRef& o) { hadObject.push_back(o.HasValue()); });
+    const char* noText = nullptr;
+    md().DispatchMessage(4, nullptr);
+    md().DispatchMessage(4, noText);
+    md().DispatchMessage(4, nullptr, 0.5f);
+    md().DispatchMessage(4, "");
+    EXPECT_EQ(hadObject, (std::vector<bool>{false, false, true}));
+    Frame(std::chrono::milliseconds(600));
+    EXPECT_EQ(hadObject, (std::vector<bool>{false, false, true, false}));
+}
+
 TEST_F(MessageDispatcherTest, ReceiverMayUnregisterItselfAndOthersDuringDelivery) {
     DelegateReceiveMsg self;
     const DelegateReceiveMsg second = Recorder("second");
@@ -124,10 +161,10 @@ TEST_F(MessageDispatcherTest, ReceiverMayUnregisterItselfAndOthersDuringDelivery
         received.push_back("self");
         md().UnRegisterMsgCallback(1, self);
         md().UnRegisterMsgCallback(1, second);
-        md().RegisterMsgCallback(1, Recorder("added"));
+        Register(1, Recorder("added"));
     };
-    md().RegisterMsgCallback(1, self);
-    md().RegisterMsgCallback(1, second);
+    Register(1, self);
+    Register(1, second);
     md().DispatchMessage(1, nullptr);
     EXPECT_EQ(received, std::vector<std::string>{"self"});  // removed one skipped, added one waits
     md().DispatchMessage(1, nullptr);
@@ -136,12 +173,12 @@ TEST_F(MessageDispatcherTest, ReceiverMayUnregisterItselfAndOthersDuringDelivery
 
 TEST_F(MessageDispatcherTest, RaisingReceiverDoesNotRedeliverOrDoublePoolRecords) {
     int raising = 0;
-    md().RegisterMsgCallback(1, [&](int, const ObjectRef&, const ObjectRef&) {
+    Register(1, [&](int, const ObjectRef&, const ObjectRef&) {
         ++raising;
         throw std::runtime_error("receiver broke");
     });
-    md().RegisterMsgCallback(1, Recorder("after"));
-    md().RegisterMsgCallback(2, Recorder("second message"));
+    Register(1, Recorder("after"));
+    Register(2, Recorder("second message"));
     md().DispatchMessage(1, nullptr, 0.5f);
     md().DispatchMessage(2, nullptr, 0.5f);
     Frame(1s);
@@ -151,7 +188,7 @@ TEST_F(MessageDispatcherTest, RaisingReceiverDoesNotRedeliverOrDoublePoolRecords
     EXPECT_TRUE(m_console.Contains("receiver broke"));
     EXPECT_EQ(md().DelayedCount(), 0u);
     // Each record went back to the pool once: three pending sends hold three distinct ones.
-    md().RegisterMsgCallback(9, Recorder("nine"));
+    Register(9, Recorder("nine"));
     md().DispatchMessage(9, nullptr, 5.0f);
     md().DispatchMessage(9, nullptr, 6.0f);
     md().DispatchMessage(9, nullptr, 7.0f);
@@ -160,14 +197,14 @@ TEST_F(MessageDispatcherTest, RaisingReceiverDoesNotRedeliverOrDoublePoolRecords
 }
 
 TEST_F(MessageDispatcherTest, NestedDispatchKeepsDelayedSendsOutOfTheWalkedList) {
-    md().RegisterMsgCallback(2, Recorder("inner"));
-    md().RegisterMsgCallback(1, [&](int, const ObjectRef&, const ObjectRef&) {
+    Register(2, Recorder("inner"));
+    Register(1, [&](int, const ObjectRef&, const ObjectRef&) {
         md().DispatchMessage(2, nullptr);        // immediate: delivered inside
         md().DispatchMessage(3, nullptr, 0.1f);  // delayed, sent after a nested delivery ended
         md().DispatchDelayMessage();             // nested step: does nothing
         received.push_back("outer");
     });
-    md().RegisterMsgCallback(3, Recorder("delayed"));
+    Register(3, Recorder("delayed"));
     md().DispatchMessage(1, nullptr, 0.5f);
     md().DispatchMessage(1, nullptr, 0.5f);
     Frame(500ms);

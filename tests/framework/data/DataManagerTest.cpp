@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         Engine::Framework::GlobalTools::bIsOpenDebugLog = true;
-        Engine::Framework::LogUtils::Init();
+        Engine::Framework::LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
         AESHelper::Instance().SetKey(vesk::test::kTableKey);
     }
     // The split index must be in place before the manager's first use.

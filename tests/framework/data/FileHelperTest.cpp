@@ -1,4 +1,5 @@
 #include "framework/data/FileHelper.h"
+#include "framework/platform/GlobalTools.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST_F(FileHelperTest, SavingReplacesTheRecordWithoutTouchingTheOldFile) {
 
 TEST_F(FileHelperTest, DebugLogNamesThePathAndSize) {
     Engine::Framework::GlobalTools::bIsOpenDebugLog = true;
-    Engine::Framework::LogUtils::Init();
+    Engine::Framework::LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     ASSERT_TRUE(FileHelper::Instance().SaveFile(m_path, m_record));
     EXPECT_TRUE(m_console.Contains("Save encrypted user data to file: " + m_path));
     EXPECT_TRUE(m_console.Contains("Save complete size: " +

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/StepUntil.h"
 
 namespace {
 
@@ -113,6 +117,25 @@ TEST_F(FileUtilsTest, MoveOntoADestinationThatCannotBeDeletedLeavesTheSource) {
     EXPECT_EQ(vesk::test::ReadFile(src), "source");
 }
 
+// Each way of naming the source again as the destination: the file survives
+// both a copy and a move onto itself.
+TEST_F(FileUtilsTest, CopyOrMoveOntoItselfKeepsTheOnlyCopy) {
+    const std::string src = m_root.Write("dir/only.txt", "precious").string();
+    fs::create_symlink(src, PathOf("link-to-only"));
+    fs::create_hard_link(src, PathOf("hard-to-only"));
+    const std::string spellings[] = {src, PathOf("dir/./only.txt"), PathOf("dir/../dir/only.txt"),
+                                     PathOf("link-to-only"), PathOf("hard-to-only")};
+    for (const std::string& dst : spellings) {
+        EXPECT_TRUE(FileUtils::SafeCopy(src, dst)) << dst;
+        EXPECT_EQ(vesk::test::ReadFile(src), "precious") << "copy onto " << dst;
+        EXPECT_TRUE(FileUtils::SafeMove(src, dst)) << dst;
+        EXPECT_EQ(vesk::test::ReadFile(src), "precious") << "move onto " << dst;
+        EXPECT_TRUE(FileUtils::SafeCopy(dst, src)) << "the other way round: " << dst;
+        EXPECT_EQ(vesk::test::ReadFile(src), "precious") << "copy from " << dst;
+    }
+    EXPECT_TRUE(m_console.Contains("the same file"));
+}
+
 TEST_F(FileUtilsTest, CreateDirectoryReturnsTheLastCreatedLevel) {
     const std::string path = PathOf("x/y/z");
     const auto created = FileUtils::CreateDirectory(path);
@@ -154,6 +177,39 @@ TEST_F(FileUtilsTest, WebRequestTextReportsTheOutcomeAfterCompletion) {
         EXPECT_FALSE(calls[0].first);
         EXPECT_FALSE(calls[0].second.empty());
     }
+}
+
+// A network address asked for asynchronously leaves the main thread free:
+// the call returns while the server still holds the answer, and the
+// callback comes in a later frame.
+TEST_F(FileUtilsTest, AsyncWebRequestTextDoesNotHoldTheMainThread) {
+    engine().application().SetPlaying(true);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    vesk::test::LoopbackServer server;
+    server.server().Get("/slow.txt", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+        res.set_content("late", "text/plain");
+    });
+    server.Start();
+    std::vector<std::pair<bool, std::string>> calls;
+    FileUtils::WebRequestText(
+        server.base() + "/slow.txt",
+        [&](bool ok, std::string text) { calls.emplace_back(ok, std::move(text)); }, true);
+    EXPECT_TRUE(calls.empty()) << "returned before the answer";
+    Step();
+    EXPECT_TRUE(calls.empty());
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(vesk::test::StepUntil([&] { return !calls.empty(); }));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].first);
+    EXPECT_EQ(calls[0].second, "late");
 }
 
 TEST_F(FileUtilsTest, PlatformLoadFileReadsUrlsIntoMemory) {

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         Engine::Framework::GlobalTools::bIsOpenDebugLog = true;
-        Engine::Framework::LogUtils::Init();
+        Engine::Framework::LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     }
     GameVersionManager& Init(const std::string& appVersion) {
         engine().application().version = appVersion;

@@ -63,7 +63,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         Engine::Framework::GlobalTools::bIsOpenDebugLog = true;
-        Engine::Framework::LogUtils::Init();
+        Engine::Framework::LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
         BinarySerializer::Register<SettingRecord>("Game.Record.SettingRecord");
         BinarySerializer::Register<OtherRecord>("Game.Record.OtherRecord");
     }

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         GlobalTools::bIsOpenDebugLog = true;
-        LogUtils::Init();
+        LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
         m_manager = std::make_unique<AsyncFileManager>("ManagerTest");
     }
     void TearDown() override {

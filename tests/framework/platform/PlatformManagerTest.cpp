@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         GlobalTools::bIsOpenDebugLog = true;
-        LogUtils::Init();
+        LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     }
     void TearDown() override {
         rt::Reachability::Force(std::nullopt);

@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         GlobalTools::bIsOpenDebugLog = true;
-        LogUtils::Init();
+        LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     }
     static rt::DeviceSettings& settings() { return rt::DeviceInfo::Settings(); }
     SystemInfoManager& Start(rt::DeviceProfile profile) {
@@ -101,7 +101,8 @@ TEST_F(SystemInfoManagerTest, MissingMachineIdFallsBackToAStoredRandomId) {
 TEST_F(SystemInfoManagerTest, FallbackIdIsKeptInThePreferences) {
     settings().machineIdFile = (m_root.path() / "no-machine-id").string();
     SystemInfoManager& info = Start(rt::DeviceProfile::Desktop);
-    const std::string stored = Engine::Framework::PlayerPrefsTool::GetString(SystemInfoManager::kFallbackMachineIdKey);
+    const std::string stored =
+        Engine::Framework::PlayerPrefsTool::GetString(SystemInfoManager::kFallbackMachineIdKey);
     ASSERT_EQ(stored.size(), 32u);
     EXPECT_EQ(info.GetDeviceId(), ShellDeviceId(stored));
     EXPECT_FALSE(LogShows(stored));

@@ -13,6 +13,7 @@
 #include "framework/core/MessageDispatcher.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PlayerPrefsTool.h"
+#include "framework/net/WebRequestManager.h"
 #include "framework/platform/EndpointOverrides.h"
 #include "framework/platform/PlatformManager.h"
 #include "framework/platform/SystemInfoManager.h"
@@ -41,7 +42,10 @@ protected:
     }
     void TearDown() override {
         // Lets answers still on their way arrive before the process ends.
-        StepUntil([] { return false; }, std::chrono::seconds(1));
+        EXPECT_TRUE(StepUntil(NothingInFlight));
+        if (m_errorListener) {
+            MessageDispatcher::Instance().UnRegisterMsgCallback(kNetworkErrorMsg, m_errorListener);
+        }
         rt::Reachability::Force(std::nullopt);
         EngineFixture::TearDown();
     }
@@ -58,19 +62,28 @@ protected:
         BiManager::Instance().Init();
         return BiManager::Instance();
     }
+    // Every upload has been answered and its callback has run.
+    static bool NothingInFlight() {
+        const auto& requests = Net::WebRequestManager::Instance();
+        return requests.QueuedCount() == 0 && requests.InFlightCount() == 0;
+    }
     // One frame as the application controller runs it.
     void Frame(std::chrono::microseconds dt = 0us) {
         BiManager::Instance().Update();
         Step(dt);
     }
+    // The dispatcher is process-wide and outlives the fixture: TearDown takes
+    // the callback (which captures the fixture) away again.
     void ListenForNetworkErrors() {
-        MessageDispatcher::Instance().RegisterMsgCallback(
-            static_cast<int>(EDispatcherEngineMsg::DMsg_Engine_Bi_Network_Error),
-            [this](int, const ObjectRef&, const ObjectRef& text) {
-                const std::string* value = text.As<const std::string>();
-                m_errors.push_back(value ? *value : "(none)");
-            });
+        m_errorListener = DelegateReceiveMsg([this](int, const ObjectRef&, const ObjectRef& text) {
+            const std::string* value = text.As<const std::string>();
+            m_errors.push_back(value ? *value : "(none)");
+        });
+        MessageDispatcher::Instance().RegisterMsgCallback(kNetworkErrorMsg, m_errorListener);
     }
+    static constexpr int kNetworkErrorMsg =
+        static_cast<int>(EDispatcherEngineMsg::DMsg_Engine_Bi_Network_Error);
+    DelegateReceiveMsg m_errorListener;
     // Decodes a body with Python's own Base64, zlib and JSON modules.
     std::string PythonDecode(const std::string& body, const std::string& expression) {
         const auto file = m_root.Write("body.txt", body);
@@ -229,9 +242,9 @@ TEST_F(BiManagerThreaded, AFailedStartEventIsRetriedOnceAfterFiveSeconds) {
     for (int i = 0; i < 5; ++i) {
         Frame(10s);
     }
-    StepUntil([] { return false; }, std::chrono::seconds(1));  // any late answer has arrived by now
-    EXPECT_EQ(m_sink->Count(), 2u);                            // no third attempt
-    EXPECT_EQ(m_errors.size(), 1u);                            // the second failure shows nothing
+    ASSERT_TRUE(StepUntil(NothingInFlight));  // any late answer has arrived by now
+    EXPECT_EQ(m_sink->Count(), 2u);           // no third attempt
+    EXPECT_EQ(m_errors.size(), 1u);           // the second failure shows nothing
     EXPECT_EQ(bi.WaitingRetryCount(), 0u);
 }
 
@@ -247,7 +260,7 @@ TEST_F(BiManagerThreaded, SilentAndPlainEventsShowNoNetworkError) {
     bi.SendAppTechFunnelMsg("1", "loading");  // not set to reconnect
     Frame();
     ASSERT_TRUE(StepUntil([&] { return m_sink->Count() == 2 && bi.WaitingRetryCount() == 1; }));
-    StepUntil([] { return false; }, std::chrono::seconds(1));
+    ASSERT_TRUE(StepUntil(NothingInFlight));
     EXPECT_TRUE(m_errors.empty());
     EXPECT_EQ(bi.WaitingRetryCount(), 1u);  // the silent one still gets its retry
 }
@@ -260,7 +273,7 @@ TEST_F(BiManagerThreaded, NothingIsUploadedOnTheDesktopProfile) {
     bi.SendAppStartMsg();
     Frame();
     EXPECT_EQ(bi.QueuedCount(), 0u);
-    StepUntil([] { return false; }, std::chrono::seconds(1));
+    ASSERT_TRUE(StepUntil(NothingInFlight));
     EXPECT_EQ(m_sink->Count(), 0u);
 }
 

@@ -15,6 +15,7 @@
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PathTools.h"
 #include "framework/data/PlayerPrefsTool.h"
+#include "framework/net/WebRequestManager.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/platform/PlatformManager.h"
 #include "framework/platform/SystemInfoManager.h"
@@ -76,7 +77,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         GlobalTools::bIsOpenDebugLog = true;
-        LogUtils::Init();
+        LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
         clock().SetUtcMillis(*UtcDateTime::Parse("2024-03-09T23:30:00"));
         rt::Reachability::Force(rt::NetworkReachability::ReachableViaLocalAreaNetwork);
         WriteTable(m_shipped);
@@ -349,7 +350,11 @@ TEST(EventReportGameCode, DISABLED_Run) {
             return manager.CachedEvents().empty() &&
                    Net::ServerNetManager::Instance().QueuedCount() == 0;
         }));
-        StepUntil([] { return false; }, std::chrono::seconds(1));  // let the last answer arrive
+        // The last answer has arrived and its callback has run.
+        ASSERT_TRUE(StepUntil([] {
+            const auto& requests = Net::WebRequestManager::Instance();
+            return requests.QueuedCount() == 0 && requests.InFlightCount() == 0;
+        }));
     }
     engine.loop().Quit();
 }

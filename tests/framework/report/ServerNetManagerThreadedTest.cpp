@@ -54,7 +54,7 @@ protected:
         rt::Reachability::Force(rt::NetworkReachability::ReachableViaLocalAreaNetwork);
         GlobalTools::bIsOpenDebugLog = true;
         GlobalTools::bIsDebugMode = true;
-        Engine::Framework::LogUtils::Init();
+        Engine::Framework::LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
         m_server.server().Post(R"(/api/v1/(.*))", [this](const httplib::Request& req,
                                                          httplib::Response& res) {
             Received got{req.matches[1].str(), req.body, nlohmann::json()};
@@ -218,10 +218,15 @@ TEST_F(ServerNetManagerThreaded, LoggedOutRequestsAreHeldAndResentAfterLogin) {
                                                         : Reply(-451, "login expired");
     });
     int offlineMessages = 0;
-    MessageDispatcher::Instance().RegisterMsgCallback(
-        static_cast<int>(EDispatcherEngineMsg::DMsg_Engine_OffLine_Responsen),
-        Engine::Framework::DelegateReceiveMsg(
-            [&](int, const ObjectRef&, const ObjectRef&) { ++offlineMessages; }));
+    constexpr int kOffline = static_cast<int>(EDispatcherEngineMsg::DMsg_Engine_OffLine_Responsen);
+    const Engine::Framework::DelegateReceiveMsg countOffline(
+        [&](int, const ObjectRef&, const ObjectRef&) { ++offlineMessages; });
+    MessageDispatcher::Instance().RegisterMsgCallback(kOffline, countOffline);
+    // The dispatcher outlives this case; the callback counts into a local.
+    struct Unregister {
+        const Engine::Framework::DelegateReceiveMsg& dl;
+        ~Unregister() { MessageDispatcher::Instance().UnRegisterMsgCallback(kOffline, dl); }
+    } unregister{countOffline};
     std::vector<Outcome> first, second;
     std::vector<std::string> heldOrder;  // the order the -451 answers arrived in
     const auto track = [&](std::vector<Outcome>& into, std::string name) {

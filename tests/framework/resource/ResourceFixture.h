@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         GlobalTools::bIsOpenDebugLog = true;
-        LogUtils::Init();
+        LogUtils::Init(GlobalTools::bIsOpenDebugLog);
         engine().assets().SetCompletionFrames(kCompletionFrames);
     }
 

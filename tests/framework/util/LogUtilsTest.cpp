@@ -37,7 +37,7 @@ TEST_F(Logging, SilentBeforeInitAndWithTheSwitchOff) {
     LogUtils::Log("before init");
     LogUtils::Log("{0}", Probe{&formatted});
     GlobalTools::bIsOpenDebugLog = false;
-    LogUtils::Init();
+    LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     LogUtils::Log("{0}", Probe{&formatted});
     LogUtils::LogError("{0} {1", 1);  // malformed: raises nothing while silenced
     LogUtils::LogException(std::runtime_error("hidden"));
@@ -49,7 +49,7 @@ TEST_F(Logging, SilentBeforeInitAndWithTheSwitchOff) {
 
 TEST_F(Logging, SeveritiesFormatsAndNullFormat) {
     GlobalTools::bIsOpenDebugLog = true;
-    LogUtils::Init();
+    LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     m_console.Clear();
     LogUtils::Log("plain");
     LogUtils::LogWarning("{0} and {1}", "a", 2);
@@ -67,7 +67,7 @@ TEST_F(Logging, SeveritiesFormatsAndNullFormat) {
 
 TEST_F(Logging, InitSendsTheBanner) {
     GlobalTools::bIsOpenDebugLog = true;
-    LogUtils::Init();
+    LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     EXPECT_TRUE(
         m_console.Contains("################################################################## "
                            "m_isOpenDebugLog:True"));
@@ -75,7 +75,7 @@ TEST_F(Logging, InitSendsTheBanner) {
 
 TEST_F(Logging, ExceptionGivesTwoErrorLinesAndOneReport) {
     GlobalTools::bIsOpenDebugLog = true;
-    LogUtils::Init();
+    LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     m_console.Clear();
     LogUtils::LogException(std::runtime_error("it broke"));
     const auto lines = m_console.Lines();
@@ -91,7 +91,7 @@ TEST_F(Logging, ExceptionGivesTwoErrorLinesAndOneReport) {
 
 TEST_F(Logging, DesktopPlatformKeepsALogFileBesideTheDataFolder) {
     GlobalTools::bIsOpenDebugLog = true;
-    LogUtils::Init();
+    LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     LogUtils::Log("to the file");
     const auto file = std::filesystem::path(m_appData).parent_path() / "TesselLog.log";
     EXPECT_NE(vesk::test::ReadFile(file).find("to the file\n"), std::string::npos);
@@ -100,7 +100,7 @@ TEST_F(Logging, DesktopPlatformKeepsALogFileBesideTheDataFolder) {
 TEST_F(Logging, MobilePlatformOpensNoFile) {
     engine().application().platform = rt::RuntimePlatform::Android;
     GlobalTools::bIsOpenDebugLog = true;
-    LogUtils::Init();
+    LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
     LogUtils::Log("nowhere");
     EXPECT_FALSE(
         std::filesystem::exists(std::filesystem::path(m_appData).parent_path() / "TesselLog.log"));
@@ -111,7 +111,8 @@ TEST_F(Logging, UnopenableLogFilePropagatesOutOfInit) {
     m_root.Write("plain-file", "x");
     engine().application().dataPath = (m_root.path() / "plain-file" / "data").string();
     GlobalTools::bIsOpenDebugLog = true;
-    EXPECT_THROW(LogUtils::Init(), std::runtime_error);
+    EXPECT_THROW(LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog),
+                 std::runtime_error);
 }
 
 }  // namespace

@@ -80,10 +80,23 @@ TEST_F(Pool, RegistryReturnsTheFirstPoolForAName) {
     EXPECT_EQ(&a, &again);
     EXPECT_EQ(&a, &other);
     EXPECT_EQ(other.capacity, 8);
-    a.Store(std::make_unique<Record>());
+}
+
+// Holders keep a reference to their registered pool across a clear of all
+// pools: the clear empties the pool, it does not destroy it under them.
+TEST_F(Pool, ClearAllPoolEmptiesPoolsThatHoldersStillUse) {
+    auto& held = ObjectPool<Record>::CreatePool("held", 8, true);
+    held.Store(held.New());
+    held.Store(std::make_unique<Record>());
+    ASSERT_EQ(held.StockCount(), 2u);
+
     ObjectPool<Record>::ClearAllPool();
-    EXPECT_NE(&ObjectPool<Record>::CreatePool("a", 3, true), nullptr);
-    EXPECT_EQ(ObjectPool<Record>::CreatePool("a", 3, true).capacity, 3);
+
+    EXPECT_EQ(held.StockCount(), 0u);
+    EXPECT_EQ(held.countNew, 0);
+    held.Store(held.New());  // a freed pool would fail here under the address sanitizer
+    EXPECT_EQ(held.StockCount(), 1u);
+    EXPECT_EQ(&ObjectPool<Record>::CreatePool("held", 3, false), &held);
 }
 
 TEST_F(Pool, TypedNewChecksTheStockedType) {

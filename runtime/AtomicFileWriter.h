@@ -1,0 +1,51 @@
+// AtomicFileWriter: writes a new file content beside its target and puts it
+// in place with one rename, the mechanism behind rt::ReplaceFileAtomically
+// (runtime/FileIo.h) for callers that stream their bytes.
+//
+// Open makes a hidden temporary file ".<name><tag>XXXXXX" in the target's
+// folder (mode 0644); Write appends; Commit optionally syncs the data, closes,
+// renames over the target and optionally syncs the folder. Until Commit
+// succeeds the target is untouched, and a writer that goes without a
+// successful Commit removes its temporary file.
+//
+// Thread rule: one thread at a time per writer. Move-only.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "runtime/Status.h"
+#include "runtime/UniqueFd.h"
+
+namespace rt {
+
+class AtomicFileWriter {
+public:
+    enum class Sync { None, DataAndFolder };
+
+    AtomicFileWriter() = default;
+    AtomicFileWriter(AtomicFileWriter&&) noexcept = default;
+    AtomicFileWriter& operator=(AtomicFileWriter&&) noexcept;
+    ~AtomicFileWriter();
+
+    // REQUIRES: not open. The target's folder must exist.
+    Status Open(const std::filesystem::path& target, std::string_view tag = ".");
+    // REQUIRES: open.
+    Status Write(const void* data, std::size_t size);
+    // REQUIRES: open. After it returns, the writer is closed either way; on
+    // failure the temporary file is gone and the target keeps its old content.
+    Status Commit(Sync sync);
+
+    const std::string& temporaryPath() const { return m_temporary; }
+
+private:
+    void Discard();
+
+    std::filesystem::path m_target;
+    std::string m_temporary;
+    UniqueFd m_fd;
+};
+
+}  // namespace rt

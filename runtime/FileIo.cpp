@@ -1,0 +1,98 @@
+#include "runtime/FileIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "runtime/AtomicFileWriter.h"
+#include "runtime/UniqueFd.h"
+
+namespace rt {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kReadStep = 64 * 1024;
+
+}  // namespace
+
+std::string PathErrorText(const fs::path& path, int errnum) {
+    return path.string() + ": " + std::strerror(errnum);
+}
+
+Status SyncFolder(const fs::path& folder) {
+    const fs::path where = folder.empty() ? fs::path(".") : folder;
+    UniqueFd dir(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid() || ::fsync(dir.get()) != 0) {
+        return Status::Error(PathErrorText(where, errno));
+    }
+    return Status::Ok();
+}
+
+Status ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
+    AtomicFileWriter writer;
+    Status status = writer.Open(target);
+    if (status.ok()) {
+        status = writer.Write(bytes.data(), bytes.size());
+    }
+    if (status.ok()) {
+        status = writer.Commit(AtomicFileWriter::Sync::DataAndFolder);
+    }
+    return status;
+}
+
+Status ReplaceFileAtomically(const fs::path& target, std::string_view bytes) {
+    return ReplaceFileAtomically(
+        target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+Status CreateFolders(const fs::path& folder) {
+    std::error_code ec;
+    if (!folder.empty()) {
+        fs::create_directories(folder, ec);
+    }
+    return ec ? Status::Error(folder.string() + ": " + ec.message()) : Status::Ok();
+}
+
+Result<std::string> ReadWholeFile(const fs::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return Status::Error(PathErrorText(path, errno));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        return Status::Error(PathErrorText(path, errno));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return Status::Error(PathErrorText(path, EISDIR));
+    }
+    // One byte more than the size, so that a file read whole ends with an
+    // empty read and no regrowth; a file that grows meanwhile doubles the buffer.
+    std::string bytes(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : kReadStep,
+                      '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            bytes.resize(bytes.size() * 2);
+        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return Status::Error(PathErrorText(path, errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+}  // namespace rt

@@ -1,0 +1,45 @@
+// FileIo: the one implementation of the file mechanics every layer needs:
+// replacing a file atomically, reading a whole file with its read errors
+// checked, and syncing a folder so that a rename in it reaches the disk.
+//
+// ReplaceFileAtomically writes the bytes (through rt::AtomicFileWriter) to a
+// hidden temporary file beside the target (".<name>.XXXXXX"), syncs it, gives
+// it mode 0644, renames it over the target and syncs the folder. After a crash the target holds the
+// old content or the new one, never a mix; on any failure the temporary file
+// is removed and the target is untouched. The target's folder must exist
+// (CreateFolders makes it).
+//
+// Failures come back as a Status whose message names the path and the
+// system's reason; nothing here logs, the caller decides how loudly to fail.
+//
+// Thread rule: any thread; calls on different paths are independent.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runtime/Status.h"
+
+namespace rt {
+
+Status ReplaceFileAtomically(const std::filesystem::path& target,
+                             std::span<const std::uint8_t> bytes);
+Status ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The whole content of a regular file. Fails when the file cannot be opened
+// or a read fails part way (never returns a silently truncated content).
+Result<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// The folder and its missing parents; an existing folder is success.
+Status CreateFolders(const std::filesystem::path& folder);
+
+// fsync on the folder itself, so that entries created or renamed in it are durable.
+Status SyncFolder(const std::filesystem::path& folder);
+
+// "<path>: <strerror(errnum)>", the message shape of every failure above.
+std::string PathErrorText(const std::filesystem::path& path, int errnum);
+
+}  // namespace rt

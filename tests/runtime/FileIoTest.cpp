@@ -1,0 +1,148 @@
+#include "runtime/FileIo.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/AtomicFileWriter.h"
+#include "runtime/UniqueFd.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+namespace fs = std::filesystem;
+using vesk::test::ReadFile;
+using vesk::test::TempDir;
+
+std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FileIo, ReplaceReplacesWithNothingLeftBeside) {
+    TempDir dir;
+    const fs::path target = dir.path() / "a" / "b" / "prefs.json";
+    ASSERT_FALSE(rt::ReplaceFileAtomically(target, std::string_view("x")).ok()) << "no folder";
+    ASSERT_TRUE(rt::CreateFolders(target.parent_path()).ok());
+    ASSERT_TRUE(rt::CreateFolders(target.parent_path()).ok()) << "an existing folder is fine";
+    ASSERT_TRUE(rt::ReplaceFileAtomically(target, std::string_view("first")).ok());
+    ASSERT_TRUE(rt::ReplaceFileAtomically(target, std::string_view("second")).ok());
+    EXPECT_EQ(ReadFile(target), "second");
+    EXPECT_EQ(Entries(target.parent_path()), std::vector<std::string>{"prefs.json"});
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+}
+
+// Each case makes the replace fail at a different step: the message names the
+// target, what was there keeps its content and no temporary file is left.
+struct ReplaceFailure {
+    const char* name;
+    const char* existing;  // a file written first, relative to the folder
+    const char* target;    // relative to the folder
+};
+
+class FileIoReplaceFailure : public ::testing::TestWithParam<ReplaceFailure> {};
+
+TEST_P(FileIoReplaceFailure, LeavesEverythingAsItWas) {
+    TempDir dir;
+    dir.Write(GetParam().existing, "kept");
+    const std::vector<std::string> before = Entries(dir.path());
+    const fs::path target = dir.path() / GetParam().target;
+
+    const rt::Status status = rt::ReplaceFileAtomically(target, std::string_view("new"));
+
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.message().find(GetParam().target), std::string::npos) << status.message();
+    EXPECT_EQ(ReadFile(dir.path() / GetParam().existing), "kept");
+    EXPECT_EQ(Entries(dir.path()), before);
+    if (fs::is_directory(target)) {
+        EXPECT_EQ(Entries(target), std::vector<std::string>{"inside"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FileIoReplaceFailure,
+    ::testing::Values(ReplaceFailure{"ParentIsAFile", "blocker", "blocker/file"},
+                      ReplaceFailure{"FolderMissing", "kept.txt", "absent/file"},
+                      ReplaceFailure{"TargetIsAFolderWithContent", "busy/inside", "busy"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileIo, WriterDroppedWithoutCommitRemovesItsFileAndKeepsTheTarget) {
+    TempDir dir;
+    const fs::path target = dir.Write("table.json", "old");
+    {
+        rt::AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open(target, ".unzip-").ok());
+        ASSERT_TRUE(writer.Write("half", 4).ok());
+        EXPECT_TRUE(fs::exists(writer.temporaryPath()));
+        EXPECT_EQ(
+            fs::path(writer.temporaryPath()).filename().string().rfind(".table.json.unzip-", 0),
+            0u);
+    }
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"table.json"});
+}
+
+TEST(FileIo, WriterCommitWithoutSyncPutsTheContentInPlace) {
+    TempDir dir;
+    const fs::path target = dir.path() / "entry.bin";
+    rt::AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(target).ok());
+    ASSERT_TRUE(writer.Write("abc", 3).ok());
+    ASSERT_TRUE(writer.Commit(rt::AtomicFileWriter::Sync::None).ok());
+    EXPECT_EQ(ReadFile(target), "abc");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"entry.bin"});
+}
+
+TEST(FileIo, ReadWholeFileReturnsEveryByteAcrossManyReads) {
+    TempDir dir;
+    std::string content(200 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>(i * 31);
+    }
+    const fs::path file = dir.Write("big.bin", content);
+    const rt::Result<std::string> read = rt::ReadWholeFile(file);
+    ASSERT_TRUE(read.ok()) << read.status().message();
+    EXPECT_EQ(read.value(), content);
+}
+
+TEST(FileIo, ReadWholeFileReadsFilesThatReportNoSize) {
+    // Kernel files report size 0 and still have content.
+    const rt::Result<std::string> read = rt::ReadWholeFile("/proc/self/status");
+    ASSERT_TRUE(read.ok()) << read.status().message();
+    EXPECT_NE(read.value().find("Name:"), std::string::npos);
+}
+
+TEST(FileIo, ReadWholeFileFailsWithThePathForMissingFilesAndFolders) {
+    TempDir dir;
+    for (const fs::path& path : {dir.path() / "missing.json", dir.path()}) {
+        const rt::Result<std::string> read = rt::ReadWholeFile(path);
+        ASSERT_FALSE(read.ok()) << path;
+        EXPECT_NE(read.status().message().find(path.string()), std::string::npos)
+            << read.status().message();
+    }
+}
+
+TEST(FileIo, UniqueFdClosesOnceAndHandsOwnershipOver) {
+    TempDir dir;
+    const fs::path file = dir.Write("f", "x");
+    rt::UniqueFd first(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(first.valid());
+    const int raw = first.get();
+    rt::UniqueFd second(std::move(first));
+    EXPECT_FALSE(first.valid());  // NOLINT: the moved-from state is specified
+    EXPECT_EQ(second.get(), raw);
+    EXPECT_TRUE(second.Close());
+    EXPECT_TRUE(second.Close());  // closing an empty descriptor succeeds
+    EXPECT_EQ(::fcntl(raw, F_GETFD), -1);
+}
+
+}  // namespace
