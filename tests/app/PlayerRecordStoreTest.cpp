@@ -13,6 +13,7 @@
 #include "framework/data/AESHelper.h"
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/util/LogUtils.h"
+#include "framework/platform/GlobalTools.h"
 #include "runtime/PreferenceStore.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/Shell.h"

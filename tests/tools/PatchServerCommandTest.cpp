@@ -174,7 +174,7 @@ TEST_F(PatchServerCommandTest, AVersionRequestWithoutItsRecordFileFails) {
                                          true);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.output.find("500"), std::string::npos) << run.output;
-    EXPECT_NE(m_server->Stderr().find("cannot open"), std::string::npos) << m_server->Stderr();
+    EXPECT_NE(m_server->Stderr().find("cannot read"), std::string::npos) << m_server->Stderr();
 }
 
 TEST_F(PatchServerCommandTest, ServesFilesWithRangesAndTheRepairRecord) {

@@ -72,9 +72,9 @@ TEST_F(SignCommandTest, FailuresReportOnStderrAndWriteNoSignature) {
         {"a key that is no PEM", "sign --signing-key not-a-key.pem game.lua",
          "not a PKCS#8 PEM private key"},
         {"an RSA key", "sign --signing-key rsa.pem game.lua", "not an Ed25519 key"},
-        {"a missing key", "sign --signing-key nope.pem game.lua", "cannot open nope.pem"},
+        {"a missing key", "sign --signing-key nope.pem game.lua", "cannot read nope.pem"},
         {"a missing file among good ones", "sign --signing-key " + m_key + " game.lua missing.lua",
-         "cannot open missing.lua"},
+         "cannot read missing.lua"},
     };
     for (const Case& c : cases) {
         const auto run = Vesk(c.args);

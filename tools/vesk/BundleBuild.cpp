@@ -157,7 +157,7 @@ BuildReport BuildBundles(const std::string& sourceDir, const std::string& outDir
     std::map<std::string, rt::AssetArchiveWriter> writers;
     std::map<std::string, std::set<std::string>> deps;
     for (const auto& f : files) {
-        std::vector<std::uint8_t> bytes = ReadWholeFile(f.file.string());
+        std::vector<std::uint8_t> bytes = ValueOrThrow(ReadWholeFile(f.file.string()));
         deps[f.archive];
         for (const std::string& ref : ReferencesOf(ParseRoots(f.resourcePath, bytes))) {
             const auto target = archiveOf.find(ref);
@@ -227,7 +227,7 @@ std::vector<std::string> VerifyBundles(const std::string& dir) {
         std::string error;
         std::vector<std::uint8_t> bytes;
         try {
-            bytes = ReadWholeFile(entry.path().string());
+            bytes = ValueOrThrow(ReadWholeFile(entry.path().string()));
         } catch (const std::exception& e) {
             faults.push_back(e.what());
             continue;

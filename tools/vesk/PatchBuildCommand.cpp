@@ -121,7 +121,7 @@ std::map<std::string, std::string> PreviousList(const BuildArgs& args) {
         }
         path = inOld.string();
     }
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    const std::vector<std::uint8_t> bytes = ValueOrThrow(ReadWholeFile(path));
     std::map<std::string, std::string> list;
     int lineNumber = 0;
     for (const auto& entry : PatchFileList::Parse(
@@ -170,7 +170,7 @@ Json LoadRecord(const std::string& recordFile) {
     Json record{{"state", 1}, {"patchlist", Json::array()}};
     std::error_code ec;
     if (fs::exists(recordFile, ec)) {
-        const std::vector<std::uint8_t> bytes = ReadWholeFile(recordFile);
+        const std::vector<std::uint8_t> bytes = ValueOrThrow(ReadWholeFile(recordFile));
         record = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
         if (record.is_discarded() || !record.is_object()) {
             throw std::runtime_error(recordFile + " is not a JSON object");

@@ -73,7 +73,7 @@ private:
     // The record's text, or nullopt (warned) when it cannot be read.
     std::optional<std::string> ReadRecord(const std::string& path, const std::string& route) {
         try {
-            const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+            const std::vector<std::uint8_t> bytes = ValueOrThrow(ReadWholeFile(path));
             std::string text(bytes.begin(), bytes.end());
             const Json parsed = Json::parse(text, nullptr, false);
             if (parsed.is_discarded() || !parsed.is_object()) {

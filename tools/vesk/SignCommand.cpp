@@ -27,12 +27,12 @@ std::string AsText(const std::vector<std::uint8_t>& bytes) {
 }
 
 int Sign(const SignArgs& args) {
-    const std::string key = AsText(ReadWholeFile(args.keyFile));
+    const std::string key = AsText(ValueOrThrow(ReadWholeFile(args.keyFile)));
     std::vector<std::string> signatures;
     for (const std::string& file : args.files) {
         std::string error;
         auto signature =
-            Engine::Framework::CodeSignature::Sign(key, AsText(ReadWholeFile(file)), &error);
+            Engine::Framework::CodeSignature::Sign(key, AsText(ValueOrThrow(ReadWholeFile(file))), &error);
         if (!signature) {
             throw std::runtime_error(args.keyFile + ": " + error);
         }
