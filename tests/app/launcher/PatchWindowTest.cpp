@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "framework/core/TimeCallBack.h"
 #include "framework/data/AESHelper.h"
 #include "framework/data/GameVersionManager.h"
+#include "framework/data/I18NTools.h"
+#include "framework/platform/CryptoConfig.h"
 #include "runtime/GameObject.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Shown.h"
@@ -431,6 +434,57 @@ TEST_F(PatchWindowTest, MalformedPatternsFromDataAreShownWithoutThrowing) {
     EXPECT_EQ(TextAt(root, PatchWindow::MESSAGE_TEXT_PATH), "{0} {99999999999999999999}");
     Enter(1);
     EXPECT_EQ(TextAt(root, PatchWindow::MESSAGE_TEXT_PATH), "") << "an id without a row";
+}
+
+// The sample content ships a text for every id the window uses, each with
+// exactly the placeholders the window fills, and its encrypted tables are
+// made from the plain sources beside them.
+class SampleLanguageRows : public vesk::test::EngineFixture {
+protected:
+    static std::string SampleFolder(const char* sub) {
+        return std::string(VESK_SOURCE_DIR) + "/samples/content/" + sub;
+    }
+};
+
+TEST_F(SampleLanguageRows, EveryWindowTextExistsWithItsPlaceholders) {
+    engine().application().SetPlaying(true);
+    engine().application().streamingAssetsPath = SampleFolder("shipped");
+    Engine::Framework::AESHelper::Instance().SetKey(Engine::Framework::BuildConfig::kAesPassphrase);
+    const std::vector<std::pair<int, int>> idsAndArgs = {
+        {PatchWindow::TEXT_VERSION_CHECK, 0},  {PatchWindow::TEXT_VERSION_LINE, 2},
+        {PatchWindow::TEXT_PATCH_DOWNLOAD, 3}, {PatchWindow::TEXT_PATCH_UNZIP, 3},
+        {PatchWindow::TEXT_REPAIR_CHECK, 0},   {PatchWindow::TEXT_REPAIR_DOWNLOAD, 1},
+        {PatchWindow::TEXT_REPAIR_UNZIP, 3},   {PatchWindow::TEXT_READY_TO_ENTER, 0},
+        {PatchWindow::TEXT_STORE_TITLE, 0},    {PatchWindow::TEXT_STORE_CONTENT, 0},
+        {PatchWindow::TEXT_STORE_NOTE, 0},
+    };
+    for (const auto& [id, argCount] : idsAndArgs) {
+        const std::string text = Engine::Framework::I18NTools::GetStrById(id);
+        EXPECT_FALSE(text.empty()) << id;
+        for (int i = 0; i <= argCount; ++i) {
+            const bool present = text.find("{" + std::to_string(i) + "}") != std::string::npos;
+            EXPECT_EQ(present, i < argCount) << id << " placeholder " << i << ": " << text;
+        }
+    }
+}
+
+TEST_F(SampleLanguageRows, ShippedTablesAreTheirPlainSourcesEncrypted) {
+    Engine::Framework::AESHelper::Instance().SetKey(Engine::Framework::BuildConfig::kAesPassphrase);
+    int compared = 0;
+    for (const auto& source : std::filesystem::directory_iterator(SampleFolder("tables"))) {
+        if (source.path().extension() != ".json") {
+            continue;
+        }
+        const std::string shipped =
+            SampleFolder("shipped") + "/data/" + source.path().filename().string();
+        ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
+        const std::string cipher = vesk::test::ReadFile(shipped);
+        const std::string plain = Engine::Framework::AESHelper::Instance().Decrypt(cipher);
+        EXPECT_EQ(json::parse(plain), json::parse(vesk::test::ReadFile(source.path())))
+            << source.path() << " changed: encrypt it again (samples/content/tables/README.md)";
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 }  // namespace
