@@ -31,6 +31,7 @@
 #include "app/launcher/VersionJson.h"
 #include "framework/core/FiniteStateMachine.h"
 #include "framework/core/Singleton.h"
+#include "framework/report/BiManager.h"
 
 namespace Engine::Framework::Net {
 class AsyncFileManager;
@@ -102,6 +103,9 @@ public:
     int EvaluateRepairVersion(VersionJson record);
     // Deletes what earlier patches unpacked (first start of a new application version).
     void ClearInstalledPatches();
+
+    // Reports a hot-update stage with the hot version to both analytics services.
+    static void ReportHotUpdate(Engine::Framework::EBiHotUpdateType type);
 
     // Replaces the services (tests, or the host's product services).
     void SetServices(std::unique_ptr<ILauncherServices> services);
