@@ -87,8 +87,8 @@ std::string PatchWindow::FormatPercent(double progress) {
     return std::to_string(std::min(whole, 100)) + PERCENT_SUFFIX;
 }
 
-void PatchWindow::SetupWindow(rt::GameObject& root, std::string path) {
-    windowRoot = &root;
+void PatchWindow::SetupWindow(rt::GameObject* root, std::string path) {
+    windowRoot = root;
     templatePath = std::move(path);
     m_open = true;
     FindElements();

@@ -88,8 +88,9 @@ public:
     PatchWindow& operator=(const PatchWindow&) = delete;
 
     // Keeps both, finds the elements, subscribes, shows the version-check
-    // view and then the launcher's current state.
-    void SetupWindow(rt::GameObject& windowRoot, std::string templatePath);
+    // view and then the launcher's current state. A null root gives a window
+    // without elements (it still follows the launcher and answers dialogs).
+    void SetupWindow(rt::GameObject* windowRoot, std::string templatePath);
     // Unsubscribes, drops the elements, hands the instance (when it still
     // exists) back to the UI pool, releases the template and stops the
     // window's timed callbacks. A second call does nothing.

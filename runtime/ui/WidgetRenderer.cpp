@@ -161,11 +161,6 @@ WidgetRenderer::~WidgetRenderer() {
     OnDestroy();
 }
 
-void WidgetRenderer::SetAnswers(std::vector<std::string> buttonNames) {
-    m_answers = std::move(buttonNames);
-    m_nextAnswer = 0;
-}
-
 void WidgetRenderer::Start() {
     if (m_options.mode != Mode::Terminal) {
         return;
@@ -184,8 +179,12 @@ void WidgetRenderer::OnDestroy() {
 }
 
 void WidgetRenderer::EnableKeyInput() {
-    if (m_options.keyFd < 0 || isatty(m_options.keyFd) != 1) {
+    if (m_options.keyFd < 0) {
         return;
+    }
+    m_keysEnabled = true;
+    if (isatty(m_options.keyFd) != 1) {
+        return;  // a pipe delivers keys as they are
     }
     SavedTerminal& s = Saved();
     std::lock_guard lock(s.mutex);
@@ -203,7 +202,7 @@ void WidgetRenderer::EnableKeyInput() {
     settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
-    m_keysEnabled = tcsetattr(m_options.keyFd, TCSANOW, &settings) == 0;
+    (void)tcsetattr(m_options.keyFd, TCSANOW, &settings);
 }
 
 void WidgetRenderer::RestoreKeyInput() {
@@ -224,36 +223,13 @@ void WidgetRenderer::Write(std::string_view text) const {
 void WidgetRenderer::Render() {
     m_roots.clear();
     Engine::Get().world().GetRootObjects(m_roots);
-    if (HasPendingAnswer()) {
-        PressAnswer();
-    }
     if (m_options.mode == Mode::LogLines) {
         WriteChangedTexts();
         return;
     }
     Layout();
-    if (m_answers.empty()) {
-        PressKeys();
-    }
+    PressKeys();
     DrawIfDue();
-}
-
-void WidgetRenderer::PressAnswer() {
-    const std::string& wanted = m_answers[m_nextAnswer];
-    std::vector<Button*> buttons;
-    for (const GameObject* root : m_roots) {
-        root->GetComponentsInChildren(buttons, false);
-    }
-    for (Button* button : buttons) {
-        if (button->gameObject().name() == wanted && button->interactable && ShownWidget(*button)) {
-            ++m_nextAnswer;
-            if (m_options.mode == Mode::LogLines) {
-                Write("[ui] pressed " + wanted + "\n");
-            }
-            (void)button->Click();
-            return;
-        }
-    }
 }
 
 void WidgetRenderer::PressKeys() {

@@ -20,11 +20,6 @@
 // Control characters in texts (which may come from downloaded data) are
 // written as spaces, so a text cannot move the cursor or change the terminal.
 //
-// Scripted answers (SetAnswers) press buttons by object name for runs without
-// a user: each name, in order, is pressed once as soon as a shown,
-// interactable button of that name exists, at most one press per frame.
-// While answers are set, keys are ignored.
-//
 // Thread rule: main thread only, except the console hook, which runs on any
 // logging thread under the console's lock and only touches state guarded by
 // that lock (the lines drawn) or atomic (the redraw flag). The terminal's
@@ -74,10 +69,6 @@ public:
     explicit WidgetRenderer(Options options);
     ~WidgetRenderer() override;
 
-    void SetAnswers(std::vector<std::string> buttonNames);
-    // True while a scripted answer waits for its button.
-    bool HasPendingAnswer() const { return m_nextAnswer < m_answers.size(); }
-
     // One frame's work (what LateUpdate runs).
     void Render();
 
@@ -98,7 +89,6 @@ private:
     };
 
     void Write(std::string_view text) const;
-    void PressAnswer();
     void PressKeys();
     void Layout();
     void LayoutObject(const GameObject& object, int depth);
@@ -113,8 +103,6 @@ private:
 
     Options m_options;
     int m_width = kDefaultWidth;
-    std::vector<std::string> m_answers;
-    std::size_t m_nextAnswer = 0;
 
     // Reused every frame, so a warm frame builds its layout in place.
     std::vector<GameObject*> m_roots;

@@ -135,7 +135,7 @@ protected:
 
     std::unique_ptr<PatchWindow> Open(rt::GameObject& root) {
         auto window = std::make_unique<PatchWindow>(std::make_unique<ScriptedSource>(m_launcher));
-        window->SetupWindow(root, kTemplate);
+        window->SetupWindow(&root, kTemplate);
         return window;
     }
 
