@@ -10,12 +10,14 @@
 
 #include "app/AppController.h"
 #include "app/Main.h"
+#include "app/launcher/LauncherController.h"
 #include "framework/platform/BuildConfig.h"
 #include "framework/platform/EndpointOverrides.h"
 #include "runtime/DeviceInfo.h"
 #include "runtime/Engine.h"
 #include "runtime/HttpSettings.h"
 #include "runtime/Reachability.h"
+#include "runtime/ui/WidgetRenderer.h"
 
 namespace fs = std::filesystem;
 
@@ -111,7 +113,16 @@ int main(int argc, char** argv) {
     cli.add_option("--ca-file", caFile,
                    "PEM CA certificates trusted besides the system store (a local endpoint such as vesk events tail)")
         ->check(CLI::ExistingFile);
+    std::string answer;
+    cli.add_option("--answer", answer,
+                   "Answer the launcher's dialogs for scripts: dismiss presses dismiss; confirm presses confirm "
+                   "once (the store page opens), then dismiss")
+        ->check(CLI::IsMember({"confirm", "dismiss"}));
     CLI11_PARSE(cli, argc, argv);
+    if (!answer.empty()) {
+        LauncherController::Instance().dialogAnswer =
+            answer == "confirm" ? E_DialogAnswer::Confirm : E_DialogAnswer::Dismiss;
+    }
     // The flag wins over the CA file the build names.
     if (!caFile.empty()) {
         rt::HttpSettings::SetExtraCaFile(caFile);
@@ -162,6 +173,10 @@ int main(int argc, char** argv) {
     rt::MainLoop::InstallSignalHandlers();
     RegisterAppScenes();
     engine.world().LoadScene(kBootSceneName);
+    // The interface without a screen: an ANSI block in a terminal, log lines otherwise.
+    rt::GameObject& widgetRenderer = rt::GameObject::Create("WidgetRenderer");
+    widgetRenderer.SetDontDestroyOnLoad();
+    widgetRenderer.AddComponent<rt::WidgetRenderer>(rt::WidgetRenderer::DetectOptions());
     const std::int64_t ran = engine.loop().Run(frames);
 
     const StartUpReport& report = AppController::Instance().Report();
