@@ -144,7 +144,10 @@ WidgetRenderer::Options WidgetRenderer::DetectOptions() {
     if (isatty(STDOUT_FILENO) == 1 && term != nullptr && *term != '\0' &&
         std::string_view(term) != "dumb") {
         options.mode = Mode::Terminal;
-        options.keyFd = isatty(STDIN_FILENO) == 1 ? STDIN_FILENO : -1;
+        // Keys only in the foreground: a background process that changes or
+        // reads its terminal is stopped by the terminal's signals.
+        const bool foreground = isatty(STDIN_FILENO) == 1 && tcgetpgrp(STDIN_FILENO) == getpgrp();
+        options.keyFd = foreground ? STDIN_FILENO : -1;
     }
     return options;
 }

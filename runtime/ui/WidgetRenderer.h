@@ -62,8 +62,8 @@ public:
     };
 
     // Terminal mode when standard output is a terminal whose TERM is set and
-    // not "dumb", with keys from standard input when it is a terminal too;
-    // log-lines mode otherwise.
+    // not "dumb", with keys from standard input when it is a terminal too and
+    // the process runs in its foreground; log-lines mode otherwise.
     static Options DetectOptions();
 
     explicit WidgetRenderer(Options options);
