@@ -319,13 +319,14 @@ void RepairUnzipState::OnLeave(const Event& e, int nextStateType) {
 // --- EnterGameState ---
 
 void EnterGameState::EnterAction(int /*lastStateType*/) {
+    LogUtils::Log("Launcher: entering the game at hot version " +
+                  GameVersionManager::Instance().HotVersion.StrVersion());
     if (!content->installedAny) {
         return;
     }
     content->installedAny = false;
     LauncherController::ReportHotUpdate(EBiHotUpdateType::Finished);
-    LogUtils::Log("Launcher: entering the game at hot version " +
-                  GameVersionManager::Instance().HotVersion.StrVersion() + ", reloading resources");
+    LogUtils::Log("Launcher: patches were installed, reloading resources and data");
     content->Services().ReloadResources();
     DataManager::Instance().Release();
 }

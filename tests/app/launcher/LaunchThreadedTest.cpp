@@ -159,6 +159,8 @@ TEST_F(LaunchThreaded, AWrongMd5FailsTheUpdateAndKeepsTheInstalledVersion) {
     m_p126.md5 = std::string(32, '0');
     ReplyVersion(UpdateRecord({Record(m_p126)}));
     Launcher().StartLauncher();
+    ASSERT_TRUE(
+        UntilState(T::PatchDownload));  // no clock time yet: the version reply is not timed out
     // The downloader retries with back-off before it gives up for good.
     ASSERT_TRUE(RunToGameStepping(1s));
     EXPECT_EQ(States(), (std::vector<int>{T::VersionCheck, T::PatchDownload, T::UpdateFailed,
