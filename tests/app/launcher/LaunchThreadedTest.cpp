@@ -544,4 +544,21 @@ TEST_F(LaunchThreaded, UpdateFailedReachesReadyAtTheNextTickAndTheGameAfterTheDe
     EXPECT_EQ(Launcher().GetLauncherState(), T::EnterGame);
 }
 
+TEST_F(LaunchThreaded, TheGameClosesTheWindowAfterTheReloadTookItsInstance) {
+    Versions().SaveHotVersion("1.2.5");
+    ServeChain();
+    m_services->reloadDestroysWindow = true;
+    Launcher().StartLauncher();
+    ASSERT_TRUE(RunToGame());
+    Launcher().StopLauncher();
+    for (int i = 0; i < 5; ++i) {
+        Frame(100ms);  // the destroy completes; the window's refresh must not touch it
+    }
+    EXPECT_FALSE(m_services->window);
+    ASSERT_NE(Launcher().patchWindow, nullptr);
+    Launcher().ClosePatchWindow();  // as the game's start-up callback does
+    EXPECT_EQ(Launcher().patchWindow, nullptr);
+    Frame();
+}
+
 }  // namespace
