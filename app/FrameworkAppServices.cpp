@@ -67,6 +67,10 @@ public:
         if (!Engine::Framework::EndpointOverrides::gameServerBase.empty()) {
             server.SetRemoteServerGameAddress(Engine::Framework::EndpointOverrides::gameServerBase);
         }
+        if (!Engine::Framework::EndpointOverrides::versionServerBase.empty()) {
+            server.SetRemoteServerVersionAddress(
+                Engine::Framework::EndpointOverrides::versionServerBase);
+        }
     }
     float GetAvailableMemory() override {
         return static_cast<float>(Engine::Framework::PlatformManager::Instance().GetAvailableMemory());

@@ -17,4 +17,5 @@ struct LaunchRecord {
     std::optional<std::string> gameModule;  // full type name of the entry module that runs
     std::string gameCode = "shipped";       // "shipped", or the hot version whose code runs
     bool storeOpened = false;               // the store page was opened
+    std::string error;  // why the game could not start (the host then exits 1); empty: none
 };

@@ -8,6 +8,7 @@
 #include "app/launcher/LauncherServices.h"
 #include "app/launcher/PatchFileList.h"
 #include "app/launcher/PatchInstallStates.h"
+#include "app/launcher/PatchWindow.h"
 #include "app/launcher/VersionCheckStates.h"
 #include "framework/data/FileUtils.h"
 #include "framework/data/GameVersionManager.h"
@@ -17,17 +18,7 @@
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
 #include "runtime/GameObject.h"
-
-#if __has_include("app/launcher/PatchWindow.h")
-#include "app/launcher/PatchWindow.h"
-#else
-// Until the progress window joins this build: a window that shows nothing.
-class PatchWindow {
-public:
-    void SetupWindow(rt::GameObject* /*instance*/, const std::string& /*templatePath*/) {}
-    void CloseWindow() {}
-};
-#endif
+#include "runtime/ui/RectTransform.h"
 
 namespace fs = std::filesystem;
 using Engine::Framework::EBiHotUpdateType;
@@ -197,6 +188,11 @@ void LauncherController::OpenPatchWindow(std::function<void()> onOpened) {
         instance->transform().SetParent(&parent->transform(), false);
         instance->transform().localScale = rt::Vector3::one();
         instance->SetLayer(5);  // the interface layer
+        rt::RectTransform* rect = instance->GetComponent<rt::RectTransform>();
+        if (rect == nullptr) {
+            rect = &instance->AddComponent<rt::RectTransform>();
+        }
+        rect->StretchOverParent();
         patchWindow = std::make_unique<PatchWindow>();
         patchWindow->SetupWindow(instance, PATCH_WINDOW_PATH);
     }

@@ -57,21 +57,12 @@ protected:
         int stateType) override;
 };
 
-class LauncherModule : public Engine::Framework::IModule {
+class LauncherModule : public Engine::Framework::ModuleBase {
 public:
     bool Inited() const override { return m_inited; }
     void Init(std::function<void()> onChangeFinishEvent) override;
     void Release() override;
     void Update(float deltaTime) override;
-    void OnChangeModuleFinished() override {}
-    void OnSceneLoaded() override {}
-    void LateUpdate(float /*deltaTime*/) override {}
-    void FixedUpdate(float /*deltaTime*/) override {}
-    void OnApplicationFocus(bool /*focus*/) override {}
-    void OnApplicationPause(bool /*pause*/) override {}
-    void OnApplicationQuit() override {}
-    void OnDrawGizmos() override {}
-    void OnGUI() override {}
 
     // Its machine, or nullptr outside Init..Release.
     LauncherModuleStateMachine* StateMachine() const { return stateMachine.get(); }

@@ -48,6 +48,11 @@ bool IsFile(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
+// Where the archive of `patch` lies in `folder`.
+std::string ArchiveIn(const std::string& folder, const PatchVersionInfo& patch) {
+    return folder + patch.clientversion + LauncherController::PATCH_ARCHIVE_EXTENSION;
+}
+
 // The archive's MD5, or the default string when there is no file.
 std::string DiskMd5(const std::string& path) {
     return IsFile(path) ? Lower(AsyncFileHelper::GetFileMD5Str(path)) : std::string();
@@ -166,15 +171,13 @@ const std::vector<PatchVersionInfo>& PatchDownloadState::Archives() const {
     return content->patchList;
 }
 std::string PatchDownloadState::ArchivePath(const PatchVersionInfo& patch) const {
-    return PathTools::PatchsDownloadPath() + patch.clientversion +
-           LauncherController::PATCH_ARCHIVE_EXTENSION;
+    return ArchiveIn(PathTools::PatchsDownloadPath(), patch);
 }
 const std::vector<PatchVersionInfo>& RepairDownloadState::Archives() const {
     return content->repairPatchList;
 }
 std::string RepairDownloadState::ArchivePath(const PatchVersionInfo& patch) const {
-    return PathTools::RepairPatchsDownloadPath() + patch.clientversion +
-           LauncherController::PATCH_ARCHIVE_EXTENSION;
+    return ArchiveIn(PathTools::RepairPatchsDownloadPath(), patch);
 }
 
 // --- ArchiveUnzipState ---
@@ -243,8 +246,7 @@ const std::vector<PatchVersionInfo>& PatchUnzipState::Archives() const {
     return content->patchList;
 }
 std::string PatchUnzipState::ArchivePath(const PatchVersionInfo& patch) const {
-    return PathTools::PatchsDownloadPath() + patch.clientversion +
-           LauncherController::PATCH_ARCHIVE_EXTENSION;
+    return ArchiveIn(PathTools::PatchsDownloadPath(), patch);
 }
 std::string PatchUnzipState::UnzipFolder() const {
     return PathTools::PatchsUnZipPath();
@@ -268,8 +270,7 @@ const std::vector<PatchVersionInfo>& RepairUnzipState::Archives() const {
     return content->repairPatchList;
 }
 std::string RepairUnzipState::ArchivePath(const PatchVersionInfo& patch) const {
-    return PathTools::RepairPatchsDownloadPath() + patch.clientversion +
-           LauncherController::PATCH_ARCHIVE_EXTENSION;
+    return ArchiveIn(PathTools::RepairPatchsDownloadPath(), patch);
 }
 std::string RepairUnzipState::UnzipFolder() const {
     return PathTools::RepairPatchsUnZipPath();
@@ -319,13 +320,14 @@ void RepairUnzipState::OnLeave(const Event& e, int nextStateType) {
 // --- EnterGameState ---
 
 void EnterGameState::EnterAction(int /*lastStateType*/) {
+    LogUtils::Log("Launcher: entering the game at hot version " +
+                  GameVersionManager::Instance().HotVersion.StrVersion());
     if (!content->installedAny) {
         return;
     }
     content->installedAny = false;
     LauncherController::ReportHotUpdate(EBiHotUpdateType::Finished);
-    LogUtils::Log("Launcher: entering the game at hot version " +
-                  GameVersionManager::Instance().HotVersion.StrVersion() + ", reloading resources");
+    LogUtils::Log("Launcher: patches were installed, reloading resources and data");
     content->Services().ReloadResources();
     DataManager::Instance().Release();
 }

@@ -10,7 +10,7 @@
 
 #include "framework/core/IModule.h"
 
-class PatchModule : public Engine::Framework::IModule {
+class PatchModule : public Engine::Framework::ModuleBase {
 public:
     bool Inited() const override { return m_inited; }
     // Starts the launcher (entering VersionCheck at once).
@@ -18,15 +18,6 @@ public:
     // Stops the launcher; the patch window stays open.
     void Release() override;
     void Update(float deltaTime) override;
-    void OnChangeModuleFinished() override {}
-    void OnSceneLoaded() override {}
-    void LateUpdate(float /*deltaTime*/) override {}
-    void FixedUpdate(float /*deltaTime*/) override {}
-    void OnApplicationFocus(bool /*focus*/) override {}
-    void OnApplicationPause(bool /*pause*/) override {}
-    void OnApplicationQuit() override {}
-    void OnDrawGizmos() override {}
-    void OnGUI() override {}
 
 private:
     bool m_inited = false;

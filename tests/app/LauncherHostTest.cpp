@@ -101,7 +101,7 @@ TEST_F(LauncherHost, AnswerFlagTakesConfirmOrDismiss) {
         EXPECT_EQ(run.exitCode, 0) << answer << run.output;
     }
     const Outcome bad = RunLauncher(folders + " --frames 3 --answer maybe");
-    EXPECT_NE(bad.exitCode, 0) << bad.output;
+    EXPECT_EQ(bad.exitCode, 2) << bad.output;
     EXPECT_NE(bad.output.find("--answer"), std::string::npos) << bad.output;
 }
 

@@ -159,6 +159,8 @@ TEST_F(LaunchThreaded, AWrongMd5FailsTheUpdateAndKeepsTheInstalledVersion) {
     m_p126.md5 = std::string(32, '0');
     ReplyVersion(UpdateRecord({Record(m_p126)}));
     Launcher().StartLauncher();
+    ASSERT_TRUE(
+        UntilState(T::PatchDownload));  // no clock time yet: the version reply is not timed out
     // The downloader retries with back-off before it gives up for good.
     ASSERT_TRUE(RunToGameStepping(1s));
     EXPECT_EQ(States(), (std::vector<int>{T::VersionCheck, T::PatchDownload, T::UpdateFailed,
@@ -540,6 +542,23 @@ TEST_F(LaunchThreaded, UpdateFailedReachesReadyAtTheNextTickAndTheGameAfterTheDe
     Frame(100ms);  // the timer fires in this frame; the change follows at the next tick
     Frame();
     EXPECT_EQ(Launcher().GetLauncherState(), T::EnterGame);
+}
+
+TEST_F(LaunchThreaded, TheGameClosesTheWindowAfterTheReloadTookItsInstance) {
+    Versions().SaveHotVersion("1.2.5");
+    ServeChain();
+    m_services->reloadDestroysWindow = true;
+    Launcher().StartLauncher();
+    ASSERT_TRUE(RunToGame());
+    Launcher().StopLauncher();
+    for (int i = 0; i < 5; ++i) {
+        Frame(100ms);  // the destroy completes; the window's refresh must not touch it
+    }
+    EXPECT_FALSE(m_services->window);
+    ASSERT_NE(Launcher().patchWindow, nullptr);
+    Launcher().ClosePatchWindow();  // as the game's start-up callback does
+    EXPECT_EQ(Launcher().patchWindow, nullptr);
+    Frame();
 }
 
 }  // namespace

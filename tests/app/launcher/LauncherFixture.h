@@ -42,11 +42,24 @@ struct FakeLauncherServices final : ILauncherServices {
     bool windowLoads = true;
     int windowLoads_count = 0;
     int reloads = 0;
+    // Like a resource clear that takes the pooled window instance with it.
+    bool reloadDestroysWindow = false;
+    rt::WeakRef<rt::GameObject> window;
     rt::GameObject* InstantiatePatchWindowTemplate(const std::string& /*templatePath*/) override {
         ++windowLoads_count;
-        return windowLoads ? &rt::GameObject::Create("ui_patch_window") : nullptr;
+        if (!windowLoads) {
+            return nullptr;
+        }
+        rt::GameObject* instance = &rt::GameObject::Create("ui_patch_window");
+        window = instance;
+        return instance;
     }
-    void ReloadResources() override { ++reloads; }
+    void ReloadResources() override {
+        ++reloads;
+        if (reloadDestroysWindow && window) {
+            rt::Destroy(window.Get());
+        }
+    }
     std::unique_ptr<Engine::Framework::IModule> CreateGameModule() override { return nullptr; }
 };
 
