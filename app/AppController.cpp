@@ -1,11 +1,10 @@
 #include "app/AppController.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <typeinfo>
 
+#include "app/CheckListInfo.h"
 #include "framework/data/FileUtils.h"
 #include "framework/data/PathTools.h"
 #include "framework/platform/GlobalTools.h"
@@ -160,17 +159,12 @@ void AppController::LoadCheckList() {
             LogUtils::Log("AppController: check list not found: " + path);
             continue;
         }
-        const nlohmann::json info = nlohmann::json::parse(*text, nullptr, false);
-        const auto list = info.is_object() ? info.find("checkList") : info.end();
-        if (info.is_discarded() || !info.is_object() || list == info.end() || !list->is_array()) {
+        const std::optional<CheckListInfo> info = CheckListInfo::Parse(*text);
+        if (!info) {
             LogUtils::Log("AppController: check list unreadable: " + path);
             continue;
         }
-        for (const auto& entry : *list) {
-            if (entry.is_string()) {
-                checkListFiles.push_back(entry.get<std::string>());
-            }
-        }
+        checkListFiles.insert(checkListFiles.end(), info->checkList.begin(), info->checkList.end());
     }
     m_report.checkListEntries = static_cast<int>(checkListFiles.size());
 }

@@ -10,6 +10,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The code interpreter of the runtime (downloadable game code).
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 if(VESK_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "framework/platform/GlobalTools.h"
+#include "framework/util/LogUtils.h"
+
 namespace vesk::test {
 
 ConsoleCapture::ConsoleCapture() {
@@ -56,6 +59,12 @@ void EngineFixture::SetUp() {
     app.streamingAssetsPath = m_shipped;
     app.persistentDataPath = m_writable;
     app.dataPath = m_appData;
+}
+
+void EngineFixture::OpenDebugLog() {
+    Engine::Framework::GlobalTools::bIsOpenDebugLog = true;
+    Engine::Framework::LogUtils::Init();
+    m_console.Clear();
 }
 
 void EngineFixture::TearDown() {

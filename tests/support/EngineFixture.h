@@ -47,6 +47,9 @@ protected:
     void Step(std::chrono::microseconds dt = std::chrono::microseconds(16'667), int frames = 1) {
         engine().loop().Step(dt, frames);
     }
+    // Switches the framework log on (GlobalTools::bIsOpenDebugLog, LogUtils::Init)
+    // and forgets what the console caught so far.
+    void OpenDebugLog();
 
     TempDir m_root;
     std::string m_shipped;

@@ -11,6 +11,7 @@ void RegisterCommands(CLI::App& app, int& exitCode) {
     RegisterEnvelopeCommand(app, exitCode);
     RegisterDownloadCommand(app, exitCode);
     RegisterEventsCommand(app, exitCode);
+    RegisterSignCommand(app, exitCode);
 }
 
 }  // namespace vesk::tool

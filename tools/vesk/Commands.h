@@ -16,5 +16,6 @@ void RegisterAesCommand(CLI::App& app, int& exitCode);
 void RegisterZipCommand(CLI::App& app, int& exitCode);
 void RegisterDataCommand(CLI::App& app, int& exitCode);
 void RegisterEventsCommand(CLI::App& app, int& exitCode);
+void RegisterSignCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vesk::tool

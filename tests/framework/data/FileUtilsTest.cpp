@@ -22,9 +22,7 @@ class FileUtilsTest : public vesk::test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        GlobalTools::bIsOpenDebugLog = true;
-        LogUtils::Init();
-        m_console.Clear();
+        OpenDebugLog();
     }
     std::string PathOf(const std::string& name) const { return (m_root.path() / name).string(); }
 };

@@ -13,9 +13,7 @@ class CacheListTest : public vesk::test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        GlobalTools::bIsOpenDebugLog = true;
-        LogUtils::Init();
-        m_console.Clear();
+        OpenDebugLog();
     }
 };
 

@@ -1,0 +1,272 @@
+#include "app/GameModule.h"
+
+#include <utility>
+
+#include "app/AppController.h"
+#include "app/CheckListInfo.h"
+#include "framework/core/ScriptModule.h"
+#include "framework/data/CodeSignature.h"
+#include "framework/data/GameVersionManager.h"
+#include "framework/platform/GlobalTools.h"
+#include "framework/util/LogUtils.h"
+#include "runtime/Engine.h"
+
+using Engine::Framework::CodeSignature;
+using Engine::Framework::LogUtils;
+using Engine::Framework::ScriptModule;
+
+namespace {
+
+constexpr bool kSync = true;
+constexpr bool kFromResources = false;  // the game's resources, not the engine's built-in ones
+constexpr std::string_view kLuaSuffix = ".lua";
+
+// The require name of a library file: its name without ".lua".
+std::string RequireName(const std::string& fileName) {
+    if (fileName.size() > kLuaSuffix.size() && fileName.ends_with(kLuaSuffix)) {
+        return fileName.substr(0, fileName.size() - kLuaSuffix.size());
+    }
+    return fileName;
+}
+
+// A list entry names a file inside the library folder, never outside it.
+bool StaysInFolder(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view segment(name.data() + start, end - start);
+        if (segment.empty() || segment == "." || segment == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::function<bool()> MakeShippedFallBack(std::function<void()> clearInstalledPatches,
+                                          std::function<void()> reloadResources) {
+    return [clearInstalledPatches = std::move(clearInstalledPatches),
+            reloadResources = std::move(reloadResources)] {
+        try {
+            if (clearInstalledPatches) {
+                clearInstalledPatches();
+            }
+            auto& versions = Engine::Framework::GameVersionManager::Instance();
+            versions.SaveHotVersion(versions.AppVersion.StrVersion());
+            if (reloadResources) {
+                reloadResources();
+            }
+            LogUtils::Log("GameModule: patches cleared, hot version {0}, resources reloaded",
+                          versions.AppVersion.StrVersion());
+            return true;
+        } catch (const std::exception& e) {
+            LogUtils::LogError("GameModule: the fall-back to the shipped game code failed: {0}",
+                               e.what());
+            return false;
+        }
+    };
+}
+
+GameModule::GameModule(std::shared_ptr<IGameResources> resources, GameModuleHooks hooks,
+                       rt::ScriptLimits limits)
+    : m_resources(std::move(resources)), m_hooks(std::move(hooks)), m_limits(limits) {}
+
+GameModule::~GameModule() = default;
+
+void GameModule::Init(std::function<void()> /*onChangeFinishEvent*/) {
+    std::string reason;
+    if (StartGameCode(&reason)) {
+        return;
+    }
+    LogUtils::LogError(
+        "GameModule: the game code cannot start ({0}); falling back to the shipped game code",
+        reason);
+    if (!m_hooks.fallBackToShipped || !m_hooks.fallBackToShipped()) {
+        Fail("the game code cannot start (" + reason +
+             ") and the fall-back to the shipped code failed");
+        return;
+    }
+    m_afterFallBack = true;
+    std::string shippedReason;
+    if (!StartGameCode(&shippedReason)) {
+        Fail("the shipped game code cannot start either (" + shippedReason + ")");
+    }
+}
+
+void GameModule::Fail(const std::string& reason) {
+    LogUtils::LogError("GameModule: {0}", reason);
+    if (m_hooks.fail) {
+        m_hooks.fail(reason);
+    }
+}
+
+bool GameModule::StartGameCode(std::string* reason) {
+    auto vm = std::make_shared<rt::ScriptVm>(m_limits);
+    if (!vm->IsUsable()) {
+        *reason = "the script interpreter could not start";
+        return false;
+    }
+    SetUpHostTable(*vm);
+    LoadMetadata(*vm);
+
+    bool started = false;
+    *reason = "the code module " + std::string(kCodeModulePath) + " is missing or not a text asset";
+    LoadSigned(
+        kCodeModulePath,
+        [&](const std::string& text) { started = CreateEntryModule(vm, text, reason); }, reason);
+    m_resources->ReleaseResource(kCodeModulePath);
+    m_resources->UnLoadResource(kCodeModulePath);
+    return started;
+}
+
+void GameModule::SetUpHostTable(rt::ScriptVm& vm) {
+    vm.SetHostFunction("log", [](std::string_view text) { LogUtils::Log(text); });
+    vm.SetHostFunction("warn", [](std::string_view text) { LogUtils::LogWarning(text); });
+    vm.SetHostFunction("error", [](std::string_view text) { LogUtils::LogError(text); });
+    vm.SetHostFunction("quit", [quit = m_hooks.requestQuit](std::string_view) {
+        if (quit) {
+            quit();
+        } else {
+            rt::Engine::Get().loop().RequestQuit();
+        }
+    });
+}
+
+std::vector<std::string> GameModule::ReadMetadataList() {
+    const std::string listPath = std::string(kMetadataFolder) + kMetadataListName;
+    std::vector<std::string> names;
+    m_resources->LoadResource(
+        listPath,
+        [&](const std::string&, const std::string* text) {
+            const std::optional<CheckListInfo> info =
+                text ? CheckListInfo::Parse(*text) : std::nullopt;
+            if (!info) {
+                return;  // no list: no supplementary libraries
+            }
+            for (const std::string& name : info->checkList) {
+                if (name.find(kExcludeMarker) != std::string::npos) {
+                    continue;
+                }
+                if (!StaysInFolder(name)) {
+                    LogUtils::LogError(
+                        "GameModule: library entry \"{0}\" skipped: not a name inside {1}", name,
+                        kMetadataFolder);
+                    continue;
+                }
+                names.push_back(name);
+            }
+        },
+        kSync, kFromResources);
+    m_resources->ReleaseResource(listPath);
+    m_resources->UnLoadResource(listPath);
+    return names;
+}
+
+void GameModule::LoadMetadata(rt::ScriptVm& vm) {
+    const std::vector<std::string> names = ReadMetadataList();
+    for (const std::string& name : names) {
+        const std::string path = kMetadataFolder + name;
+        std::string reason;
+        const bool loaded = LoadSigned(
+            path,
+            [&](const std::string& text) {
+                const rt::ScriptStatus status = vm.AddLibrary(RequireName(name), text);
+                if (!status.ok) {
+                    // A library the interpreter rejects is ignored, as a faulty image would be.
+                    LogUtils::LogError("GameModule: library {0} rejected: {1}", path, status.error);
+                }
+            },
+            &reason);
+        if (!loaded) {
+            LogUtils::LogError("GameModule: library {0} skipped: {1}", path, reason);
+        }
+    }
+    for (const std::string& name : names) {
+        m_resources->ReleaseResource(kMetadataFolder + name);
+    }
+}
+
+bool GameModule::LoadSigned(const std::string& path,
+                            const std::function<void(const std::string&)>& use,
+                            std::string* reason) {
+    const std::string signaturePath = path + kSignatureSuffix;
+    std::optional<std::string> signature;
+    m_resources->LoadResource(
+        signaturePath,
+        [&](const std::string&, const std::string* text) {
+            if (text != nullptr) {
+                signature = *text;
+            }
+        },
+        kSync, kFromResources);
+    m_resources->ReleaseResource(signaturePath);
+    m_resources->UnLoadResource(signaturePath);
+
+    bool used = false;
+    m_resources->LoadResource(
+        path,
+        [&](const std::string&, const std::string* text) {
+            if (text == nullptr) {
+                *reason = path + " is missing or not a text asset";
+            } else if (!signature) {
+                *reason = path + " is not signed (no " + signaturePath + ")";
+            } else if (!CodeSignature::VerifyWithBuildKey(*text, *signature)) {
+                *reason = "the signature of " + path + " does not verify";
+            } else {
+                used = true;
+                use(*text);
+            }
+        },
+        kSync, kFromResources);
+    return used;
+}
+
+bool GameModule::CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm, const std::string& text,
+                                   std::string* reason) {
+    rt::ScriptRef code;
+    rt::ScriptStatus status = vm->LoadModule(kCodeModulePath, text, &code);
+    if (!status.ok) {
+        *reason = std::string(kCodeModulePath) + " failed to load: " + status.error;
+        return false;
+    }
+    rt::ScriptRef object;
+    status = vm->CreateObject(code, kEntryTypeName, &object);
+    vm->Release(code);
+    if (!status.ok) {
+        *reason = std::string(kEntryTypeName) + " could not be created: " + status.error;
+        return false;
+    }
+    std::string missing;
+    if (!ScriptModule::IsModule(*vm, object, &missing)) {
+        vm->Release(object);
+        *reason =
+            std::string(kEntryTypeName) + " is not a module (it has no " + missing + " method)";
+        return false;
+    }
+    auto entry = std::make_unique<ScriptModule>(vm, object, kEntryTypeName);
+    if (m_hooks.migrateLegacyRecords) {
+        m_hooks.migrateLegacyRecords();
+    }
+    LogUtils::Log("GameModule: starting the game module {0}", kEntryTypeName);
+    // This releases GameModule (which does nothing) and hands the callback to
+    // the entry module: the game code decides when the patch window goes.
+    std::function<void()> closePatchWindow =
+        m_hooks.closePatchWindow ? m_hooks.closePatchWindow : [] {};
+    if (m_hooks.changeModule) {
+        m_hooks.changeModule(std::move(entry), std::move(closePatchWindow));
+    } else {
+        AppController::Instance().ChangeModule(std::move(entry), std::move(closePatchWindow));
+    }
+    if (m_hooks.started) {
+        m_hooks.started(kEntryTypeName, m_afterFallBack);
+    }
+    if (Engine::Framework::GlobalTools::bIsOpenDebugConsole && m_hooks.startDebugConsole) {
+        m_hooks.startDebugConsole();
+    }
+    return true;
+}

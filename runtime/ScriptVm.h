@@ -1,0 +1,130 @@
+// ScriptVm: the engine's code interpreter, one Lua 5.4 state in a sandbox.
+//
+// What a chunk can reach: the base functions (without dofile and loadfile;
+// load accepts text only), coroutine, math, string (without string.dump),
+// table, utf8, os.time and os.clock, a require that finds only the libraries
+// added through AddLibrary, and the "host" table of functions the embedder
+// sets. setmetatable refuses a metatable with __gc: Lua runs finalizers with
+// hooks off, so one that never returns could not be stopped. There is no io, no debug, no package
+// (so no loadlib and no search of the file system) and no binary chunk anywhere: Lua does not
+// verify bytecode, so a binary chunk could corrupt the process.
+//
+// Bounds on a hostile chunk: the state's allocator refuses to grow past
+// ScriptLimits::memoryBytes (the chunk gets a memory error, the process is
+// untouched), and each call from C++ may run at most
+// ScriptLimits::instructionsPerCall virtual-machine instructions before it
+// fails. Time spent inside one library function (a long string.rep or a
+// pathological pattern) is not counted.
+//
+// Every call from C++ into Lua is protected: a failure comes back as a
+// ScriptStatus whose error text carries the Lua traceback; nothing throws
+// and nothing aborts. Host functions called from Lua that throw become Lua
+// errors.
+//
+// Thread rule: one thread at a time (the main thread in the product).
+// Ownership: the VM owns the Lua state; ScriptRef values are indices into
+// it, valid until released or until the VM is destroyed. Host functions and
+// callbacks handed to Lua are owned by the state and destroyed with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+struct lua_State;
+
+namespace rt {
+
+struct ScriptLimits {
+    std::size_t memoryBytes = 64u << 20;                // the state's whole heap
+    std::uint64_t instructionsPerCall = 1'000'000'000;  // per call from C++; 0: no limit
+};
+
+// The outcome of a call into Lua. REQUIRES: error is empty exactly when ok.
+struct [[nodiscard]] ScriptStatus {
+    bool ok = true;
+    std::string error;  // message and Lua traceback
+
+    static ScriptStatus Ok() { return {}; }
+    static ScriptStatus Failure(std::string message) { return {false, std::move(message)}; }
+};
+
+// A value held by the VM (a table the code returned, an object it created).
+struct ScriptRef {
+    int index = -1;  // registry reference; -1: none
+    bool IsSet() const { return index >= 0; }
+};
+
+// One argument of a method call: nothing, a number, a flag or a callback
+// (a Lua-callable function without arguments).
+using ScriptArg = std::variant<std::monostate, double, bool, std::function<void()>>;
+
+class ScriptVm {
+public:
+    // Called with the first argument converted by tostring (empty when none).
+    using HostFunction = std::function<void(std::string_view)>;
+
+    explicit ScriptVm(ScriptLimits limits = {});
+    ~ScriptVm();
+    ScriptVm(const ScriptVm&) = delete;
+    ScriptVm& operator=(const ScriptVm&) = delete;
+
+    // False when the state could not be set up (out of memory); every call
+    // then fails.
+    bool IsUsable() const { return m_state != nullptr; }
+
+    // Registers a library text chunk for require(name). The chunk is compiled
+    // now (a syntax error or a binary chunk fails here) and runs at the first
+    // require; a later AddLibrary of the same name replaces it.
+    ScriptStatus AddLibrary(const std::string& name, std::string_view text);
+    // Compiles and runs the code module text chunk; it must return a table.
+    ScriptStatus LoadModule(const std::string& chunkName, std::string_view text, ScriptRef* module);
+    // Looks up fullTypeName ("A.B.C") in the table `module`, calls its new()
+    // and keeps the result, which must be a table or a userdata.
+    ScriptStatus CreateObject(ScriptRef module, const std::string& fullTypeName, ScriptRef* object);
+    // Whether object[name] is a function (a failing lookup reads false).
+    bool HasMethod(ScriptRef object, const char* name);
+    // object:name(arg). A missing method is not an error.
+    ScriptStatus CallMethod(ScriptRef object, const char* name, const ScriptArg& arg = {});
+    // Drops a reference; the value is collected once Lua holds it no more.
+    void Release(ScriptRef& ref);
+
+    // Sets host[name] for the code. print() goes to host.log when set.
+    void SetHostFunction(const std::string& name, HostFunction function);
+
+    std::size_t MemoryInUse() const { return m_memoryInUse; }
+    const ScriptLimits& Limits() const { return m_limits; }
+
+private:
+    friend struct ScriptVmAccess;
+    friend struct ScriptVmBodyRunner;
+    // A call to run protected, without a std::function: a frame's calls
+    // allocate nothing on the host side.
+    struct Body {
+        void* context;
+        void (*run)(void* context, lua_State* L);
+    };
+
+    // Runs body(L) under lua_pcall with the traceback handler and the
+    // instruction budget reset.
+    template <typename F>
+    ScriptStatus Protected(F&& body) {
+        using Callable = std::remove_reference_t<F>;
+        return RunProtected(
+            Body{const_cast<void*>(static_cast<const void*>(&body)),
+                 [](void* context, lua_State* L) { (*static_cast<Callable*>(context))(L); }});
+    }
+    ScriptStatus RunProtected(const Body& body);
+
+    ScriptLimits m_limits;
+    std::size_t m_memoryInUse = 0;
+    std::uint64_t m_instructionsRun = 0;
+    lua_State* m_state = nullptr;
+};
+
+}  // namespace rt

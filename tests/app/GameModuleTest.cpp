@@ -1,0 +1,492 @@
+// GameModule on real signed Lua files behind an in-memory resource seam:
+// the sample game starting through the application controller, every way
+// downloaded code can be refused followed by the fall-back to the shipped
+// code, the libraries of the metadata list, and the end of the road when the
+// shipped code fails too.
+#include "app/GameModule.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/AppController.h"
+#include "framework/core/ScriptModule.h"
+#include "framework/data/GameVersionManager.h"
+#include "framework/platform/GlobalTools.h"
+#include "framework/util/LogUtils.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/LuaChunks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Engine::Framework::GlobalTools;
+using Engine::Framework::LogUtils;
+using Engine::Framework::ScriptModule;
+using vesk::test::ReadFile;
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+const fs::path kSampleShipped = VESK_SOURCE_DIR "/samples/content/shipped";
+
+// Resources as the resource manager resolves them: the patch folder first,
+// the shipped folder otherwise. Paths listed in notText load as some other
+// asset type; those in notTextInPatch only from the patch folder. Every call
+// is recorded.
+class FolderResources : public IGameResources {
+public:
+    FolderResources(fs::path patch, fs::path shipped)
+        : m_patch(std::move(patch)), m_shipped(std::move(shipped)) {}
+
+    void LoadResource(const std::string& strPath, const OnTextLoaded& onLoaded, bool bSync,
+                      bool bIsFromResources) override {
+        EXPECT_TRUE(bSync) << strPath;
+        EXPECT_FALSE(bIsFromResources) << strPath;
+        calls.push_back("load " + strPath);
+        if (notText.count(strPath) == 0) {
+            for (const fs::path& root : {m_patch, m_shipped}) {
+                if (fs::is_regular_file(root / strPath)) {
+                    if (root == m_patch && notTextInPatch.count(strPath) != 0) {
+                        break;
+                    }
+                    const std::string text = ReadFile(root / strPath);
+                    onLoaded(strPath, &text);
+                    return;
+                }
+            }
+        }
+        onLoaded(strPath, nullptr);
+    }
+    void ReleaseResource(const std::string& strPath) override {
+        calls.push_back("release " + strPath);
+    }
+    void UnLoadResource(const std::string& strPath) override {
+        calls.push_back("unload " + strPath);
+    }
+
+    bool Called(const std::string& call) const {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+
+    std::vector<std::string> calls;
+    std::set<std::string> notText;
+    std::set<std::string> notTextInPatch;
+
+private:
+    fs::path m_patch;
+    fs::path m_shipped;
+};
+
+class GameModuleTest : public vesk::test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        GlobalTools::bIsOpenDebugConsole = false;
+        OpenDebugLog();
+        m_patch = m_root.path() / "patch";
+        fs::create_directories(m_patch);
+        m_resources = std::make_shared<FolderResources>(m_patch, kSampleShipped);
+        m_hooks.closePatchWindow = [this] { m_events.push_back("closePatchWindow"); };
+        m_hooks.migrateLegacyRecords = [this] { m_events.push_back("migrate"); };
+        m_hooks.requestQuit = [this] { m_events.push_back("quit"); };
+        m_hooks.fallBackToShipped = [this] {
+            m_events.push_back("fallBack");
+            fs::remove_all(m_patch);  // the installed patches are cleared
+            return true;
+        };
+        m_hooks.fail = [this](const std::string& reason) { m_events.push_back("fail: " + reason); };
+        m_hooks.started = [this](const std::string& type, bool afterFallBack) {
+            m_events.push_back("started " + type + (afterFallBack ? " after fall-back" : ""));
+        };
+        m_hooks.startDebugConsole = [this] { m_events.push_back("debugConsole"); };
+    }
+
+    // A file of the patch, signed with `key` (the development key when empty;
+    // no signature with kUnsigned).
+    void Patch(const std::string& path, const std::string& text, const std::string& key = {}) {
+        const fs::path file = m_patch / path;
+        fs::create_directories(file.parent_path());
+        WriteFile(file, text);
+        if (key != kUnsigned) {
+            const std::string pem = key.empty() ? ReadFile(vesk::test::DevelopmentKeyPath()) : key;
+            WriteFile(file.string() + ".sig", vesk::test::SignWithKey(pem, text));
+        }
+    }
+
+    // Runs GameModule through the application controller, as the patch module does.
+    void StartThroughController(rt::ScriptLimits limits = {}) {
+        AppController::Instance().ChangeModule(
+            std::make_unique<GameModule>(m_resources, m_hooks, limits), {});
+    }
+    ScriptModule* RunningScript() const {
+        return dynamic_cast<ScriptModule*>(AppController::Instance().CurrentModule());
+    }
+    std::string ErrorLines() const {
+        std::string all;
+        for (const auto& line : m_console.Lines()) {
+            if (line.type == rt::LogType::Error) {
+                all += line.text + "\n";
+            }
+        }
+        return all;
+    }
+
+    static inline const std::string kUnsigned = "unsigned";
+    fs::path m_patch;
+    std::shared_ptr<FolderResources> m_resources;
+    GameModuleHooks m_hooks;
+    std::vector<std::string> m_events;
+};
+
+TEST_F(GameModuleTest, TheSignedSampleGameStartsAndTheControllerRunsIt) {
+    ASSERT_TRUE(fs::exists(kSampleShipped / "code/game.lua.sig"))
+        << "the build signs the sample code";
+    StartThroughController();
+    ScriptModule* entry = RunningScript();
+    ASSERT_NE(entry, nullptr) << ErrorLines();
+    EXPECT_EQ(entry->TypeName(), "Game.GameEntry");
+    EXPECT_TRUE(entry->Inited());
+    EXPECT_TRUE(m_console.Contains("sample game module 1.0.0 started"));
+    EXPECT_EQ(m_events,
+              (std::vector<std::string>{"migrate", "closePatchWindow", "started Game.GameEntry"}));
+    for (int frame = 0; frame < 4; ++frame) {
+        entry->Update(0.016f);
+    }
+    EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "quit"), 1)
+        << "quits once, after three frames";
+    EXPECT_EQ(m_console.Count(rt::LogType::Error), 0u) << ErrorLines();
+
+    // Every resource taken is given back; the list and the code are unloaded too.
+    const std::string list = "code/lib/liblist.json";
+    for (const std::string& call :
+         {"load " + list, "release " + list, "unload " + list,
+          std::string("load code/lib/samplelib.lua"), std::string("release code/lib/samplelib.lua"),
+          std::string("load code/game.lua"), std::string("release code/game.lua"),
+          std::string("unload code/game.lua")}) {
+        EXPECT_TRUE(m_resources->Called(call)) << call;
+    }
+    EXPECT_FALSE(m_resources->Called("load code/lib/#devtools.lua"))
+        << "the excluded entry is not loaded";
+}
+
+TEST_F(GameModuleTest, WithoutAQuitHookTheSampleQuitsTheMainLoop) {
+    m_hooks.requestQuit = {};
+    StartThroughController();
+    ScriptModule* entry = RunningScript();
+    ASSERT_NE(entry, nullptr) << ErrorLines();
+    entry->Update(0.016f);
+    entry->Update(0.016f);
+    EXPECT_FALSE(engine().loop().IsQuitRequested());
+    entry->Update(0.016f);
+    EXPECT_TRUE(engine().loop().IsQuitRequested());
+}
+
+TEST_F(GameModuleTest, ThePatchWindowStaysOpenUntilTheGameCallsBack) {
+    Patch("code/game.lua", R"(
+        local E = {}
+        E.__index = E
+        function E.new() return setmetatable({ frames = 0 }, E) end
+        function E:Init(done) self.done = done end
+        function E:Update() self.frames = self.frames + 1 if self.frames == 2 then self.done() end end
+        return { Game = { GameEntry = E } })");
+    StartThroughController();
+    ScriptModule* entry = RunningScript();
+    ASSERT_NE(entry, nullptr) << ErrorLines();
+    auto closed = [this] {
+        return std::count(m_events.begin(), m_events.end(), "closePatchWindow");
+    };
+    EXPECT_EQ(closed(), 0);
+    entry->Update(0.016f);
+    EXPECT_EQ(closed(), 0);
+    entry->Update(0.016f);
+    EXPECT_EQ(closed(), 1);
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string code;  // the patch's game.lua
+    enum Signing { Good, Unsigned, OtherKey, Tampered, Missing, NotText } signing = Good;
+    const char* reason;  // in the logged error
+    rt::ScriptLimits limits = {};
+};
+
+std::vector<RefusedCase> RefusedCases() {
+    const std::string module =
+        "local E = { new = function() return { Init = function() end, Update = function() end } "
+        "end }\n"
+        "return { Game = { GameEntry = E } }";
+    return {
+        // The shipped signature lies beneath the unsigned patch file and does not match it.
+        {"unsigned over shipped code", module, RefusedCase::Unsigned,
+         "the signature of code/game.lua does not verify"},
+        {"signed with another key", module, RefusedCase::OtherKey,
+         "the signature of code/game.lua does not verify"},
+        {"changed after signing", module, RefusedCase::Tampered,
+         "the signature of code/game.lua does not verify"},
+        {"not a text asset", module, RefusedCase::NotText,
+         "code/game.lua is missing or not a text asset"},
+        {"a syntax error", "return {", RefusedCase::Good,
+         "code/game.lua failed to load: code/game.lua:1:"},
+        {"a binary chunk", vesk::test::CompileToBinaryChunk(module), RefusedCase::Good,
+         "binary chunk"},
+        {"a forbidden function at load", "io.open('/etc/passwd')\n" + module, RefusedCase::Good,
+         "global 'io'"},
+        {"returns no table", "return 7", RefusedCase::Good, "returned number, not a table"},
+        {"no entry type", "return { Game = {} }", RefusedCase::Good,
+         "type 'Game.GameEntry' not found"},
+        {"throws in new()",
+         "local function build() error('constructor broke') end\n"
+         "return { Game = { GameEntry = { new = function() build() end } } }",
+         RefusedCase::Good,
+         "Game.GameEntry could not be created: code/game.lua:1: constructor broke"},
+        {"not a module",
+         "return { Game = { GameEntry = { new = function() return { Init = function() end } end } "
+         "} }",
+         RefusedCase::Good, "Game.GameEntry is not a module (it has no Update method)"},
+        {"a memory bomb in new()",
+         "return { Game = { GameEntry = { new = function() local t = {} while true do t[#t + 1] = "
+         "{} end end } } }",
+         RefusedCase::Good,
+         "not enough memory",
+         {.memoryBytes = 16u << 20, .instructionsPerCall = 0}},
+        {"an endless loop at load",
+         "while true do end",
+         RefusedCase::Good,
+         "instruction budget",
+         {.memoryBytes = 16u << 20, .instructionsPerCall = 5'000'000}},
+    };
+}
+
+TEST_F(GameModuleTest, RefusedCodeIsLoggedAndTheShippedCodeStarts) {
+    const std::string otherKey = vesk::test::MakeOtherKeyPem();
+    for (const RefusedCase& c : RefusedCases()) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(m_patch);
+        switch (c.signing) {
+            case RefusedCase::Good:
+                Patch("code/game.lua", c.code);
+                break;
+            case RefusedCase::Unsigned:
+                Patch("code/game.lua", c.code, kUnsigned);
+                break;
+            case RefusedCase::OtherKey:
+                Patch("code/game.lua", c.code, otherKey);
+                break;
+            case RefusedCase::Tampered:
+                Patch("code/game.lua", c.code);
+                WriteFile(m_patch / "code/game.lua", c.code + "\nhost.quit()");
+                break;
+            case RefusedCase::NotText:
+                Patch("code/game.lua", c.code);
+                m_resources->notTextInPatch = {"code/game.lua"};
+                break;
+            case RefusedCase::Missing:
+                break;
+        }
+        m_events.clear();
+        m_console.Clear();
+        std::unique_ptr<Engine::Framework::IModule> started;
+        GameModuleHooks hooks = m_hooks;
+        hooks.changeModule = [&](std::unique_ptr<Engine::Framework::IModule> entry,
+                                 std::function<void()> cb) {
+            started = std::move(entry);
+            started->Init(std::move(cb));
+        };
+        GameModule module(m_resources, hooks, c.limits);
+        module.Init({});
+        m_resources->notTextInPatch.clear();
+
+        const std::string errors = ErrorLines();
+        EXPECT_NE(errors.find("GameModule: the game code cannot start ("), std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_NE(errors.find("falling back to the shipped game code"), std::string::npos)
+            << errors;
+        EXPECT_EQ(m_events, (std::vector<std::string>{"fallBack", "migrate", "closePatchWindow",
+                                                      "started Game.GameEntry after fall-back"}));
+        ASSERT_NE(dynamic_cast<ScriptModule*>(started.get()), nullptr);
+        EXPECT_TRUE(m_console.Contains("sample game module 1.0.0 started"));
+    }
+}
+
+TEST_F(GameModuleTest, ATracebackOfTheFailingConstructorIsLogged) {
+    Patch("code/game.lua",
+          "local function deep() error('no board') end\nlocal function build() deep() end\n"
+          "return { Game = { GameEntry = { new = function() build() end } } }");
+    StartThroughController();
+    const std::string errors = ErrorLines();
+    EXPECT_NE(errors.find("code/game.lua:1: no board"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("stack traceback:"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("'deep'"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("'build'"), std::string::npos) << errors;
+    ASSERT_NE(RunningScript(), nullptr) << "the shipped game runs";
+}
+
+TEST_F(GameModuleTest, WhenTheFallBackFailsTheHostIsToldAndNothingStarts) {
+    struct Case {
+        const char* name;
+        bool fallBackWorks;
+        bool shippedCodeBroken;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"the fall-back itself fails", false, false,
+         "fail: the game code cannot start (the signature of code/game.lua does not verify) and "
+         "the fall-back to "
+         "the shipped code failed"},
+        {"the shipped code is refused too", true, true,
+         "fail: the shipped game code cannot start either (code/game.lua is missing or not a text "
+         "asset)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(m_patch);
+        Patch("code/game.lua", "return {}", vesk::test::MakeOtherKeyPem());
+        m_events.clear();
+        m_hooks.fallBackToShipped = [&] {
+            m_events.push_back("fallBack");
+            if (c.shippedCodeBroken) {
+                m_resources->notText = {"code/game.lua"};
+            }
+            return c.fallBackWorks;
+        };
+        bool changed = false;
+        m_hooks.changeModule = [&](std::unique_ptr<Engine::Framework::IModule>,
+                                   std::function<void()>) { changed = true; };
+        GameModule module(m_resources, m_hooks);
+        module.Init({});
+        m_resources->notText.clear();
+        EXPECT_FALSE(changed);
+        ASSERT_EQ(m_events.size(), 2u);
+        EXPECT_EQ(m_events[0], "fallBack");
+        EXPECT_EQ(m_events[1], c.failure);
+    }
+}
+
+TEST_F(GameModuleTest, LibrariesLoadOnlyWhenListedInsideTheFolderSignedAndValid) {
+    Patch("code/lib/liblist.json",
+          R"({"checkList": ["good.lua", "unsigned.lua", "wrong.lua", "#excluded.lua",
+        "../escape.lua", "/abs.lua", "bad-syntax.lua", "missing.lua", 7, "deep/nested.lua"]})",
+          kUnsigned);
+    Patch("code/lib/good.lua", "return { Answer = 42 }");
+    Patch("code/lib/deep/nested.lua", "return 'nested'");
+    Patch("code/lib/unsigned.lua", "return {}", kUnsigned);
+    Patch("code/lib/wrong.lua", "return {}", vesk::test::MakeOtherKeyPem());
+    Patch("code/lib/#excluded.lua", "return {}");
+    Patch("code/escape.lua", "return {}");
+    Patch("code/lib/bad-syntax.lua", "return {");
+    Patch("code/game.lua", R"(
+        assert(require("good").Answer == 42)
+        assert(require("deep/nested") == "nested")
+        for _, name in ipairs({"unsigned", "wrong", "#excluded", "../escape", "bad-syntax", "missing"}) do
+          assert(not pcall(require, name), name)
+        end
+        local E = { new = function() return { Init = function() end, Update = function() end } end }
+        return { Game = { GameEntry = E } })");
+    StartThroughController();
+    ASSERT_NE(RunningScript(), nullptr) << ErrorLines();
+    EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "fallBack"), 0);
+    const std::string errors = ErrorLines();
+    for (const char* line : {
+             "GameModule: library code/lib/unsigned.lua skipped: code/lib/unsigned.lua is not "
+             "signed",
+             "GameModule: library code/lib/wrong.lua skipped: the signature of code/lib/wrong.lua "
+             "does not verify",
+             "GameModule: library entry \"../escape.lua\" skipped: not a name inside code/lib/",
+             "GameModule: library entry \"/abs.lua\" skipped",
+             "GameModule: library code/lib/bad-syntax.lua rejected: bad-syntax:1:",
+             "GameModule: library code/lib/missing.lua skipped: code/lib/missing.lua is missing",
+         }) {
+        EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
+    }
+    EXPECT_FALSE(m_resources->Called("load code/lib/#excluded.lua"));
+    EXPECT_FALSE(m_resources->Called("load code/escape.lua"));
+    for (const char* name :
+         {"good.lua", "unsigned.lua", "wrong.lua", "bad-syntax.lua", "missing.lua"}) {
+        EXPECT_TRUE(m_resources->Called(std::string("release code/lib/") + name)) << name;
+    }
+}
+
+TEST_F(GameModuleTest, CodeWithoutAnySignatureIsRefused) {
+    m_resources = std::make_shared<FolderResources>(m_patch, m_root.path() / "nothing-shipped");
+    Patch("code/game.lua",
+          "return { Game = { GameEntry = { new = function() return { Init = print, Update = print "
+          "} end } } }",
+          kUnsigned);
+    m_hooks.fallBackToShipped = [] { return true; };
+    GameModule module(m_resources, m_hooks);
+    module.Init({});
+    EXPECT_NE(ErrorLines().find("code/game.lua is not signed (no code/game.lua.sig)"),
+              std::string::npos)
+        << ErrorLines();
+    ASSERT_FALSE(m_events.empty());
+    EXPECT_EQ(m_events.back(),
+              "fail: the shipped game code cannot start either (code/game.lua is not signed (no "
+              "code/game.lua.sig))");
+}
+
+TEST_F(GameModuleTest, NoMetadataListMeansNoLibraries) {
+    m_resources = std::make_shared<FolderResources>(m_patch, m_root.path() / "nothing-shipped");
+    Patch("code/game.lua", R"(
+        assert(not pcall(require, "samplelib"))
+        return { Game = { GameEntry = { new = function() return { Init = function() end, Update = function() end } end } } })");
+    StartThroughController();
+    EXPECT_NE(RunningScript(), nullptr) << ErrorLines();
+    EXPECT_TRUE(m_resources->Called("release code/lib/liblist.json"));
+    EXPECT_TRUE(m_resources->Called("unload code/lib/liblist.json"));
+}
+
+TEST_F(GameModuleTest, TheDebugConsoleStartsOnlyWithItsSwitch) {
+    for (const bool on : {false, true}) {
+        GlobalTools::bIsOpenDebugConsole = on;
+        m_events.clear();
+        m_hooks.changeModule = [](std::unique_ptr<Engine::Framework::IModule>,
+                                  std::function<void()>) {};
+        GameModule module(m_resources, m_hooks);
+        module.Init({});
+        EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "debugConsole"), on ? 1 : 0) << on;
+    }
+    GlobalTools::bIsOpenDebugConsole = false;
+}
+
+TEST_F(GameModuleTest, TheShippedFallBackClearsResetsAndReloadsInOrder) {
+    engine().application().version = "1.2.0";
+    auto& versions = Engine::Framework::GameVersionManager::Instance();
+    versions.Init();
+    versions.SaveHotVersion("1.2.7");
+    ASSERT_EQ(versions.HotVersion.StrVersion(), "1.2.7");
+    std::vector<std::string> steps;
+    const auto fallBack = MakeShippedFallBack(
+        [&] { steps.push_back("clear with hot " + versions.HotVersion.StrVersion()); },
+        [&] { steps.push_back("reload with hot " + versions.HotVersion.StrVersion()); });
+    EXPECT_TRUE(fallBack());
+    EXPECT_EQ(steps, (std::vector<std::string>{"clear with hot 1.2.7", "reload with hot 1.2.0"}));
+    EXPECT_EQ(versions.HotVersion.StrVersion(), "1.2.0");
+
+    const auto failing = MakeShippedFallBack([] { throw std::runtime_error("disk gone"); }, {});
+    EXPECT_FALSE(failing());
+    EXPECT_TRUE(
+        m_console.Contains("GameModule: the fall-back to the shipped game code failed: disk gone"));
+    EXPECT_TRUE(MakeShippedFallBack({}, {})()) << "empty steps are skipped";
+}
+
+TEST_F(GameModuleTest, GameModuleItselfIsInertAndNeverInited) {
+    GameModule module(m_resources, m_hooks);
+    EXPECT_FALSE(module.Inited());
+    module.Update(0.1f);
+    module.Release();
+    EXPECT_TRUE(m_resources->calls.empty());
+    EXPECT_TRUE(m_events.empty());
+}
+
+}  // namespace

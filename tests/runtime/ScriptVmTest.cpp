@@ -1,0 +1,299 @@
+// The sandboxed interpreter: what a chunk can reach, the bounds on a hostile
+// one, and how failures come back (never a throw or an abort, always a
+// message with the Lua traceback).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/ScriptVm.h"
+#include "tests/support/LuaChunks.h"
+
+namespace {
+
+using rt::ScriptRef;
+using rt::ScriptStatus;
+using rt::ScriptVm;
+
+bool Has(const std::string& text, const std::string& fragment) {
+    return text.find(fragment) != std::string::npos;
+}
+
+ScriptStatus RunChunk(ScriptVm& vm, const std::string& code) {
+    ScriptRef module;
+    ScriptStatus status = vm.LoadModule("test.lua", code, &module);
+    vm.Release(module);
+    return status;
+}
+
+struct EscapeCase {
+    const char* name;
+    std::string code;           // run as a code module; must fail
+    const char* errorFragment;  // in the error text
+};
+
+std::vector<EscapeCase> EscapeCases() {
+    const std::string binary = vesk::test::CompileToBinaryChunk("return 1");
+    // A Lua long string cannot hold every byte; hand the chunk over through load's reader.
+    std::string escaped;
+    for (unsigned char c : binary) {
+        escaped += "\\" + std::to_string(c);
+    }
+    return {
+        {"io.open", "io.open('/etc/passwd')", "global 'io'"},
+        {"io.popen", "io.popen('id')", "global 'io'"},
+        {"os.execute", "os.execute('true')", "field 'execute'"},
+        {"os.remove", "os.remove('/tmp/x')", "field 'remove'"},
+        {"os.getenv", "os.getenv('HOME')", "field 'getenv'"},
+        {"os.exit", "os.exit(3)", "field 'exit'"},
+        {"package.loadlib", "package.loadlib('libc.so.6', 'system')", "global 'package'"},
+        {"require of a system library", "require('io')", "not found"},
+        {"require of a C module", "require('socket.core')", "not found"},
+        {"dofile", "dofile('/etc/passwd')", "global 'dofile'"},
+        {"loadfile", "loadfile('/etc/passwd')", "global 'loadfile'"},
+        {"load of a binary chunk", "assert(load('" + escaped + "'))", "binary chunk"},
+        {"load of a binary chunk with mode b", "assert(load('" + escaped + "', 'x', 'b'))",
+         "binary chunk"},
+        {"load of a binary chunk through a reader",
+         "local done = false\nassert(load(function() if done then return nil end done = true "
+         "return '" +
+             escaped + "' end))",
+         "binary chunk"},
+        {"string.dump then load", "assert(load(string.dump(function() return 1 end)))",
+         "field 'dump'"},
+        {"dump through the string metatable", "local s = ''\nassert(load(s.dump(print)))",
+         "field 'dump'"},
+        {"a finalizer, which would run beyond the instruction budget",
+         "setmetatable({}, { __gc = function() while true do end end })", "finalizers"},
+        {"debug.getinfo", "debug.getinfo(1)", "global 'debug'"},
+        {"debug.sethook", "debug.sethook()", "global 'debug'"},
+        {"collecting a host function by hand", "getmetatable(host).__gc()", "a nil value"},
+        {"the host function's metatable", "local m = getmetatable(print_host) m.__gc(print_host)",
+         "field '__gc'"},
+    };
+}
+
+TEST(ScriptVmSandbox, EveryEscapeIsRefused) {
+    for (const EscapeCase& c : EscapeCases()) {
+        ScriptVm vm;
+        vm.SetHostFunction("log", [](std::string_view) {});
+        ASSERT_TRUE(RunChunk(vm, "print_host = host.log return {}").ok);
+        const ScriptStatus status = RunChunk(vm, c.code);
+        EXPECT_FALSE(status.ok) << c.name;
+        EXPECT_TRUE(Has(status.error, c.errorFragment)) << c.name << ": " << status.error;
+        EXPECT_TRUE(RunChunk(vm, "return {}").ok) << c.name << ": the interpreter stays usable";
+    }
+}
+
+TEST(ScriptVmSandbox, BinaryChunksAreRefusedAsModuleAndAsLibrary) {
+    const std::string binary = vesk::test::CompileToBinaryChunk("return { x = 1 }");
+    ScriptVm vm;
+    ScriptRef module;
+    const ScriptStatus asModule = vm.LoadModule("game.lua", binary, &module);
+    EXPECT_FALSE(asModule.ok);
+    EXPECT_TRUE(Has(asModule.error, "binary chunk")) << asModule.error;
+    EXPECT_FALSE(module.IsSet());
+    const ScriptStatus asLibrary = vm.AddLibrary("lib", binary);
+    EXPECT_FALSE(asLibrary.ok);
+    EXPECT_TRUE(Has(asLibrary.error, "binary chunk")) << asLibrary.error;
+}
+
+TEST(ScriptVmSandbox, WhatTheGameMayUseWorks) {
+    ScriptVm vm;
+    std::vector<std::string> logged;
+    vm.SetHostFunction("log", [&](std::string_view text) { logged.emplace_back(text); });
+    const ScriptStatus status = RunChunk(vm, R"(
+        assert(type(os.time()) == "number" and type(os.clock()) == "number")
+        assert(math.floor(2.5) == 2 and string.format("%03d", 7) == "007")
+        assert(table.concat({1, 2}, ",") == "1,2" and utf8.char(72) == "H")
+        local co = coroutine.wrap(function() coroutine.yield(5) end)
+        assert(co() == 5)
+        assert(load("return 1 + 1")() == 2)
+        print("printed", 1, nil)
+        host.log("direct")
+        return {}
+    )");
+    ASSERT_TRUE(status.ok) << status.error;
+    EXPECT_EQ(logged, (std::vector<std::string>{"printed\t1\tnil", "direct"}));
+}
+
+TEST(ScriptVmLimits, MemoryBombIsBoundedAndTheStateRecovers) {
+    ScriptVm vm({.memoryBytes = 8u << 20, .instructionsPerCall = 0});
+    struct Bomb {
+        const char* name;
+        const char* code;
+    };
+    const Bomb bombs[] = {
+        {"growing table", "local t = {} while true do t[#t + 1] = string.rep('x', 1000) .. #t end"},
+        {"one huge string", "local s = string.rep('x', 1 << 30)"},
+        {"string doubling", "local s = 'x' while true do s = s .. s end"},
+        {"library at require", nullptr},
+    };
+    for (const Bomb& bomb : bombs) {
+        ScriptStatus status;
+        if (bomb.code != nullptr) {
+            status = RunChunk(vm, bomb.code);
+        } else {
+            ASSERT_TRUE(vm.AddLibrary("bomb", "local t = {} while true do t[#t + 1] = {} end").ok);
+            status = RunChunk(vm, "require('bomb')");
+        }
+        EXPECT_FALSE(status.ok) << bomb.name;
+        EXPECT_TRUE(Has(status.error, "memory")) << bomb.name << ": " << status.error;
+        EXPECT_LE(vm.MemoryInUse(), vm.Limits().memoryBytes) << bomb.name;
+        const ScriptStatus after =
+            RunChunk(vm, "local t = {} for i = 1, 1000 do t[i] = i end return t");
+        EXPECT_TRUE(after.ok) << bomb.name << ": " << after.error;
+    }
+}
+
+TEST(ScriptVmLimits, EndlessLoopRunsOutOfInstructionsPerCall) {
+    ScriptVm vm({.memoryBytes = 8u << 20, .instructionsPerCall = 2'000'000});
+    for (const char* loop : {"while true do end", "local function f() return f() end f()",
+                             "local co = coroutine.wrap(function() while true do end end) co()"}) {
+        const ScriptStatus status = RunChunk(vm, loop);
+        EXPECT_FALSE(status.ok) << loop;
+        EXPECT_TRUE(Has(status.error, "instruction budget")) << loop << ": " << status.error;
+    }
+    // The budget is per call: many calls of modest work each pass.
+    ScriptRef module;
+    ASSERT_TRUE(vm.LoadModule("m.lua", R"(
+        local M = { T = {} }
+        function M.T.new() return { Work = function() for i = 1, 100000 do end end } end
+        return M)",
+                              &module)
+                    .ok);
+    ScriptRef object;
+    ASSERT_TRUE(vm.CreateObject(module, "T", &object).ok);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(vm.CallMethod(object, "Work").ok) << i;
+    }
+}
+
+TEST(ScriptVmErrors, FailuresCarryTheLuaTraceback) {
+    ScriptVm vm;
+    const ScriptStatus status = RunChunk(vm,
+                                         "local function inner()\n  error('broken rule')\nend\n"
+                                         "local function outer() inner() end\nouter()\n");
+    ASSERT_FALSE(status.ok);
+    EXPECT_TRUE(Has(status.error, "test.lua:2: broken rule")) << status.error;
+    EXPECT_TRUE(Has(status.error, "stack traceback:")) << status.error;
+    EXPECT_TRUE(Has(status.error, "in upvalue 'inner'") || Has(status.error, "in local 'inner'") ||
+                Has(status.error, "'inner'"))
+        << status.error;
+    const ScriptStatus table = RunChunk(vm, "error({})");
+    EXPECT_TRUE(Has(table.error, "error object is a table value")) << table.error;
+    const ScriptStatus syntax = RunChunk(vm, "return {");
+    EXPECT_FALSE(syntax.ok);
+    EXPECT_TRUE(Has(syntax.error, "test.lua:1:")) << syntax.error;
+    const ScriptStatus notTable = RunChunk(vm, "return 42");
+    EXPECT_TRUE(Has(notTable.error, "returned number, not a table")) << notTable.error;
+}
+
+TEST(ScriptVmErrors, HostFunctionThatThrowsBecomesALuaError) {
+    ScriptVm vm;
+    vm.SetHostFunction("explode",
+                       [](std::string_view) { throw std::runtime_error("host side broke"); });
+    const ScriptStatus caught = RunChunk(vm, R"(
+        local ok, err = pcall(host.explode)
+        assert(not ok and err:find("host side broke"))
+        return {})");
+    EXPECT_TRUE(caught.ok) << caught.error;
+    const ScriptStatus uncaught = RunChunk(vm, "host.explode()");
+    EXPECT_TRUE(Has(uncaught.error, "host side broke")) << uncaught.error;
+}
+
+TEST(ScriptVmObjects, TypesAreFoundByDottedNameAndCreatedByNew) {
+    ScriptVm vm;
+    ScriptRef module;
+    ASSERT_TRUE(vm.LoadModule("m.lua", R"(
+        local Entry = {}
+        Entry.__index = Entry
+        function Entry.new() return setmetatable({ seen = {} }, Entry) end
+        function Entry:Take(v) self.seen[#self.seen + 1] = tostring(v) end
+        function Entry:TakeCallback(cb) cb() cb() end
+        function Entry:Report() host.report(table.concat(self.seen, ",")) end
+        return {
+          Game = { Deep = { Entry = Entry }, Throws = { new = function() error("no object today") end },
+                   Number = { new = function() return 3 end }, NoNew = {} },
+        })",
+                              &module)
+                    .ok);
+    struct Lookup {
+        const char* name;
+        const char* errorFragment;  // nullptr: created
+    };
+    for (const Lookup& lookup :
+         {Lookup{"Game.Deep.Entry", nullptr}, Lookup{"Game.Missing", "not found"},
+          Lookup{"Game.Deep.Entry.Too.Far", "not found"}, Lookup{"", "not found"},
+          Lookup{"Game.Throws", "no object today"}, Lookup{"Game.Number", "not an object"},
+          Lookup{"Game.NoNew", "has no new()"}}) {
+        ScriptRef object;
+        const ScriptStatus status = vm.CreateObject(module, lookup.name, &object);
+        if (lookup.errorFragment == nullptr) {
+            EXPECT_TRUE(status.ok) << lookup.name << ": " << status.error;
+            EXPECT_TRUE(object.IsSet());
+        } else {
+            EXPECT_FALSE(status.ok) << lookup.name;
+            EXPECT_FALSE(object.IsSet()) << lookup.name;
+            EXPECT_TRUE(Has(status.error, lookup.errorFragment))
+                << lookup.name << ": " << status.error;
+        }
+        vm.Release(object);
+    }
+
+    ScriptRef object;
+    ASSERT_TRUE(vm.CreateObject(module, "Game.Deep.Entry", &object).ok);
+    std::string report;
+    vm.SetHostFunction("report", [&](std::string_view text) { report = text; });
+    int callbacks = 0;
+    EXPECT_TRUE(vm.CallMethod(object, "Take", 0.5).ok);
+    EXPECT_TRUE(vm.CallMethod(object, "Take", true).ok);
+    EXPECT_TRUE(vm.CallMethod(object, "Take", rt::ScriptArg{}).ok);
+    EXPECT_TRUE(
+        vm.CallMethod(object, "TakeCallback", std::function<void()>([&] { ++callbacks; })).ok);
+    EXPECT_TRUE(vm.CallMethod(object, "NotDefined", 1.0).ok) << "a missing method is skipped";
+    EXPECT_TRUE(vm.CallMethod(object, "Report").ok);
+    EXPECT_EQ(report, "0.5,true,nil");
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_TRUE(vm.HasMethod(object, "Take"));
+    EXPECT_FALSE(vm.HasMethod(object, "NotDefined"));
+    vm.Release(object);
+    vm.Release(module);
+}
+
+TEST(ScriptVmLibraries, RequireFindsOnlyRegisteredLibrariesAndRunsEachOnce) {
+    ScriptVm vm;
+    int runs = 0;
+    vm.SetHostFunction("ran", [&](std::string_view) { ++runs; });
+    ASSERT_TRUE(vm.AddLibrary("util.text", "host.ran() return { Upper = string.upper }").ok);
+    ASSERT_TRUE(vm.AddLibrary("flag", "host.ran()").ok);
+    const ScriptStatus status = RunChunk(vm, R"(
+        local a = require("util.text")
+        local b = require("util.text")
+        assert(a == b and a.Upper("x") == "X")
+        assert(require("flag") == true)
+        return {})");
+    EXPECT_TRUE(status.ok) << status.error;
+    EXPECT_EQ(runs, 2);
+    const ScriptStatus syntax = vm.AddLibrary("broken", "return {");
+    EXPECT_FALSE(syntax.ok);
+    EXPECT_TRUE(Has(syntax.error, "broken:1:")) << syntax.error;
+    EXPECT_TRUE(Has(RunChunk(vm, "require('broken')").error, "not found"));
+}
+
+TEST(ScriptVmLifetime, AFinalizerAddedAfterSetmetatableNeverRuns) {
+    auto vm = std::make_unique<ScriptVm>(
+        rt::ScriptLimits{.memoryBytes = 8u << 20, .instructionsPerCall = 1'000'000});
+    ASSERT_TRUE(RunChunk(*vm, R"(
+        local mt = {}
+        keep = setmetatable({}, mt)
+        setmetatable({}, mt)
+        mt.__gc = function() while true do end end
+        collectgarbage()
+        return {})")
+                    .ok);
+    vm.reset();  // closing must not hang in a finalizer
+    SUCCEED();
+}
+
+}  // namespace
