@@ -2,8 +2,9 @@
 
 namespace {
 
-// This build's resource manager and game module are not wired yet: no
-// window template, nothing to reload, no module to hand over to.
+// Until the resource manager is connected: no window template, nothing to
+// reload, and no game module (it reads its code through the resource
+// manager; the host then returns GameModule(resources, MakeLauncherGameHooks())).
 class LauncherServices final : public ILauncherServices {
 public:
     rt::GameObject* InstantiatePatchWindowTemplate(const std::string& /*templatePath*/) override {
