@@ -220,7 +220,7 @@ int LauncherController::EvaluateVersion(VersionJson record) {
     VersionJson& info = *versionInfo;
     const auto& versions = GameVersionManager::Instance();
     for (const std::string& examined : info.examineversions) {
-        if (GameVersion::IsValid(examined) && GameVersion(examined).IsEqual(versions.AppVersion)) {
+        if (IsCanonicalVersion(examined) && GameVersion(examined).IsEqual(versions.AppVersion)) {
             LogUtils::Log("Launcher: version " + examined + " is under store review");
             return LauncherStateType::ReadyToEnter;
         }

@@ -1,7 +1,7 @@
 #include "app/launcher/PatchFileList.h"
 
 #include "app/launcher/LauncherController.h"
-#include "framework/data/GameVersion.h"
+#include "app/launcher/VersionJson.h"
 #include "framework/util/LogUtils.h"
 
 std::vector<PatchFileListLine> ReadPatchFileList(std::string_view text) {
@@ -27,7 +27,7 @@ std::vector<PatchFileListLine> ReadPatchFileList(std::string_view text) {
         if (const std::size_t second = version.find(separator); second != std::string_view::npos) {
             version = version.substr(0, second);
         }
-        if (!Engine::Framework::GameVersion::IsValid(version)) {
+        if (!IsCanonicalVersion(version)) {
             Engine::Framework::LogUtils::LogError(
                 "Launcher: patch file list line with a bad version "
                 "skipped: " +

@@ -2,7 +2,7 @@
 // UTF-8, one "relative/path|X.Y.Z" line per file a patch delivered ("\n"
 // line ends, "/" separators; a "\r" before the "\n" is tolerated). Every
 // patch carries the cumulative list. Further fields are ignored; a line with
-// fewer than two fields, or whose version is not a valid version, is skipped
+// fewer than two fields, or whose version is not canonical (VersionJson.h), is skipped
 // (the latter with a log line).
 //
 // Thread rule: any thread.

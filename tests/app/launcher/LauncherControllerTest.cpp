@@ -48,6 +48,7 @@ TEST_F(LauncherControllerTest, EvaluateVersionDecidesInItsOrder) {
     const std::vector<Case> cases = {
         {"review wins over everything", {"1.2.0"}, "9", "s", T::ReadyToEnter},
         {"review compares versions, not texts", {"bad", "1.2.1"}, "", "", T::PatchDownload},
+        {"review versions are strict", {"01.2.0", "1.2.0.0"}, "", "", T::PatchDownload},
         {"below the minimum with a store", {}, "3", "s", T::StoreUpdate},
         {"minimum without a store is ignored", {}, "3", "", T::PatchDownload},
         {"minimum met", {}, "2", "s", T::PatchDownload},
