@@ -16,6 +16,7 @@
 #include "framework/platform/SystemInfoManager.h"
 #include "framework/report/BiManager.h"
 #include "framework/report/ServerNetManager.h"
+#include "framework/resource/ResourceManagerBasic.h"
 #include "runtime/Engine.h"
 #include "runtime/Routine.h"
 #include "runtime/WebRequest.h"
@@ -57,7 +58,8 @@ public:
     void InitPlatform() override { Engine::Framework::PlatformManager::Instance().Init(); }
     void InitSystemInfo() override { Engine::Framework::SystemInfoManager::Instance().Init(); }
     void SetAesKey() override {
-        Engine::Framework::AESHelper::Instance().SetKey(Engine::Framework::BuildConfig::kAesPassphrase);
+        Engine::Framework::AESHelper::Instance().SetKey(
+            Engine::Framework::BuildConfig::kAesPassphrase);
     }
     void InitBi() override { Engine::Framework::BiManager::Instance().Init(); }
     void InitServerNet() override {
@@ -73,7 +75,8 @@ public:
         }
     }
     float GetAvailableMemory() override {
-        return static_cast<float>(Engine::Framework::PlatformManager::Instance().GetAvailableMemory());
+        return static_cast<float>(
+            Engine::Framework::PlatformManager::Instance().GetAvailableMemory());
     }
     std::unique_ptr<Engine::Framework::IModule> CreateLauncherModule() override {
         return std::make_unique<LauncherModule>();
@@ -81,9 +84,13 @@ public:
     void DispatchDelayMessage() override {
         Engine::Framework::MessageDispatcher::Instance().DispatchDelayMessage();
     }
-    void UpdateResourceManager(float /*dt*/) override {}
+    void UpdateResourceManager(float dt) override {
+        Engine::Framework::ResourceManager::Instance().Update(dt);
+    }
     void UpdateBi() override { Engine::Framework::BiManager::Instance().Update(); }
-    void UpdateServerNet() override { Engine::Framework::Net::ServerNetManager::Instance().Update(); }
+    void UpdateServerNet() override {
+        Engine::Framework::Net::ServerNetManager::Instance().Update();
+    }
 };
 
 }  // namespace

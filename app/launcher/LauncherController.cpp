@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "app/launcher/LauncherServices.h"
-#include "app/launcher/PatchFileList.h"
 #include "app/launcher/PatchInstallStates.h"
 #include "app/launcher/PatchWindow.h"
 #include "app/launcher/VersionCheckStates.h"
@@ -278,7 +277,7 @@ void LauncherController::ClearInstalledPatches() {
     // Files patches put elsewhere would shadow the new package's own copies.
     if (fs::exists(listPath, ec)) {
         if (const auto text = FileUtils::ReadAllText(listPath)) {
-            for (const PatchFileListLine& line : ReadPatchFileList(*text)) {
+            for (const auto& line : Engine::Framework::PatchFileList::Parse(*text)) {
                 const auto target = FileUtils::ResolveInside(root, line.relativePath);
                 if (!target) {
                     LogUtils::LogError(

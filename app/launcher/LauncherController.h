@@ -31,6 +31,7 @@
 #include "app/launcher/VersionJson.h"
 #include "framework/core/FiniteStateMachine.h"
 #include "framework/core/Singleton.h"
+#include "framework/data/PatchFileList.h"
 #include "framework/report/BiManager.h"
 
 namespace Engine::Framework::Net {
@@ -75,9 +76,8 @@ public:
     static constexpr const char* PATCH_ARCHIVE_EXTENSION = ".zip";
     // Applies only to encrypted entries; unencrypted archives ignore it.
     static constexpr const char* PATCH_ZIP_PASSWORD = "tessel_patch";
-    // The patch file list at the unpack folder root: "relative/path|X.Y.Z" lines.
-    static constexpr const char* PATCH_FILE_LIST_NAME = "patchfiles.txt";
-    static constexpr const char* PATCH_FILE_LIST_SEPARATOR = "|";
+    // The patch file list at the unpack folder root (PatchFileList.h).
+    static constexpr const char* PATCH_FILE_LIST_NAME = Engine::Framework::PatchFileList::FILE_NAME;
     static constexpr const char* APP_ID = "com.lumenfold.tessel";
     static constexpr int PATCH_DOWNLOAD_RETRY_COUNT = 5;
     static constexpr float READY_TO_ENTER_DELAY = 0.2f;  // seconds before EnterGame

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/launcher/LauncherController.h"
-#include "app/launcher/PatchFileList.h"
 #include "framework/core/ObjectRef.h"
 #include "framework/core/TimeCallBack.h"
 #include "framework/data/FileUtils.h"
@@ -144,8 +143,13 @@ void RepairCheckState::EnterAction(int /*lastStateType*/) {
         }
         std::vector<RepairFileEntry> missing;
         std::set<std::string> missingVersions;
-        for (const PatchFileListLine& line : ReadPatchFileList(*text)) {
-            if (!GameVersion(line.fileVersion).IsBigger(versions.AppVersion)) {
+        for (const auto& line : Engine::Framework::PatchFileList::Parse(*text)) {
+            if (!IsCanonicalVersion(line.version)) {
+                LogUtils::LogError("Launcher: patch file list line with a bad version skipped: " +
+                                   line.relativePath + "|" + line.version);
+                continue;
+            }
+            if (!GameVersion(line.version).IsBigger(versions.AppVersion)) {
                 continue;  // came with the application package
             }
             const auto target = FileUtils::ResolveInside(root, line.relativePath);
@@ -159,8 +163,8 @@ void RepairCheckState::EnterAction(int /*lastStateType*/) {
             if (fs::exists(*target, ec)) {
                 continue;
             }
-            missing.push_back(RepairFileEntry{line.relativePath, line.fileVersion});
-            missingVersions.insert(line.fileVersion);
+            missing.push_back(RepairFileEntry{line.relativePath, line.version});
+            missingVersions.insert(line.version);
         }
         if (missing.empty()) {
             nextState = LauncherStateType::ReadyToEnter;

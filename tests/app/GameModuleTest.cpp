@@ -37,7 +37,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-const fs::path kSampleShipped = VESK_SOURCE_DIR "/samples/content/shipped";
+const fs::path kSampleShipped = VESK_BINARY_DIR "/shipped";
 
 // Resources as the resource manager resolves them: the patch folder first,
 // the shipped folder otherwise. Paths listed in notText load as some other

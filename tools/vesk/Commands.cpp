@@ -11,7 +11,9 @@ void RegisterCommands(CLI::App& app, int& exitCode) {
     RegisterEnvelopeCommand(app, exitCode);
     RegisterDownloadCommand(app, exitCode);
     RegisterEventsCommand(app, exitCode);
+    RegisterPatchCommand(app, exitCode);
     RegisterSignCommand(app, exitCode);
+    RegisterBundleCommand(app, exitCode);
 }
 
 }  // namespace vesk::tool
