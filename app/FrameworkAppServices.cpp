@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "app/launcher/LauncherController.h"
+#include "app/launcher/LauncherModule.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/core/MessageDispatcher.h"
 #include "framework/data/AESHelper.h"
@@ -35,7 +37,9 @@ public:
     bool IsFirstStart() override {
         return Engine::Framework::GameVersionManager::Instance().IsFirstStart();
     }
-    void ClearInstalledPatches() override {}
+    void ClearInstalledPatches() override {
+        LauncherController::Instance().ClearInstalledPatches();
+    }
 
     std::optional<std::string> SyncLoadText(const std::string& path) override {
         return Engine::Framework::FileUtils::SyncLoadText(path, true);
@@ -65,12 +69,18 @@ public:
         if (!Engine::Framework::EndpointOverrides::gameServerBase.empty()) {
             server.SetRemoteServerGameAddress(Engine::Framework::EndpointOverrides::gameServerBase);
         }
+        if (!Engine::Framework::EndpointOverrides::versionServerBase.empty()) {
+            server.SetRemoteServerVersionAddress(
+                Engine::Framework::EndpointOverrides::versionServerBase);
+        }
     }
     float GetAvailableMemory() override {
         return static_cast<float>(
             Engine::Framework::PlatformManager::Instance().GetAvailableMemory());
     }
-    std::unique_ptr<Engine::Framework::IModule> CreateLauncherModule() override { return nullptr; }
+    std::unique_ptr<Engine::Framework::IModule> CreateLauncherModule() override {
+        return std::make_unique<LauncherModule>();
+    }
     void DispatchDelayMessage() override {
         Engine::Framework::MessageDispatcher::Instance().DispatchDelayMessage();
     }

@@ -1,6 +1,7 @@
 #include "runtime/Console.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace rt {
 namespace {
@@ -34,6 +35,9 @@ void Console::Log(LogType type, std::string_view message) {
         return;
     }
     std::lock_guard lock(m_mutex);
+    if (m_beforeLine) {
+        m_beforeLine();
+    }
     m_sink(type, message);
 }
 
@@ -47,12 +51,25 @@ void Console::LogException(std::string_view what, std::string_view stackTrace) {
         text += stackTrace;
     }
     std::lock_guard lock(m_mutex);
+    if (m_beforeLine) {
+        m_beforeLine();
+    }
     m_sink(LogType::Exception, text);
 }
 
 void Console::SetSink(Sink sink) {
     std::lock_guard lock(m_mutex);
     m_sink = sink ? std::move(sink) : Sink(WriteToStderr);
+}
+
+void Console::SetBeforeLine(std::function<void()> hook) {
+    std::lock_guard lock(m_mutex);
+    m_beforeLine = std::move(hook);
+}
+
+void Console::RunExclusive(const std::function<void()>& fn) {
+    std::lock_guard lock(m_mutex);
+    fn();
 }
 
 }  // namespace rt

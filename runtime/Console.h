@@ -39,10 +39,19 @@ public:
     // Replaces where lines go. An empty sink restores the default (stderr).
     void SetSink(Sink sink);
 
+    // A terminal display that draws below the log (a status block) keeps its
+    // output apart from log lines through these two: the hook runs under the
+    // sink lock right before each line reaches the sink (the display erases
+    // itself there), and RunExclusive runs its function under the same lock
+    // (the display draws there). Neither may log. An empty hook removes it.
+    void SetBeforeLine(std::function<void()> hook);
+    void RunExclusive(const std::function<void()>& fn);
+
 private:
     std::atomic<bool> m_enabled{true};
     std::mutex m_mutex;
-    Sink m_sink;  // guarded by m_mutex
+    Sink m_sink;                         // guarded by m_mutex
+    std::function<void()> m_beforeLine;  // guarded by m_mutex
 };
 
 }  // namespace rt

@@ -59,6 +59,7 @@ void MainLoop::RunFrame() {
     world.EndFrame();
 
     if (g_signalled.exchange(false)) {
+        m_quitBySignal = true;
         RequestQuit();
     }
     if (IsQuitRequested()) {

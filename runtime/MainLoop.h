@@ -35,6 +35,8 @@ public:
     // Asks for an orderly quit at the end of the current (or next) frame.
     void RequestQuit() { m_quitRequested.store(true, std::memory_order_release); }
     bool IsQuitRequested() const { return m_quitRequested.load(std::memory_order_acquire); }
+    // True once a quit signal (SIGINT/SIGTERM) asked for the quit.
+    bool QuitBySignal() const { return m_quitBySignal; }
     // Delivers the quit notice, stops playing, destroys every scene object,
     // stops the remaining routines and joins the thread pool and the asset I/O thread.
     void Quit();
@@ -51,6 +53,7 @@ private:
 
     std::atomic<bool> m_quitRequested{false};
     bool m_hasQuit = false;
+    bool m_quitBySignal = false;
     double m_fixedAccumulator = 0.0;
 };
 

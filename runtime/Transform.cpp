@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/GameObject.h"
+
 namespace rt {
 
 Transform* Transform::root() {
@@ -10,6 +12,31 @@ Transform* Transform::root() {
         t = t->m_parent;
     }
     return t;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    if (path.empty()) {
+        return nullptr;
+    }
+    const Transform* at = this;
+    while (true) {
+        const std::size_t slash = path.find('/');
+        const std::string_view step = path.substr(0, slash);
+        if (step.empty()) {
+            return nullptr;
+        }
+        const auto it = std::find_if(
+            at->m_children.begin(), at->m_children.end(),
+            [step](const Transform* child) { return child->gameObject().name() == step; });
+        if (it == at->m_children.end()) {
+            return nullptr;
+        }
+        at = *it;
+        if (slash == std::string_view::npos) {
+            return const_cast<Transform*>(at);
+        }
+        path.remove_prefix(slash + 1);
+    }
 }
 
 void Transform::DetachChild(Transform* child) {

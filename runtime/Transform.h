@@ -5,6 +5,7 @@
 // Thread rule: main thread only.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "runtime/Quaternion.h"
@@ -30,6 +31,10 @@ public:
     const std::vector<Transform*>& children() const { return m_children; }
     int childCount() const { return static_cast<int>(m_children.size()); }
     Transform* root();
+    // The descendant at a relative path of child names joined by '/'
+    // ("Dialog/ConfirmButton"); the first child of each name wins. nullptr
+    // when a step is missing or the path is empty or has an empty step.
+    Transform* Find(std::string_view path) const;
 
     // Re-parents this transform (nullptr: make it a root). With
     // worldPositionStays the world position and rotation are kept.

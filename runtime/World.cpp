@@ -102,6 +102,14 @@ void World::ForEachLive(Fn&& fn) {
     }
 }
 
+void World::GetRootObjects(std::vector<GameObject*>& out) const {
+    for (const auto& object : m_objects) {
+        if (object->transform().parent() == nullptr && !object->IsDestroyRequested()) {
+            out.push_back(object.get());
+        }
+    }
+}
+
 void World::RunStarts() {
     m_snapshot.assign(m_components.begin(), m_components.end());
     for (Component* c : m_snapshot) {

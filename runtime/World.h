@@ -61,6 +61,9 @@ public:
     // --- queries ---
     GameObject* Find(std::string_view name) const;
     std::size_t objectCount() const { return m_objects.size(); }
+    // Appends every live object without a parent, in creation order (every
+    // scene's roots, persistent ones included).
+    void GetRootObjects(std::vector<GameObject*>& out) const;
     template <typename T>
     T* FindComponent() const {
         for (Component* c : m_components) {

@@ -1,6 +1,7 @@
 // vesk-launcher: the desktop host. It sets up the runtime's folders, loads
-// the boot scene, runs frames until --frames N frames ran or a quit signal
-// arrives, and reports what the start-up sequence did.
+// the boot scene, runs frames until the game quits, --frames N frames ran or
+// a quit signal arrives, and reports what the start-up sequence did; with
+// --report FILE it also writes what the launch did as JSON (LaunchReport.h).
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -10,6 +11,10 @@
 
 #include "app/AppController.h"
 #include "app/Main.h"
+#include "app/launcher/LaunchReport.h"
+#include "app/launcher/LauncherController.h"
+#include "app/launcher/VersionJson.h"
+#include "framework/data/GameVersionManager.h"
 #include "framework/platform/BuildConfig.h"
 #include "framework/platform/EndpointOverrides.h"
 #include "runtime/DeviceInfo.h"
@@ -17,6 +22,7 @@
 #include "runtime/FileIo.h"
 #include "runtime/HttpSettings.h"
 #include "runtime/Reachability.h"
+#include "runtime/ui/WidgetRenderer.h"
 
 namespace fs = std::filesystem;
 
@@ -116,7 +122,59 @@ int main(int argc, char** argv) {
                    "PEM CA certificates trusted besides the system store (a local endpoint such as "
                    "vesk events tail)")
         ->check(CLI::ExistingFile);
-    CLI11_PARSE(cli, argc, argv);
+#if !defined(VESK_CONFIG_RELEASE)
+    std::string versionServer;
+    cli.add_option("--version-server", versionServer,
+                   "Version server base address (https, ending in /), e.g. https://127.0.0.1:6601/api/v1/");
+    std::string appVersion;
+    cli.add_option("--app-version", appVersion,
+                   "Act as this application version X.Y.Z (to try a new version over old patches)");
+#endif
+    std::string answer;
+    cli.add_option("--answer", answer,
+                   "Answer the launcher's dialogs: dismiss, or confirm (opens the store page) then dismiss")
+        ->check(CLI::IsMember({"confirm", "dismiss"}));
+    std::string reportFile;
+    cli.add_option("--report", reportFile, "Write what the launch did as JSON to this file on exit");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help is a parse "error" of its own that exits 0; bad flags are usage errors.
+        return cli.exit(e) == 0 ? 0 : kExitBadFolders;
+    }
+
+    // From here on every exit writes the report.
+    auto finish = [&reportFile](int code, const char* exit) {
+        if (!reportFile.empty()) {
+            const auto& versions = Engine::Framework::GameVersionManager::Instance();
+            if (!WriteLaunchReport(reportFile, LauncherController::Instance().launchRecord,
+                                   versions.AppVersion.StrVersion(),
+                                   versions.HotVersion.StrVersion(), exit) &&
+                code == 0) {
+                code = kExitStartUpFailed;
+            }
+        }
+        return code;
+    };
+#if !defined(VESK_CONFIG_RELEASE)
+    if (!versionServer.empty()) {
+        if (versionServer.rfind("https://", 0) != 0 || versionServer.back() != '/') {
+            std::fprintf(stderr, "vesk-launcher: --version-server must be an https address ending in /: %s\n",
+                         versionServer.c_str());
+            return finish(kExitBadFolders, "error");
+        }
+        Engine::Framework::EndpointOverrides::versionServerBase = versionServer;
+    }
+    if (!appVersion.empty() && !IsCanonicalVersion(appVersion)) {
+        std::fprintf(stderr, "vesk-launcher: --app-version must be X.Y.Z: %s\n", appVersion.c_str());
+        return finish(kExitBadFolders, "error");
+    }
+#endif
+    if (answer == "confirm") {
+        LauncherController::Instance().dialogAnswer = E_DialogAnswer::Confirm;
+    } else if (answer == "dismiss") {
+        LauncherController::Instance().dialogAnswer = E_DialogAnswer::Dismiss;
+    }
     // The flag wins over the CA file the build names.
     if (!caFile.empty()) {
         rt::HttpSettings::SetExtraCaFile(caFile);
@@ -127,12 +185,12 @@ int main(int argc, char** argv) {
         const rt::Result<std::string> text = rt::ReadWholeFile(deviceSettingsFile);
         if (!text.ok()) {
             std::fprintf(stderr, "vesk-launcher: %s\n", text.status().message().c_str());
-            return kExitBadFolders;
+            return finish(kExitBadFolders, "error");
         }
         if (const auto error = rt::DeviceInfo::Settings().ApplyJson(text.value())) {
             std::fprintf(stderr, "vesk-launcher: %s: %s\n", deviceSettingsFile.c_str(),
                          error->c_str());
-            return kExitBadFolders;
+            return finish(kExitBadFolders, "error");
         }
     }
     if (cli.count("--device-profile") > 0) {
@@ -146,11 +204,11 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(shippedDir, ec)) {
         std::fprintf(stderr, "vesk-launcher: the shipped folder %s does not exist\n",
                      shippedDir.c_str());
-        return kExitBadFolders;
+        return finish(kExitBadFolders, "error");
     }
     if (!PrepareWritable(writableDir, "writable") ||
         !PrepareWritable(appDataDir, "application data")) {
-        return kExitBadFolders;
+        return finish(kExitBadFolders, "error");
     }
     if (!reachability.empty()) {
         rt::Reachability::Force(rt::Reachability::Parse(reachability));
@@ -161,6 +219,11 @@ int main(int argc, char** argv) {
     app.streamingAssetsPath = shippedDir;
     app.persistentDataPath = writableDir;
     app.dataPath = appDataDir;
+#if !defined(VESK_CONFIG_RELEASE)
+    if (!appVersion.empty()) {
+        app.version = appVersion;
+    }
+#endif
 
     std::printf("vesk-launcher: %s build, platform %s, version %s\n",
                 Engine::Framework::BuildConfig::kName, rt::RuntimePlatformName(app.platform),
@@ -173,13 +236,26 @@ int main(int argc, char** argv) {
     rt::MainLoop::InstallSignalHandlers();
     RegisterAppScenes();
     engine.world().LoadScene(kBootSceneName);
+    // The interface without a screen: an ANSI block in a terminal, log lines otherwise.
+    rt::GameObject& widgetRenderer = rt::GameObject::Create("WidgetRenderer");
+    widgetRenderer.SetDontDestroyOnLoad();
+    widgetRenderer.AddComponent<rt::WidgetRenderer>(rt::WidgetRenderer::DetectOptions());
     const std::int64_t ran = engine.loop().Run(frames);
 
     const StartUpReport& report = AppController::Instance().Report();
     Report(report, ran);
     if (!report.error.empty()) {
         std::fprintf(stderr, "vesk-launcher: start-up failed: %s\n", report.error.c_str());
-        return kExitStartUpFailed;
+        return finish(kExitStartUpFailed, "error");
     }
-    return 0;
+    const std::string& gameError = LauncherController::Instance().launchRecord.error;
+    if (!gameError.empty()) {
+        std::fprintf(stderr, "vesk-launcher: the game could not start: %s\n", gameError.c_str());
+        return finish(kExitStartUpFailed, "error");
+    }
+    // A quit the loop did not ask for itself came from the game or from a signal.
+    const char* exit = engine.loop().QuitBySignal()      ? "signal"
+                       : engine.loop().IsQuitRequested() ? "quit"
+                                                         : "frames";
+    return finish(0, exit);
 }

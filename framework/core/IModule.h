@@ -33,4 +33,19 @@ public:
     virtual void OnGUI() = 0;
 };
 
+// A module that needs only some of the calls: the rest do nothing.
+class ModuleBase : public IModule {
+public:
+    void OnChangeModuleFinished() override {}
+    void OnSceneLoaded() override {}
+    void Update(float /*deltaTime*/) override {}
+    void LateUpdate(float /*deltaTime*/) override {}
+    void FixedUpdate(float /*deltaTime*/) override {}
+    void OnApplicationFocus(bool /*focus*/) override {}
+    void OnApplicationPause(bool /*pause*/) override {}
+    void OnApplicationQuit() override {}
+    void OnDrawGizmos() override {}
+    void OnGUI() override {}
+};
+
 }  // namespace Engine::Framework

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -348,6 +349,59 @@ std::optional<std::string> FileUtils::ReadAllText(const std::string& filePath) {
         return std::nullopt;
     }
     return std::move(text).value();
+}
+
+bool FileUtils::EscapesFolder(std::string_view name) {
+    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    if (!name.empty() && isSeparator(name.front())) {
+        return true;  // absolute
+    }
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+        return true;  // drive letter
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !isSeparator(name[end])) {
+            ++end;
+        }
+        if (name.substr(start, end - start) == "..") {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+std::optional<fs::path> FileUtils::ResolveInside(const std::string& folder,
+                                                 std::string_view relativeName) {
+    if (relativeName.empty() || EscapesFolder(relativeName) ||
+        relativeName.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(folder), ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    const fs::path target = fs::weakly_canonical(root / fs::path(relativeName), ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    // A link inside the folder may still point elsewhere: compare resolved paths.
+    auto t = target.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++t) {
+        if (r->empty()) {
+            continue;
+        }
+        if (t == target.end() || *t != *r) {
+            return std::nullopt;
+        }
+    }
+    if (t == target.end()) {
+        return std::nullopt;  // the folder itself
+    }
+    return fs::path(folder) / fs::path(relativeName);
 }
 
 }  // namespace Engine::Framework

@@ -88,6 +88,16 @@ public:
     // Reads the whole file; nullopt when it cannot be read (logged).
     static std::optional<std::string> ReadAllText(const std::string& filePath);
 
+    // True when a relative name taken from outside input could leave the
+    // folder it is appended to: absolute, a drive letter, or a ".." segment
+    // (between "/" or "\\" separators). An empty name does not escape.
+    static bool EscapesFolder(std::string_view name);
+    // folder + relativeName when that names a place inside `folder` (links
+    // followed as far as they exist); nullopt when it would land outside or
+    // is empty. Never throws.
+    static std::optional<std::filesystem::path> ResolveInside(const std::string& folder,
+                                                              std::string_view relativeName);
+
 private:
     static bool ClearWayFor(const std::string& src, const std::string& dst, bool& same);
 };

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/data/FileUtils.h"
 #include "framework/data/UniqueFd.h"
 #include "runtime/AtomicFileWriter.h"
 #include "runtime/Engine.h"
@@ -74,32 +75,6 @@ ZipArchive OpenArchive(const std::function<zip_source_t*(zip_error_t*)>& makeSou
         throw UnZipError(ArchiveError(za));
     }
     return archive;
-}
-
-bool IsSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
-// A name that could place a file outside the target folder.
-bool EscapesTarget(std::string_view name) {
-    if (!name.empty() && IsSeparator(name.front())) {
-        return true;  // absolute
-    }
-    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
-        return true;  // drive letter
-    }
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end])) {
-            ++end;
-        }
-        if (name.substr(start, end - start) == "..") {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
 }
 
 bool IsLinkEntry(zip_t* za, zip_uint64_t index) {
@@ -208,7 +183,7 @@ double CheckEntries(zip_t* za, const fs::path& target) {
             throw UnZipError(ArchiveError(za));
         }
         const std::string_view name(st.name);
-        if (EscapesTarget(name)) {
+        if (FileUtils::EscapesFolder(name)) {
             throw UnZipError("entry name leaves the target folder: " + std::string(name));
         }
         if (IsLinkEntry(za, index)) {

@@ -318,6 +318,17 @@ void ResourceManagerBasic::ClearResource() {
     AsyncSystemGC(nullptr);
 }
 
+void ResourceManagerBasic::ClearResourceKeeping(const std::vector<std::string>& keep) {
+    m_ltRm.clear();
+    for (const auto& [path, record] : m_dictResources) {
+        if (std::find(keep.begin(), keep.end(), path) == keep.end()) {
+            m_ltRm.push_back(path);
+        }
+    }
+    UnloadPaths();
+    AsyncSystemGC(nullptr);
+}
+
 bool ResourceManagerBasic::CanbeUnLoadResource(E_ResourcePersistType eType) {
     return m_bLowMemory || eType == E_ResourcePersistType::AutoRelease;
 }

@@ -66,6 +66,10 @@ public:
     void Update(float fDeltaTime) override;
     void ClearResourceByType(E_ResourcePersistType eType) override;
     void ClearResource() override;
+    // ClearResource, except the records of the paths in keep: they stay with
+    // their count, their asset and their pools, so instances taken from them
+    // (a window still on screen) live on across a reload.
+    void ClearResourceKeeping(const std::vector<std::string>& keep);
     bool CanbeUnLoadResource(E_ResourcePersistType eType) override;
     void MustRelease() override;
     void ReleaseSceneDep() override;

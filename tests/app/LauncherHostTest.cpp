@@ -93,4 +93,16 @@ TEST_F(LauncherHost, HelpListsTheFolderFlags) {
     }
 }
 
+TEST_F(LauncherHost, AnswerFlagTakesConfirmOrDismiss) {
+    const std::string folders = Folders(Shipped(), (m_tmp.path() / "writable").string());
+    for (const char* answer : {"confirm", "dismiss"}) {
+        const Outcome run =
+            RunLauncher(folders + " --reachability none --frames 3 --answer " + answer);
+        EXPECT_EQ(run.exitCode, 0) << answer << run.output;
+    }
+    const Outcome bad = RunLauncher(folders + " --frames 3 --answer maybe");
+    EXPECT_EQ(bad.exitCode, 2) << bad.output;
+    EXPECT_NE(bad.output.find("--answer"), std::string::npos) << bad.output;
+}
+
 }  // namespace

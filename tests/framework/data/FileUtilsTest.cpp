@@ -240,4 +240,28 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesWholeOrNotAtAll) {
     EXPECT_EQ(entries, 2u);
 }
 
+TEST_F(FileUtilsTest, RelativeNamesFromOutsideStayInsideTheirFolder) {
+    const std::string folder = (m_root.path() / "data").string();
+    std::filesystem::create_directories(folder + "/sub");
+    std::filesystem::create_directories(m_root.path() / "elsewhere");
+    std::filesystem::create_directory_symlink(m_root.path() / "elsewhere", folder + "/out");
+    struct Case {
+        const char* name;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"a.txt", true},           {"sub/a.txt", true},
+        {"sub/./a.txt", true},     {"new/deeper/a.txt", true},
+        {"../a.txt", false},       {"sub/../../a.txt", false},
+        {"sub\\..\\..\\a", false}, {"/etc/passwd", false},
+        {"C:/x", false},           {"", false},
+        {"out/a.txt", false},      {".", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileUtils::ResolveInside(folder, c.name).has_value(), c.inside) << c.name;
+    }
+    EXPECT_EQ(*FileUtils::ResolveInside(folder, "sub/a.txt"),
+              std::filesystem::path(folder) / "sub/a.txt");
+}
+
 }  // namespace

@@ -1,0 +1,59 @@
+#include "app/launcher/LauncherServices.h"
+
+#include <string>
+#include <vector>
+
+#include "app/GameModule.h"
+#include "app/GameResources.h"
+#include "app/launcher/LauncherController.h"
+#include "app/launcher/LauncherGameHooks.h"
+#include "framework/resource/LoaderManagerBasic.h"
+#include "framework/resource/ResourceManagerBasic.h"
+#include "runtime/GameObject.h"
+
+namespace {
+
+using Engine::Framework::E_LoadPRI;
+using Engine::Framework::E_PoolResourceTag;
+using Engine::Framework::E_ResourcePersistType;
+using Engine::Framework::LoaderManager;
+using Engine::Framework::ResourceManagerBasic;
+
+class LauncherServices final : public ILauncherServices {
+public:
+    rt::GameObject* InstantiatePatchWindowTemplate(const std::string& templatePath) override {
+        bool loaded = false;
+        ResourceManagerBasic::Instance().LoadResource(
+            templatePath,
+            [&loaded](const std::string&, const rt::AssetPtr& asset) {
+                loaded = asset != nullptr;
+            },
+            E_LoadPRI::UI, E_ResourcePersistType::AutoRelease, /*bSync=*/true,
+            /*bIsFromResources=*/false);
+        if (!loaded) {
+            // The reference the request took goes back with the record.
+            ResourceManagerBasic::Instance().UnLoadResource(templatePath);
+            return nullptr;
+        }
+        return ResourceManagerBasic::Instance().GetPooled(templatePath, E_PoolResourceTag::UI);
+    }
+
+    void ReloadResources() override {
+        // The patch window's template record and its UI pool survive: the
+        // window is still on screen and the game closes it later.
+        ResourceManagerBasic::Instance().ClearResourceKeeping(
+            {std::string(LauncherController::PATCH_WINDOW_PATH)});
+        LoaderManager::Instance().Release();
+        LoaderManager::Instance().ReloadManifest();
+    }
+
+    std::unique_ptr<Engine::Framework::IModule> CreateGameModule() override {
+        return std::make_unique<GameModule>(MakeGameResources(), MakeLauncherGameHooks());
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<ILauncherServices> MakeLauncherServices() {
+    return std::make_unique<LauncherServices>();
+}

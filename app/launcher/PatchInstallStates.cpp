@@ -1,0 +1,333 @@
+#include "app/launcher/PatchInstallStates.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <limits>
+
+#include "app/launcher/LauncherController.h"
+#include "app/launcher/LauncherServices.h"
+#include "framework/core/ObjectRef.h"
+#include "framework/core/ThreadManager.h"
+#include "framework/data/DataManager.h"
+#include "framework/data/FileUtils.h"
+#include "framework/data/GameVersionManager.h"
+#include "framework/data/PathTools.h"
+#include "framework/data/ZipTools.h"
+#include "framework/net/AsyncFileHelper.h"
+#include "framework/net/AsyncFileManager.h"
+#include "framework/report/BiManager.h"
+#include "framework/util/LogUtils.h"
+
+namespace fs = std::filesystem;
+using Engine::Framework::EBiHotUpdateType;
+using Engine::Framework::Event;
+using Engine::Framework::FileUtils;
+using Engine::Framework::GameVersion;
+using Engine::Framework::GameVersionManager;
+using Engine::Framework::LogUtils;
+using Engine::Framework::ObjectRef;
+using Engine::Framework::PathTools;
+using Engine::Framework::ThreadManager;
+using Engine::Framework::ZipTools;
+using Engine::Framework::Data::DataManager;
+using Engine::Framework::Net::AsyncFileHelper;
+using Engine::Framework::Net::E_AsyncFilePriority;
+using Engine::Framework::Net::E_AsyncFileResult;
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// Where the archive of `patch` lies in `folder`.
+std::string ArchiveIn(const std::string& folder, const PatchVersionInfo& patch) {
+    return folder + patch.clientversion + LauncherController::PATCH_ARCHIVE_EXTENSION;
+}
+
+// The archive's MD5, or the default string when there is no file.
+std::string DiskMd5(const std::string& path) {
+    return IsFile(path) ? Lower(AsyncFileHelper::GetFileMD5Str(path)) : std::string();
+}
+
+}  // namespace
+
+// --- ArchiveDownloadState ---
+
+void ArchiveDownloadState::EnterAction(int /*lastStateType*/) {
+    auto& downloader = *content->downloader;
+    // A second pass (the patches-gone loop, a repair after an install) would
+    // otherwise be refused: the downloader remembers every url it loaded.
+    downloader.Clear();
+    downloader.OnLoadFileFinish =
+        WhileAlive<E_AsyncFileResult, const std::string&, const std::string&, const std::any&>(
+            "download result", [this](E_AsyncFileResult result, const std::string& url,
+                                      const std::string&, const std::any&) {
+                if (result != E_AsyncFileResult::Success) {
+                    Fail(std::string("download failed (") +
+                         Engine::Framework::Net::ToString(result) + "): " + url);
+                }
+            });
+    downloader.OnAllFileLoaded = WhileAlive<>("downloads done", [this] { CheckArchives(); });
+
+    m_totalBytes = 0;
+    m_presentBytes = 0;
+    const auto& archives = Archives();
+    if (archives.empty()) {
+        content->totalBytes = 0;
+        nextState = NextWhenEmpty();
+        return;
+    }
+    for (const PatchVersionInfo& patch : archives) {
+        const auto capacity = ParseCapacity(patch.capacity);
+        if (!capacity) {
+            Fail("patch " + patch.clientversion + " has a capacity that is not a byte count: \"" +
+                 patch.capacity + "\"");
+            return;
+        }
+        if (*capacity > std::numeric_limits<std::int64_t>::max() - m_totalBytes) {
+            Fail("the patch sizes add up beyond any disk");
+            return;
+        }
+        m_totalBytes += *capacity;
+    }
+    content->totalBytes = m_totalBytes;
+    if (m_totalBytes <= 0) {
+        nextState = NextWhenEmpty();
+        return;
+    }
+    QueueDownloads();
+}
+
+void ArchiveDownloadState::QueueDownloads() {
+    auto& downloader = *content->downloader;
+    for (const PatchVersionInfo& patch : Archives()) {
+        const std::string path = ArchivePath(patch);
+        const std::int64_t capacity = *ParseCapacity(patch.capacity);
+        if (DiskMd5(path) == Lower(patch.md5)) {
+            m_presentBytes += capacity;  // complete from an earlier launch
+            m_presentAtQueueing.insert(path);
+            continue;
+        }
+        if (!downloader.AddNormalFile(patch.cdnurl, path, Lower(patch.md5), capacity,
+                                      LauncherController::PATCH_DOWNLOAD_RETRY_COUNT)) {
+            LogUtils::LogError("Launcher: the download of patch " + patch.clientversion +
+                               " could not be queued");
+        }
+    }
+    content->finishedBytes = m_presentBytes;
+    if (downloader.GetTotalCount(E_AsyncFilePriority::Normal) <= 0) {
+        CheckArchives();
+    } else {
+        LogUtils::Log("Launcher: downloading " +
+                      std::to_string(downloader.GetTotalCount(E_AsyncFilePriority::Normal)) +
+                      " archives, " + std::to_string(m_totalBytes - m_presentBytes) + " bytes");
+        downloader.StartLoad();
+    }
+}
+
+void ArchiveDownloadState::CheckArchives() {
+    if (nextState == LauncherStateType::UpdateFailed) {
+        return;
+    }
+    for (const PatchVersionInfo& patch : Archives()) {
+        const std::string path = ArchivePath(patch);
+        if (!IsFile(path)) {
+            Fail("archive missing after the downloads: " + path);
+            return;
+        }
+        // Downloads were verified as they landed; what lay on disk before
+        // is checked again now, right before it is used.
+        if (m_presentAtQueueing.contains(path) && DiskMd5(path) != Lower(patch.md5)) {
+            Fail("archive changed on disk since it was checked: " + path);
+            return;
+        }
+    }
+    nextState = NextWhenComplete();
+}
+
+void ArchiveDownloadState::Fail(const std::string& why) {
+    LogUtils::LogError("Launcher: " + why);
+    nextState = LauncherStateType::UpdateFailed;
+}
+
+void ArchiveDownloadState::OnLeave(const Event& e, int nextStateType) {
+    if (content->downloader) {
+        content->downloader->OnLoadFileFinish = nullptr;
+        content->downloader->OnAllFileLoaded = nullptr;
+    }
+    LauncherState::OnLeave(e, nextStateType);
+}
+
+const std::vector<PatchVersionInfo>& PatchDownloadState::Archives() const {
+    return content->patchList;
+}
+std::string PatchDownloadState::ArchivePath(const PatchVersionInfo& patch) const {
+    return ArchiveIn(PathTools::PatchsDownloadPath(), patch);
+}
+const std::vector<PatchVersionInfo>& RepairDownloadState::Archives() const {
+    return content->repairPatchList;
+}
+std::string RepairDownloadState::ArchivePath(const PatchVersionInfo& patch) const {
+    return ArchiveIn(PathTools::RepairPatchsDownloadPath(), patch);
+}
+
+// --- ArchiveUnzipState ---
+
+void ArchiveUnzipState::EnterAction(int /*lastStateType*/) {
+    content->installedAny = true;
+    content->unzipIndex = 0;
+    if (Archives().empty()) {
+        nextState = NextWhenDone();
+        return;
+    }
+    StartCurrent();
+}
+
+void ArchiveUnzipState::StartCurrent() {
+    const PatchVersionInfo& patch = Archives().at(static_cast<std::size_t>(content->unzipIndex));
+    LogUtils::Log("Launcher: unpacking " + patch.clientversion);
+    auto done = WhileAlive<bool>("unzip result", [this](bool unpacked) { OnUnzipDone(unpacked); });
+    ThreadManager::Instance().AsyncCallBack(
+        [archive = ArchivePath(patch), folder = UnzipFolder()](const ThreadManager::ObjectArray&) {
+            bool unpacked = false;
+            try {
+                unpacked = ZipTools::UnZip(archive, folder, LauncherController::PATCH_ZIP_PASSWORD,
+                                           true, true);
+                if (unpacked) {
+                    std::error_code ec;
+                    fs::remove(archive, ec);
+                }
+            } catch (const std::exception& error) {
+                LogUtils::LogError(std::string("Launcher: unpacking raised: ") + error.what());
+                unpacked = false;
+            } catch (...) {
+                unpacked = false;
+            }
+            return ObjectRef::Box(unpacked);
+        },
+        [done](const ThreadManager::ObjectArray& results) {
+            const bool* unpacked = results.size() > 1 ? results[1].As<const bool>() : nullptr;
+            done(unpacked != nullptr && *unpacked);
+            return ObjectRef();
+        },
+        {});
+}
+
+void ArchiveUnzipState::OnUnzipDone(bool unpacked) {
+    const PatchVersionInfo& patch = Archives().at(static_cast<std::size_t>(content->unzipIndex));
+    if (!unpacked) {
+        LogUtils::LogError("Launcher: patch archive " + patch.clientversion +
+                           " failed to unpack; keeping what is installed");
+        nextState = LauncherStateType::UpdateFailed;
+        return;
+    }
+    if (!OnArchiveUnpacked(patch)) {
+        nextState = LauncherStateType::UpdateFailed;
+        return;
+    }
+    ++content->unzipIndex;
+    if (static_cast<std::size_t>(content->unzipIndex) < Archives().size()) {
+        StartCurrent();
+    } else {
+        nextState = NextWhenDone();
+    }
+}
+
+const std::vector<PatchVersionInfo>& PatchUnzipState::Archives() const {
+    return content->patchList;
+}
+std::string PatchUnzipState::ArchivePath(const PatchVersionInfo& patch) const {
+    return ArchiveIn(PathTools::PatchsDownloadPath(), patch);
+}
+std::string PatchUnzipState::UnzipFolder() const {
+    return PathTools::PatchsUnZipPath();
+}
+
+bool PatchUnzipState::OnArchiveUnpacked(const PatchVersionInfo& patch) {
+    auto& versions = GameVersionManager::Instance();
+    if (GameVersion(patch.clientversion).IsBigger(versions.HotVersion)) {
+        versions.SaveHotVersion(patch.clientversion);
+    } else {
+        LogUtils::LogError("Launcher: patch " + patch.clientversion +
+                           " does not raise the hot version " + versions.HotVersion.StrVersion() +
+                           "; kept");
+    }
+    content->launchRecord.installed.push_back(patch.clientversion);
+    LogUtils::Log("Launcher: installed patch " + patch.clientversion);
+    return true;
+}
+
+const std::vector<PatchVersionInfo>& RepairUnzipState::Archives() const {
+    return content->repairPatchList;
+}
+std::string RepairUnzipState::ArchivePath(const PatchVersionInfo& patch) const {
+    return ArchiveIn(PathTools::RepairPatchsDownloadPath(), patch);
+}
+std::string RepairUnzipState::UnzipFolder() const {
+    return PathTools::RepairPatchsUnZipPath();
+}
+
+bool RepairUnzipState::OnArchiveUnpacked(const PatchVersionInfo& patch) {
+    auto& files = content->repairFiles;
+    for (std::size_t i = files.size(); i-- > 0;) {
+        const RepairFileEntry& entry = files[i];
+        if (entry.fileVersion != patch.clientversion) {
+            continue;
+        }
+        const auto source =
+            FileUtils::ResolveInside(PathTools::RepairPatchsUnZipPath(), entry.relativePath);
+        const auto target =
+            FileUtils::ResolveInside(PathTools::PatchsUnZipPath(), entry.relativePath);
+        if (!source || !target) {
+            LogUtils::LogError("Launcher: repair entry outside the data folder: " +
+                               entry.relativePath);
+            return false;
+        }
+        std::error_code ec;
+        if (!fs::is_regular_file(*source, ec)) {
+            LogUtils::LogError("Launcher: repair archive " + patch.clientversion + " lacks " +
+                               entry.relativePath);
+            return false;
+        }
+        fs::create_directories(target->parent_path(), ec);
+        if (!FileUtils::SafeMove(source->string(), target->string())) {
+            LogUtils::LogError("Launcher: cannot move the repaired file into place: " +
+                               entry.relativePath);
+            return false;
+        }
+        files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    content->launchRecord.repaired.push_back(patch.clientversion);
+    LogUtils::Log("Launcher: repaired files of patch " + patch.clientversion);
+    return true;
+}
+
+void RepairUnzipState::OnLeave(const Event& e, int nextStateType) {
+    LauncherState::OnLeave(e, nextStateType);
+    std::error_code ec;
+    fs::remove_all(PathTools::RepairPatchsUnZipPath(), ec);
+}
+
+// --- EnterGameState ---
+
+void EnterGameState::EnterAction(int /*lastStateType*/) {
+    LogUtils::Log("Launcher: entering the game at hot version " +
+                  GameVersionManager::Instance().HotVersion.StrVersion());
+    if (!content->installedAny) {
+        return;
+    }
+    content->installedAny = false;
+    LauncherController::ReportHotUpdate(EBiHotUpdateType::Finished);
+    LogUtils::Log("Launcher: patches were installed, reloading resources and data");
+    content->Services().ReloadResources();
+    DataManager::Instance().Release();
+}

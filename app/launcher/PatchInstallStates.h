@@ -1,0 +1,134 @@
+// The launcher states that install: PatchDownloadState (2), PatchUnzipState
+// (3), RepairDownloadState (5), RepairUnzipState (6) and EnterGameState (8).
+// LauncherState.h gives their common behaviour.
+//
+// Download states: the controller's downloader is cleared, then every
+// archive of the list that is not already on disk with the right MD5 is
+// queued. The archive check that follows (at once when nothing was queued,
+// otherwise when the queue is done) requires each archive on disk, and
+// hashes again those that were counted present at queueing. A "capacity"
+// that is not a decimal byte count fails the update; so does any download
+// that fails for good. A failure is final for the state: later events no
+// longer change its next state.
+//
+// Unzip states: one archive at a time on the ThreadManager worker; an unzip
+// that fails or raises fails the update. A patch raises the stored hot
+// version only after its archive unpacked completely, and never lowers it.
+// A repair moves each listed missing file of that repair archive into
+// place; a listed file the archive lacks fails the update.
+//
+// Thread rule: main thread; the unzip work runs on the worker with its own
+// copies of the paths it needs. Ownership: as LauncherState.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/launcher/LauncherState.h"
+#include "app/launcher/VersionJson.h"
+
+// The common download state over a list of archives.
+class ArchiveDownloadState : public LauncherState {
+public:
+    using LauncherState::LauncherState;
+
+protected:
+    void EnterAction(int lastStateType) override;
+    void OnLeave(const Engine::Framework::Event& e, int nextStateType) override;
+
+    virtual const std::vector<PatchVersionInfo>& Archives() const = 0;
+    virtual std::string ArchivePath(const PatchVersionInfo& patch) const = 0;
+    virtual int NextWhenEmpty() const = 0;
+    virtual int NextWhenComplete() const = 0;
+
+private:
+    void QueueDownloads();
+    void CheckArchives();
+    void Fail(const std::string& why);
+
+    std::int64_t m_totalBytes = 0;              // sum of the list's capacities
+    std::int64_t m_presentBytes = 0;            // of archives already present and verified
+    std::set<std::string> m_presentAtQueueing;  // archive paths counted present
+};
+
+class PatchDownloadState : public ArchiveDownloadState {
+public:
+    using ArchiveDownloadState::ArchiveDownloadState;
+    int GetStateType() const override { return LauncherStateType::PatchDownload; }
+
+protected:
+    const std::vector<PatchVersionInfo>& Archives() const override;
+    std::string ArchivePath(const PatchVersionInfo& patch) const override;
+    int NextWhenEmpty() const override { return LauncherStateType::RepairCheck; }
+    int NextWhenComplete() const override { return LauncherStateType::PatchUnzip; }
+};
+
+class RepairDownloadState : public ArchiveDownloadState {
+public:
+    using ArchiveDownloadState::ArchiveDownloadState;
+    int GetStateType() const override { return LauncherStateType::RepairDownload; }
+
+protected:
+    const std::vector<PatchVersionInfo>& Archives() const override;
+    std::string ArchivePath(const PatchVersionInfo& patch) const override;
+    int NextWhenEmpty() const override { return LauncherStateType::ReadyToEnter; }
+    int NextWhenComplete() const override { return LauncherStateType::RepairUnzip; }
+};
+
+// The common unzip state: one archive after the other on the worker.
+class ArchiveUnzipState : public LauncherState {
+public:
+    using LauncherState::LauncherState;
+
+protected:
+    void EnterAction(int lastStateType) override;
+
+    virtual const std::vector<PatchVersionInfo>& Archives() const = 0;
+    virtual std::string ArchivePath(const PatchVersionInfo& patch) const = 0;
+    virtual std::string UnzipFolder() const = 0;
+    virtual int NextWhenDone() const = 0;
+    // After archive `patch` unpacked completely; false fails the update.
+    virtual bool OnArchiveUnpacked(const PatchVersionInfo& patch) = 0;
+
+private:
+    void StartCurrent();
+    void OnUnzipDone(bool unpacked);
+};
+
+class PatchUnzipState : public ArchiveUnzipState {
+public:
+    using ArchiveUnzipState::ArchiveUnzipState;
+    int GetStateType() const override { return LauncherStateType::PatchUnzip; }
+
+protected:
+    const std::vector<PatchVersionInfo>& Archives() const override;
+    std::string ArchivePath(const PatchVersionInfo& patch) const override;
+    std::string UnzipFolder() const override;
+    int NextWhenDone() const override { return LauncherStateType::RepairCheck; }
+    bool OnArchiveUnpacked(const PatchVersionInfo& patch) override;
+};
+
+class RepairUnzipState : public ArchiveUnzipState {
+public:
+    using ArchiveUnzipState::ArchiveUnzipState;
+    int GetStateType() const override { return LauncherStateType::RepairUnzip; }
+
+protected:
+    void OnLeave(const Engine::Framework::Event& e, int nextStateType) override;
+    const std::vector<PatchVersionInfo>& Archives() const override;
+    std::string ArchivePath(const PatchVersionInfo& patch) const override;
+    std::string UnzipFolder() const override;
+    int NextWhenDone() const override { return LauncherStateType::ReadyToEnter; }
+    bool OnArchiveUnpacked(const PatchVersionInfo& patch) override;
+};
+
+class EnterGameState : public LauncherState {
+public:
+    using LauncherState::LauncherState;
+    int GetStateType() const override { return LauncherStateType::EnterGame; }
+
+protected:
+    void EnterAction(int lastStateType) override;
+};

@@ -1,0 +1,281 @@
+#include "app/launcher/VersionCheckStates.h"
+
+#include <filesystem>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "app/launcher/LauncherController.h"
+#include "framework/core/ObjectRef.h"
+#include "framework/core/TimeCallBack.h"
+#include "framework/data/FileUtils.h"
+#include "framework/data/GameVersionManager.h"
+#include "framework/data/PathTools.h"
+#include "framework/net/WebRequestManager.h"
+#include "framework/platform/EndpointOverrides.h"
+#include "framework/platform/GlobalTools.h"
+#include "framework/report/SRequestData.h"
+#include "framework/report/ServerNetData.h"
+#include "framework/report/ServerNetManager.h"
+#include "framework/util/LogUtils.h"
+#include "runtime/Reachability.h"
+#include "runtime/WebRequest.h"
+
+namespace fs = std::filesystem;
+using Engine::Framework::Event;
+using Engine::Framework::FileUtils;
+using Engine::Framework::GameVersion;
+using Engine::Framework::GameVersionManager;
+using Engine::Framework::GlobalTools;
+using Engine::Framework::LogUtils;
+using Engine::Framework::ObjectRef;
+using Engine::Framework::PathTools;
+using Engine::Framework::TimeCallBack;
+using namespace Engine::Framework::Net;
+
+namespace {
+
+constexpr std::string_view kHttps = "https://";
+
+bool IsHttps(const std::string& url) {
+    if (url.size() <= kHttps.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kHttps.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kHttps[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The game server the version record names, unless the host set its own.
+void ApplyProduct(const ServerInfo& product) {
+    auto& server = ServerNetManager::Instance();
+    if (!product.url.empty()) {
+        if (!Engine::Framework::EndpointOverrides::gameServerBase.empty()) {
+            LogUtils::Log("Launcher: game server " + product.url +
+                          " from the version record ignored: the host set " +
+                          Engine::Framework::EndpointOverrides::gameServerBase);
+        } else if (!IsHttps(product.url)) {
+            LogUtils::LogError(
+                "Launcher: game server address from the version record refused "
+                "(not https): " +
+                product.url);
+        } else {
+            server.SetRemoteServerGameAddress(product.url);
+        }
+    }
+    if (!product.name.empty()) {
+        server.SetRemoteServerName(product.name);
+    }
+}
+
+}  // namespace
+
+// --- VersionCheckState ---
+
+void VersionCheckState::EnterAction(int /*lastStateType*/) {
+    if (rt::Reachability::Current() == rt::NetworkReachability::NotReachable) {
+        LogUtils::Log("Launcher: no network, entering the game with the installed versions");
+        nextState = LauncherStateType::EnterGame;
+        return;
+    }
+    content->OpenPatchWindow(WhileAlive<>("version request", [this] { SendVersionRequest(); }));
+}
+
+void VersionCheckState::SendVersionRequest() {
+    auto envelope = SRequestDataWarp<SRequestBuffCheckVersionData>::GetPooled();
+    envelope->buff->AppId = LauncherController::APP_ID;
+    envelope->buff->CurrVersion = GameVersionManager::Instance().HotVersion.StrVersion();
+    envelope->SetBuff();
+    const char* path = GlobalTools::bIsGray
+                           ? ServerNetManager::SERVER_REQUEST_ADDRESS_CHECK_VERSION_GRAY
+                           : ServerNetManager::SERVER_REQUEST_ADDRESS_CHECK_VERSION;
+    LogUtils::Log(std::string("Launcher: checking the version (") + path + ", hot version " +
+                  envelope->buff->CurrVersion + ")");
+    // The -451 reply answers twice, the second time long after this state
+    // is gone: the guard makes that answer touch nothing.
+    ServerNetManager::Instance().SendRequestVersion(
+        path, std::move(envelope),
+        WhileAlive<bool, const CommonResponse*>(
+            "version reply", [this](bool success, const CommonResponse* response) {
+                OnVersionReply(success, response);
+            }));
+}
+
+void VersionCheckState::OnVersionReply(bool success, const CommonResponse* response) {
+    if (!success || response == nullptr) {
+        LogUtils::LogError(
+            "Launcher: version request failed, entering the game with the installed "
+            "versions");
+        nextState = LauncherStateType::ReadyToEnter;
+        return;
+    }
+    auto record = ParseVersionJson(response->BBuff);
+    if (!record) {
+        LogUtils::LogError(
+            "Launcher: the version reply holds no version record, entering the game "
+            "with the installed versions");
+        nextState = LauncherStateType::ReadyToEnter;
+        return;
+    }
+    record->state = LauncherController::VERSION_STATE_UPDATE;
+    if (record->product) {
+        ApplyProduct(*record->product);
+    }
+    nextState = content->EvaluateVersion(std::move(*record));
+}
+
+// --- RepairCheckState ---
+
+void RepairCheckState::EnterAction(int /*lastStateType*/) {
+    auto& versions = GameVersionManager::Instance();
+    const std::string root = PathTools::PatchsUnZipPath();
+    const std::string listPath = root + LauncherController::PATCH_FILE_LIST_NAME;
+    std::error_code ec;
+    if (fs::exists(listPath, ec)) {
+        const auto text = FileUtils::ReadAllText(listPath);
+        if (!text) {
+            LogUtils::LogError("Launcher: the patch file list cannot be read: " + listPath);
+            nextState = LauncherStateType::UpdateFailed;
+            return;
+        }
+        std::vector<RepairFileEntry> missing;
+        std::set<std::string> missingVersions;
+        for (const auto& line : Engine::Framework::PatchFileList::Parse(*text)) {
+            if (!IsCanonicalVersion(line.version)) {
+                LogUtils::LogError("Launcher: patch file list line with a bad version skipped: " +
+                                   line.relativePath + "|" + line.version);
+                continue;
+            }
+            if (!GameVersion(line.version).IsBigger(versions.AppVersion)) {
+                continue;  // came with the application package
+            }
+            const auto target = FileUtils::ResolveInside(root, line.relativePath);
+            if (!target) {
+                LogUtils::LogError(
+                    "Launcher: patch file list entry outside the data folder "
+                    "skipped: " +
+                    line.relativePath);
+                continue;
+            }
+            if (fs::exists(*target, ec)) {
+                continue;
+            }
+            missing.push_back(RepairFileEntry{line.relativePath, line.version});
+            missingVersions.insert(line.version);
+        }
+        if (missing.empty()) {
+            nextState = LauncherStateType::ReadyToEnter;
+            return;
+        }
+        LogUtils::Log("Launcher: " + std::to_string(missing.size()) + " patch files of " +
+                      std::to_string(missingVersions.size()) +
+                      " versions are missing, asking for repairs");
+        content->repairFiles = std::move(missing);
+        WebRequestManager::Instance().Get(
+            versions.gameInfo.repair_http,
+            WhileAlive<rt::WebRequest&>(
+                "repair reply", [this](rt::WebRequest& request) { OnRepairReply(request); }),
+            false);
+        return;
+    }
+    if (!versions.AppVersion.IsEqual(versions.HotVersion)) {
+        if (content->patchesGoneResetDone) {
+            LogUtils::LogError(
+                "Launcher: the unpacked patches are still missing after a fresh "
+                "patch chain; giving up for this launch");
+            nextState = LauncherStateType::UpdateFailed;
+            return;
+        }
+        content->patchesGoneResetDone = true;
+        LogUtils::Log("Launcher: the unpacked patches are gone, resetting the hot version " +
+                      versions.HotVersion.StrVersion() + " to " + versions.AppVersion.StrVersion());
+        versions.SaveHotVersion(versions.AppVersion.StrVersion());
+        content->ClearRunData();
+        nextState = LauncherStateType::VersionCheck;
+        return;
+    }
+    nextState = LauncherStateType::ReadyToEnter;
+}
+
+void RepairCheckState::OnRepairReply(rt::WebRequest& request) {
+    if (!request.error().empty()) {
+        LogUtils::LogError("Launcher: repair request failed: " + request.error());
+        nextState = LauncherStateType::UpdateFailed;
+        return;
+    }
+    auto record = ParseVersionJson(request.text());
+    if (!record) {
+        LogUtils::LogError("Launcher: the repair reply is not a version record");
+        nextState = LauncherStateType::UpdateFailed;
+        return;
+    }
+    switch (record->state) {
+        case LauncherController::VERSION_STATE_NONE:
+            nextState = LauncherStateType::ReadyToEnter;
+            break;
+        case LauncherController::VERSION_STATE_REFUSED:
+            LogUtils::LogError("Launcher: the repair was refused");
+            nextState = LauncherStateType::UpdateFailed;
+            break;
+        case LauncherController::VERSION_STATE_UPDATE:
+            nextState = content->EvaluateRepairVersion(std::move(*record));
+            break;
+        default:
+            LogUtils::LogError("Launcher: repair record with unknown state " +
+                               std::to_string(record->state));
+            nextState = LauncherStateType::UpdateFailed;
+            break;
+    }
+}
+
+// --- ReadyToEnterState ---
+
+void ReadyToEnterState::EnterAction(int /*lastStateType*/) {
+    TimeCallBack::StopAllSelf(ObjectRef(this));
+    TimeCallBack::BeginForNormalCallBack(
+        ObjectRef(this), LauncherController::READY_TO_ENTER_DELAY,
+        WhileAlive<const ObjectRef&>(
+            "ready timer", [this](const ObjectRef&) { nextState = LauncherStateType::EnterGame; }),
+        TimeCallBack::E_Style_Once);
+}
+
+void ReadyToEnterState::OnLeave(const Event& e, int nextStateType) {
+    LauncherState::OnLeave(e, nextStateType);
+    TimeCallBack::StopAllSelf(ObjectRef(this));
+}
+
+// --- UpdateFailedState ---
+
+void UpdateFailedState::OnEnter(const Event& e, int lastStateType) {
+    nextState = LauncherStateType::ReadyToEnter;
+    LauncherState::OnEnter(e, lastStateType);
+}
+
+// --- StoreUpdateState ---
+
+void StoreUpdateState::EnterAction(int /*lastStateType*/) {
+    if (!content->patchWindow) {
+        // Nobody could answer the dialog: waiting would never end.
+        LogUtils::LogError(
+            "Launcher: the application is below the minimum version, but there is "
+            "no window for the store dialog; entering the game");
+        nextState = LauncherStateType::ReadyToEnter;
+        return;
+    }
+    LogUtils::Log(
+        "Launcher: the application is below the minimum version, offering the store page");
+}
+
+void StoreUpdateState::ConfirmAction() {
+    Guarded("store page", [this] {
+        GlobalTools::OpenAppStore();
+        content->launchRecord.storeOpened = true;
+    });
+}
+
+void StoreUpdateState::DismissAction() {
+    nextState = LauncherStateType::ReadyToEnter;
+}
