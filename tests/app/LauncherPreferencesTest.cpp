@@ -18,6 +18,9 @@ protected:
     void SetUp() override {
         m_dir.Write("shipped/info/gameinfo.txt", R"({"infos":[{"channel":"test"}]})");
         m_dir.Write("shipped/data/checklist.json", R"({"checkList":[]})");
+        // The launch ends in the game code, which comes in the shipped archives.
+        std::filesystem::copy(std::string(VESK_BINARY_DIR) + "/shipped/art", m_dir.path() / "shipped/art",
+                              std::filesystem::copy_options::recursive);
     }
     // Runs the launcher for a few frames; returns its standard output.
     std::string Launch() {

@@ -82,7 +82,7 @@ protected:
         EngineFixture::SetUp();
         rt::Reachability::Force(rt::NetworkReachability::ReachableViaLocalAreaNetwork);
         Engine::Framework::GlobalTools::bIsOpenDebugLog = true;
-        Engine::Framework::LogUtils::Init();
+        Engine::Framework::LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
         m_versionServer.server().Post(
             R"(/api/v1/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
                 std::lock_guard lock(m_mutex);

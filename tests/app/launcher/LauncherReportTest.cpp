@@ -88,7 +88,7 @@ LaunchRun RunLauncher(const std::vector<std::string>& args, const std::string& s
 class LauncherReport : public ::testing::Test {
 protected:
     std::vector<std::string> Base() const {
-        return {"--shipped-dir",  std::string(VESK_SOURCE_DIR) + "/samples/content/shipped",
+        return {"--shipped-dir", std::string(VESK_BINARY_DIR) + "/shipped",
                 "--writable-dir", Writable(),
                 "--app-data-dir", (m_tmp.path() / "appdata").string(),
                 "--report",       ReportPath()};
@@ -104,15 +104,15 @@ protected:
     vesk::test::TempDir m_tmp;
 };
 
-TEST_F(LauncherReport, WithoutNetworkTheReportShowsTheShortLaunchAndTheFrameLimit) {
-    const LaunchRun run = RunLauncher(With(Base(), {"--reachability", "none", "--frames", "30"}));
+TEST_F(LauncherReport, WithoutNetworkTheShippedGameRunsAndQuits) {
+    const LaunchRun run = RunLauncher(With(Base(), {"--reachability", "none", "--frames", "600"}));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const nlohmann::json report = Report();
     EXPECT_EQ(report["states"], nlohmann::json::array({1, 8}));
-    EXPECT_EQ(report["exit"], "frames");
+    EXPECT_EQ(report["exit"], "quit");
     EXPECT_EQ(report["installed"], nlohmann::json::array());
     EXPECT_EQ(report["repaired"], nlohmann::json::array());
-    EXPECT_TRUE(report["gameModule"].is_null());
+    EXPECT_EQ(report["gameModule"], "Game.GameEntry");
     EXPECT_EQ(report["gameCode"], "shipped");
     EXPECT_EQ(report["storeOpened"], false);
     EXPECT_EQ(report["appVersion"], report["hotVersion"]);
