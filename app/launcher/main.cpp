@@ -16,6 +16,7 @@
 #include "runtime/Engine.h"
 #include "runtime/HttpSettings.h"
 #include "runtime/Reachability.h"
+#include "runtime/audio/AudioSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +112,10 @@ int main(int argc, char** argv) {
     cli.add_option("--ca-file", caFile,
                    "PEM CA certificates trusted besides the system store (a local endpoint such as vesk events tail)")
         ->check(CLI::ExistingFile);
+    std::string audioDevice = "null";
+    cli.add_option("--audio", audioDevice, "Audio device (sdl: the SDL2 device, null without one)")
+        ->check(CLI::IsMember({"sdl", "null"}))
+        ->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
     // The flag wins over the CA file the build names.
     if (!caFile.empty()) {
@@ -159,10 +164,13 @@ int main(int argc, char** argv) {
     std::printf("vesk-launcher: shipped folder %s\n", shippedDir.c_str());
     std::printf("vesk-launcher: writable folder %s\n", writableDir.c_str());
 
+    std::printf("vesk-launcher: audio device %s\n",
+                std::string(rt::AudioSystem::Get().SelectDevice(audioDevice)).c_str());
     rt::MainLoop::InstallSignalHandlers();
     RegisterAppScenes();
     engine.world().LoadScene(kBootSceneName);
     const std::int64_t ran = engine.loop().Run(frames);
+    rt::AudioSystem::Get().Shutdown();
 
     const StartUpReport& report = AppController::Instance().Report();
     Report(report, ran);
