@@ -19,6 +19,18 @@ std::string PathText(const std::optional<std::string>& path) {
     return path ? *path : "";
 }
 
+// The fading record's player; none once it lost it, after the fade's error
+// line, with the record released and the manager's hold on it dropped.
+rt::AudioSource* FadingPlayer(std::shared_ptr<AudioInfo>& info, const char* line) {
+    rt::AudioSource* source = info->Source.Get();
+    if (source == nullptr) {
+        LogUtils::LogError(line + PathText(info->StrPath));
+        info->Release();
+        info.reset();
+    }
+    return source;
+}
+
 }  // namespace
 
 std::shared_ptr<AudioInfo> AudioManager::GetFreeAudioInfo() {
@@ -215,11 +227,8 @@ void AudioManager::OnFadeOutTick(const Action& onFadeOutEnd) {
     if (!m_fadeOutCallBackInfo || !FadeOutAudioInfo || FadeOutAudioInfo->IsFree()) {
         return;
     }
-    rt::AudioSource* source = FadeOutAudioInfo->Source.Get();
+    rt::AudioSource* source = FadingPlayer(FadeOutAudioInfo, "FadeOut 文件被提前销毁了 ");
     if (source == nullptr) {
-        LogUtils::LogError("FadeOut 文件被提前销毁了 " + PathText(FadeOutAudioInfo->StrPath));
-        FadeOutAudioInfo->Release();
-        FadeOutAudioInfo.reset();
         return;
     }
     const float r = m_fadeOutCallBackInfo->fSurplus();
@@ -249,11 +258,8 @@ void AudioManager::OnFadeInTick() {
     if (!m_fadeInCallBackInfo || !CurAudioInfo || CurAudioInfo->IsFree()) {
         return;
     }
-    rt::AudioSource* source = CurAudioInfo->Source.Get();
+    rt::AudioSource* source = FadingPlayer(CurAudioInfo, "FadeIn 文件被提前销毁了 ");
     if (source == nullptr) {
-        LogUtils::LogError("FadeIn 文件被提前销毁了 " + PathText(CurAudioInfo->StrPath));
-        CurAudioInfo->Release();
-        CurAudioInfo.reset();
         return;
     }
     const float r = m_fadeInCallBackInfo->fSurplus();
