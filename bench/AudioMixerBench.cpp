@@ -52,7 +52,7 @@ int main() {
         auto start = Clock::now();
         for (std::size_t done = 0; done + kBuffer <= kRate; done += kBuffer) {
             mixer.Mix(out);
-            g_sink += out[0];
+            g_sink = g_sink + out[0];
         }
         bestMixer = std::min(
             bestMixer, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -73,7 +73,7 @@ int main() {
                 out[i] = static_cast<std::int16_t>(
                     std::lrint(std::clamp(acc[i], -1.0f, 1.0f) * 32767.0f));
             }
-            g_sink += out[0];
+            g_sink = g_sink + out[0];
         }
         bestPlain = std::min(
             bestPlain, std::chrono::duration<double, std::micro>(Clock::now() - start).count());

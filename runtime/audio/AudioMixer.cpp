@@ -94,6 +94,10 @@ void AudioMixer::MixVoice(Voice& voice, float gain, std::span<float> acc) {
     const int channels = clip.channels();
     const float* data = clip.data().data();
     const int right = channels > 1 ? 1 : 0;
+    if (voice.step == 1.0 && voice.position == std::floor(voice.position)) {
+        MixVoiceUnitStep(voice, gain, acc);
+        return;
+    }
     for (std::size_t i = 0; i < acc.size(); i += 2) {
         if (voice.position >= static_cast<double>(frames)) {
             if (!voice.params.loop) {
@@ -113,6 +117,34 @@ void AudioMixer::MixVoice(Voice& voice, float gain, std::span<float> acc) {
         acc[i] += gain * (a[0] + (b[0] - a[0]) * frac);
         acc[i + 1] += gain * (a[right] + (b[right] - a[right]) * frac);
         voice.position += voice.step;
+    }
+}
+
+// The common case (pitch 1, the clip at the device rate): whole frames,
+// copied in runs up to the clip's end, with no interpolation.
+void AudioMixer::MixVoiceUnitStep(Voice& voice, float gain, std::span<float> acc) {
+    const AudioClip& clip = *voice.clip;
+    const std::int64_t frames = clip.samples();
+    const int channels = clip.channels();
+    const int right = channels > 1 ? 1 : 0;
+    std::size_t i = 0;
+    while (i < acc.size()) {
+        auto at = static_cast<std::int64_t>(voice.position);
+        if (at >= frames) {
+            if (!voice.params.loop) {
+                voice.ended = true;
+                return;
+            }
+            at %= frames;
+        }
+        const std::int64_t run =
+            std::min<std::int64_t>(frames - at, static_cast<std::int64_t>((acc.size() - i) / 2));
+        const float* a = clip.data().data() + at * channels;
+        for (std::int64_t k = 0; k < run; ++k, i += 2, a += channels) {
+            acc[i] += gain * a[0];
+            acc[i + 1] += gain * a[right];
+        }
+        voice.position = static_cast<double>(at + run);
     }
 }
 

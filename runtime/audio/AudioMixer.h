@@ -68,6 +68,7 @@ private:
     double StepFor(const AudioClip& clip, float pitch) const;
     // Adds the voice into the float accumulator; false once it ended.
     void MixVoice(Voice& voice, float gain, std::span<float> acc);
+    void MixVoiceUnitStep(Voice& voice, float gain, std::span<float> acc);
 
     const int m_deviceFrequency;
     mutable std::mutex m_mutex;
