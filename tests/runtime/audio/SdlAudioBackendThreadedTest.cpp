@@ -1,4 +1,5 @@
-// The SDL2 device: opened and fed under SDL's dummy driver, its output under
+// The SDL2 device: opened and fed under SDL's dummy driver (SDL's audio
+// thread mixing while the main thread changes the voices), its output under
 // the disk driver compared with the mix computed here, and the fall-back to
 // the null device when no driver works.
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 
 using rt::SdlAudioBackend;
 
-class SdlAudioBackendTest : public vesk::test::EngineFixture {
+class SdlAudioBackendThreaded : public vesk::test::EngineFixture {
 protected:
     void TearDown() override {
         rt::AudioSystem::Get().Shutdown();
@@ -26,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(SdlAudioBackendTest, TheDummyDriverOpensAndTakesVoices) {
+TEST_F(SdlAudioBackendThreaded, TheDummyDriverOpensAndTakesVoices) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
     auto backend = SdlAudioBackend::Open(error);
@@ -40,9 +41,19 @@ TEST_F(SdlAudioBackendTest, TheDummyDriverOpensAndTakesVoices) {
     backend->SetVoice(2, {0.5f, 1.0f, true, false, true});
     backend->StopVoice(1);
     EXPECT_EQ(backend->mixer().VoiceCount(), 1u);
+    // Voices come and go while SDL's thread mixes them.
+    for (std::uint32_t round = 0; round < 2000; ++round) {
+        backend->StartVoice(10 + round % 7, clip, 0.0, {});
+        backend->SetListenerVolume(static_cast<float>(round % 10) / 10.0f);
+        backend->SetVoice(10 + (round + 3) % 7, {0.3f, 1.5f, true, false, round % 2 == 0});
+        if (round % 3 == 0) {
+            backend->StopVoice(10 + (round + 5) % 7);
+        }
+    }
+    backend.reset();  // closing joins the audio thread
 }
 
-TEST_F(SdlAudioBackendTest, SelectDeviceUsesSdlAndFallsBackToNullWithALogLine) {
+TEST_F(SdlAudioBackendThreaded, SelectDeviceUsesSdlAndFallsBackToNullWithALogLine) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_EQ(rt::AudioSystem::Get().SelectDevice("sdl"), "sdl");
     EXPECT_TRUE(m_console.Contains("Audio: SDL device opened (driver dummy)"));
@@ -81,7 +92,7 @@ std::vector<std::int16_t> WaitForSound(const std::string& file, std::size_t fram
     return {};
 }
 
-TEST_F(SdlAudioBackendTest, TheDiskDriverWritesTheExpectedMix) {
+TEST_F(SdlAudioBackendThreaded, TheDiskDriverWritesTheExpectedMix) {
     const std::string file = m_root.path().string() + "/out.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
