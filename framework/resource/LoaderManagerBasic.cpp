@@ -266,6 +266,10 @@ void LoaderManagerBasic::Release() {
     }
     manifest.reset();
     UnLoadUnUsedAssetBundles();
+    // Openings nobody waits for any more would hand the next request the
+    // file as it was before a patch; forgotten here, their routines close
+    // what they open.
+    std::erase_if(m_mapBundleLoading, [](const auto& entry) { return entry.second->Ref() <= 0; });
 }
 
 bool LoaderManagerBasic::IsExistResource(std::string_view /*relativePath*/) {

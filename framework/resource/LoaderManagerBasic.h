@@ -62,8 +62,9 @@ public:
     void UnloadUIScene(std::string_view strResourcePath) override;
     void Init() override {}
     // Closes the manifest archive (with its objects) and forgets the
-    // manifest; archives that nothing references are closed too, so that
-    // after a patch no stale archive is reused.
+    // manifest; archives that nothing references are closed too, and
+    // openings that nobody waits for are forgotten, so that after a patch no
+    // stale archive is reused.
     void Release() override;
     void ReleaseSceneDep() override;
     void SystemGC() override;

@@ -410,5 +410,33 @@ TEST_F(ResourceManagerTest, AfterAPatchRequestsReadTheNewArchives) {
     EXPECT_FALSE(engine().assets().FindOpenArchive("packagecommon"));
 }
 
+// A patch that lands while an archive is still being opened for a load the
+// clear stopped: the stale opening is not reused by the next request.
+TEST_F(ResourceManagerTest, APatchDuringAnOpeningReadsTheNewArchive) {
+    std::vector<Delivery> got;
+    manager().LoadResource(kText, Record(got));
+    Run(1);  // the load runs, its archives are opening
+    ASSERT_FALSE(LoaderManagerBasic::Instance().BundleLoading().empty());
+
+    WriteManifest({}, true);
+    WriteArchive("packageui", {{kText, "patched"}}, true);
+    ResourceManager::Instance().ClearResource();
+    LoaderManager::Instance().Release();
+    LoaderManager::Instance().ReloadManifest();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].obj, nullptr);
+
+    got.clear();
+    manager().LoadResource(kText, Record(got), E_LoadPRI::Default,
+                           E_ResourcePersistType::AutoRelease, true);
+    Run(4 * test::kCompletionFrames);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(rt::AssetCast<rt::TextAsset>(got[0].obj)
+                  ? rt::AssetCast<rt::TextAsset>(got[0].obj)->text()
+                  : "<none>",
+              "patched");
+    EXPECT_TRUE(LoaderManagerBasic::Instance().BundleLoading().empty());
+}
+
 }  // namespace
 }  // namespace Engine::Framework
