@@ -262,7 +262,6 @@ TEST_F(AudioManagerTest, TheThirtyFirstSoundLivesOutsideTheCache) {
     EXPECT_EQ(Refs("hum.prefab"), 31);
     audio().ReleaseAudioGroup(1);
     EXPECT_EQ(Refs("hum.prefab"), 1);  // the one outside still plays
-    // It still releases itself normally.
     EXPECT_EQ(PoolFactory::PoolEffect().prefabPools().at(0)->spawnedCount(), 1u);
 }
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/assets/Asset.h"
 #include "runtime/audio/AudioClip.h"
 #include "tests/support/BundleMaker.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 
@@ -168,6 +170,25 @@ TEST(AudioClipTest, DamagedAndUnsupportedFilesAreRefusedWithAReason) {
         EXPECT_EQ(rt::AudioClip::FromWav("bad.wav", Bytes(c.bytes), error), nullptr);
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+class AudioClipAssetTest : public vesk::test::EngineFixture {};
+
+TEST_F(AudioClipAssetTest, ArchiveBytesAreDecodedOnceAndADamagedClipIsNamedOnce) {
+    const std::string wav = vesk::test::MakeWav(441);
+    const rt::AudioClipAsset good("a/package_x/ok.wav", {wav.begin(), wav.end()});
+    const auto clip = good.clip();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(good.clip(), clip);  // the same decoded clip every time
+    EXPECT_FLOAT_EQ(clip->length(), 0.02f);
+    const std::string cut = wav.substr(0, wav.size() - 10);
+    const rt::AudioClipAsset bad("a/package_x/cut.wav", {cut.begin(), cut.end()});
+    EXPECT_EQ(bad.clip(), nullptr);
+    EXPECT_EQ(bad.clip(), nullptr);
+    EXPECT_EQ(m_console.Count(rt::LogType::Error), 1u);
+    EXPECT_TRUE(
+        m_console.Contains("The audio clip a/package_x/cut.wav cannot be read: a chunk runs past "
+                           "the end of the file"));
 }
 
 }  // namespace
