@@ -12,6 +12,8 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # The code interpreter of the runtime (downloadable game code).
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
+# The runtime's real audio device (the null device needs nothing).
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 if(VESK_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

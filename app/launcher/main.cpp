@@ -23,6 +23,7 @@
 #include "runtime/HttpSettings.h"
 #include "runtime/Reachability.h"
 #include "runtime/ui/WidgetRenderer.h"
+#include "runtime/audio/AudioSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -122,6 +123,10 @@ int main(int argc, char** argv) {
                    "PEM CA certificates trusted besides the system store (a local endpoint such as "
                    "vesk events tail)")
         ->check(CLI::ExistingFile);
+    std::string audioDevice = "null";
+    cli.add_option("--audio", audioDevice, "Audio device (sdl: the SDL2 device, null without one)")
+        ->check(CLI::IsMember({"sdl", "null"}))
+        ->capture_default_str();
 #if !defined(VESK_CONFIG_RELEASE)
     std::string versionServer;
     cli.add_option("--version-server", versionServer,
@@ -233,6 +238,8 @@ int main(int argc, char** argv) {
     std::printf("vesk-launcher: shipped folder %s\n", shippedDir.c_str());
     std::printf("vesk-launcher: writable folder %s\n", writableDir.c_str());
 
+    std::printf("vesk-launcher: audio device %s\n",
+                std::string(rt::AudioSystem::Get().SelectDevice(audioDevice)).c_str());
     rt::MainLoop::InstallSignalHandlers();
     RegisterAppScenes();
     engine.world().LoadScene(kBootSceneName);
@@ -241,6 +248,7 @@ int main(int argc, char** argv) {
     widgetRenderer.SetDontDestroyOnLoad();
     widgetRenderer.AddComponent<rt::WidgetRenderer>(rt::WidgetRenderer::DetectOptions());
     const std::int64_t ran = engine.loop().Run(frames);
+    rt::AudioSystem::Get().Shutdown();
 
     const StartUpReport& report = AppController::Instance().Report();
     Report(report, ran);

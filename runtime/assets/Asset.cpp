@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "runtime/Engine.h"
+#include "runtime/audio/AudioClip.h"
+
 namespace rt {
 namespace {
 
@@ -56,6 +59,19 @@ bool AudioClipAsset::IsRiffWave() const {
     constexpr std::string_view kWave = "WAVE";
     return m_bytes.size() >= 12 && std::equal(kRiff.begin(), kRiff.end(), m_bytes.begin()) &&
            std::equal(kWave.begin(), kWave.end(), m_bytes.begin() + 8);
+}
+
+std::shared_ptr<const AudioClip> AudioClipAsset::clip() const {
+    if (!m_decoded) {
+        m_decoded = true;
+        std::string error;
+        m_clip = AudioClip::FromWav(name(), m_bytes, error);
+        if (!m_clip) {
+            Engine::Get().console().LogError("The audio clip " + name() +
+                                             " cannot be read: " + error);
+        }
+    }
+    return m_clip;
 }
 
 }  // namespace rt

@@ -31,6 +31,8 @@
 
 namespace rt {
 
+class AudioClip;
+
 // The engine's scene-file extension.
 inline constexpr std::string_view kSceneExtension = ".scene";
 inline constexpr std::string_view kTemplateExtension = ".prefab";
@@ -95,10 +97,9 @@ private:
     const std::vector<std::uint8_t> m_bytes;
 };
 
-// An audio clip: the ".wav" file's bytes, not decoded yet. Decoding (format,
-// channels, samples) belongs to the audio player; it reads bytes() and is
-// the one place to add a decoder (see AudioClipAsset::IsRiffWave for the
-// only check made here).
+// An audio clip: the ".wav" file's bytes as read; clip() decodes them
+// (AudioClip::FromWav) the first time an audio player asks, on the main
+// thread, and keeps the result.
 class AudioClipAsset : public Asset {
 public:
     AudioClipAsset(std::string name, std::vector<std::uint8_t> bytes)
@@ -107,9 +108,14 @@ public:
     std::span<const std::uint8_t> bytes() const { return m_bytes; }
     // True when the bytes start like a RIFF/WAVE file. Nothing more is checked.
     bool IsRiffWave() const;
+    // The decoded clip; none, with a console error naming the asset, when
+    // the bytes are not a WAV file the decoder reads. Main thread only.
+    std::shared_ptr<const AudioClip> clip() const;
 
 private:
     const std::vector<std::uint8_t> m_bytes;
+    mutable std::shared_ptr<const AudioClip> m_clip;
+    mutable bool m_decoded = false;
 };
 
 }  // namespace rt

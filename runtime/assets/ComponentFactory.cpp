@@ -2,6 +2,8 @@
 
 #include "runtime/Engine.h"
 #include "runtime/NoDestructor.h"
+#include "runtime/assets/AssetSystem.h"
+#include "runtime/audio/AudioSource.h"
 #include "runtime/components/Animator.h"
 #include "runtime/components/Collider.h"
 #include "runtime/components/ParticleSystem.h"
@@ -13,6 +15,25 @@
 #include "runtime/ui/Toggle.h"
 
 namespace rt {
+namespace {
+
+// A template names its clip by resource path; the clip's archive is open by
+// then (the loader opens an archive's dependencies before reading from it).
+AudioClipPtr FindOpenClip(const std::string& path) {
+    for (const AssetArchivePtr& archive : Engine::Get().assets().OpenArchives()) {
+        if (archive->Contains(path)) {
+            if (const auto asset = AssetCast<AudioClipAsset>(archive->LoadAsset(path))) {
+                return asset->clip();
+            }
+            break;
+        }
+    }
+    Engine::Get().console().LogWarning("AudioSource: the clip " + path +
+                                       " is in no open archive; the player has no clip");
+    return nullptr;
+}
+
+}  // namespace
 
 const nlohmann::json* ComponentFields::Find(std::string_view key) const {
     if (!m_fields.is_object()) {
@@ -228,6 +249,26 @@ void ComponentFactory::RegisterRuntimeTypes() {
         f.Read("duration", p.duration);
         f.Read("loop", p.loop);
         f.Read("playOnAwake", p.playOnAwake);
+    });
+    Register<AudioSource>([](AudioSource& a, ComponentFields& f) {
+        std::string clipPath;
+        f.Read("clip", clipPath);
+        if (!clipPath.empty()) {
+            a.SetClip(FindOpenClip(clipPath));
+        }
+        bool loop = a.loop();
+        float pitch = a.pitch();
+        float volume = a.volume();
+        bool ignore = a.ignoreListenerVolume();
+        f.Read("loop", loop);
+        f.Read("pitch", pitch);
+        f.Read("volume", volume);
+        f.Read("playOnAwake", a.playOnAwake);
+        f.Read("ignoreListenerVolume", ignore);
+        a.SetLoop(loop);
+        a.SetPitch(pitch);
+        a.SetVolume(volume);
+        a.SetIgnoreListenerVolume(ignore);
     });
 }
 

@@ -18,9 +18,9 @@ struct Outcome {
     std::string output;  // stdout and stderr together
 };
 
-Outcome RunLauncher(const std::string& args) {
+Outcome RunLauncher(const std::string& args, const std::string& env = {}) {
     const std::string command =
-        std::string(VESK_BINARY_DIR) + "/bin/vesk-launcher " + args + " 2>&1";
+        env + std::string(VESK_BINARY_DIR) + "/bin/vesk-launcher " + args + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -42,9 +42,7 @@ protected:
         return "--shipped-dir " + shipped + " --writable-dir " + writable + " --app-data-dir " +
                (m_tmp.path() / "appdata").string();
     }
-    std::string Shipped() const {
-        return std::string(VESK_BINARY_DIR) + "/shipped";
-    }
+    std::string Shipped() const { return std::string(VESK_BINARY_DIR) + "/shipped"; }
     vesk::test::TempDir m_tmp;
 };
 
@@ -106,3 +104,23 @@ TEST_F(LauncherHost, AnswerFlagTakesConfirmOrDismiss) {
 }
 
 }  // namespace
+
+TEST_F(LauncherHost, AudioFlagChoosesTheDeviceAndSdlFallsBackToNull) {
+    struct Case {
+        const char* env;
+        const char* flag;
+        const char* device;
+    };
+    for (const Case& c :
+         {Case{"", "", "audio device null"},
+          Case{"SDL_AUDIODRIVER=dummy ", " --audio sdl", "audio device sdl"},
+          Case{"SDL_AUDIODRIVER=no-such-driver ", " --audio sdl", "audio device null"}}) {
+        SCOPED_TRACE(c.flag);
+        const Outcome run = RunLauncher(
+            Folders(Shipped(), (m_tmp.path() / "w").string()) + " --frames 3" + c.flag, c.env);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(c.device), std::string::npos) << run.output;
+    }
+    const Outcome bad = RunLauncher("--audio alsa");
+    EXPECT_NE(bad.exitCode, 0);
+}

@@ -1,5 +1,6 @@
 #include "tests/support/BundleMaker.h"
 
+#include <fstream>
 #include <stdexcept>
 
 #include "tests/support/TempDir.h"
@@ -27,13 +28,30 @@ CommandResult RunBundleCommand(const std::string& args, const std::string& env) 
 }
 
 std::string MakeWav(int frames) {
+    return MakeWavSamples(1, 2, 22050, std::vector<int>(static_cast<std::size_t>(frames), 0));
+}
+
+std::string MakeWavSamples(int channels, int sampleWidth, int frequency,
+                           const std::vector<int>& samples) {
     TempDir dir;
     const fs::path wav = dir.path() / "clip.wav";
+    const fs::path values = dir.path() / "samples.txt";
+    {
+        std::ofstream out(values);
+        for (const int v : samples) {
+            out << v << '\n';
+        }
+    }
     const CommandResult result = RunCommand(
         "python3 -c 'import sys, wave\n"
-        "w = wave.open(sys.argv[1], \"wb\"); w.setnchannels(1); w.setsampwidth(2); "
-        "w.setframerate(22050); w.writeframes(b\"\\0\\0\" * int(sys.argv[2])); w.close()' " +
-            ShellQuote(wav.string()) + " " + std::to_string(frames),
+        "ch, width, rate = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])\n"
+        "vals = [int(x) for x in open(sys.argv[2]).read().split()]\n"
+        "data = b\"\".join(v.to_bytes(width, \"little\", signed=width > 1) for v in vals)\n"
+        "w = wave.open(sys.argv[1], \"wb\"); w.setnchannels(ch); w.setsampwidth(width); "
+        "w.setframerate(rate); w.writeframes(data); w.close()' " +
+            ShellQuote(wav.string()) + " " + ShellQuote(values.string()) + " " +
+            std::to_string(channels) + " " + std::to_string(sampleWidth) + " " +
+            std::to_string(frequency),
         true);
     if (result.exitCode != 0) {
         throw std::runtime_error("python3 wave failed: " + result.output);

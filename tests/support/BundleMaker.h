@@ -26,6 +26,11 @@ CommandResult RunBundleCommand(const std::string& args, const std::string& env =
 // A RIFF/WAVE file of `frames` silent 16-bit mono frames, written by
 // Python's wave module, as bytes.
 std::string MakeWav(int frames);
+// A RIFF/WAVE file written by Python's wave module: PCM of `sampleWidth`
+// bytes (1 to 4) per sample, `channels` interleaved, the given integer
+// sample values (unsigned for width 1, signed otherwise).
+std::string MakeWavSamples(int channels, int sampleWidth, int frequency,
+                           const std::vector<int>& samples);
 
 // Writes `zipFile` prefixed with the 17-byte archive prefix (magic "VKAB",
 // version 1, payload length, CRC-32 little-endian) to `archive`, computed by

@@ -444,11 +444,13 @@ protected:
     static std::string SampleFolder(const char* sub) {
         return std::string(VESK_SOURCE_DIR) + "/samples/content/" + sub;
     }
+    // The shipped folder the build assembles, with the tables it encrypted.
+    static std::string ShippedFolder() { return std::string(VESK_BINARY_DIR) + "/shipped"; }
 };
 
 TEST_F(SampleLanguageRows, EveryWindowTextExistsWithItsPlaceholders) {
     engine().application().SetPlaying(true);
-    engine().application().streamingAssetsPath = SampleFolder("shipped");
+    engine().application().streamingAssetsPath = ShippedFolder();
     Engine::Framework::AESHelper::Instance().SetKey(Engine::Framework::BuildConfig::kAesPassphrase);
     const std::vector<std::pair<int, int>> idsAndArgs = {
         {PatchWindow::TEXT_VERSION_CHECK, 0},  {PatchWindow::TEXT_VERSION_LINE, 2},
@@ -468,7 +470,7 @@ TEST_F(SampleLanguageRows, EveryWindowTextExistsWithItsPlaceholders) {
     }
 }
 
-TEST_F(SampleLanguageRows, ShippedTablesAreTheirPlainSourcesEncrypted) {
+TEST_F(SampleLanguageRows, TheBuildShipsEveryTableEncrypted) {
     Engine::Framework::AESHelper::Instance().SetKey(Engine::Framework::BuildConfig::kAesPassphrase);
     int compared = 0;
     for (const auto& source : std::filesystem::directory_iterator(SampleFolder("tables"))) {
@@ -476,12 +478,12 @@ TEST_F(SampleLanguageRows, ShippedTablesAreTheirPlainSourcesEncrypted) {
             continue;
         }
         const std::string shipped =
-            SampleFolder("shipped") + "/data/" + source.path().filename().string();
+            ShippedFolder() + "/data/" + source.path().filename().string();
         ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
         const std::string cipher = vesk::test::ReadFile(shipped);
         const std::string plain = Engine::Framework::AESHelper::Instance().Decrypt(cipher);
         EXPECT_EQ(json::parse(plain), json::parse(vesk::test::ReadFile(source.path())))
-            << source.path() << " changed: encrypt it again (samples/content/tables/README.md)";
+            << source.path();
         ++compared;
     }
     EXPECT_GT(compared, 0);
