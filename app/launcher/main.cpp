@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/AppController.h"
+#include "app/GameArgs.h"
 #include "app/Main.h"
 #include "framework/platform/BuildConfig.h"
 #include "framework/platform/EndpointOverrides.h"
@@ -111,6 +113,14 @@ int main(int argc, char** argv) {
     cli.add_option("--ca-file", caFile,
                    "PEM CA certificates trusted besides the system store (a local endpoint such as vesk events tail)")
         ->check(CLI::ExistingFile);
+    std::vector<std::string> gameArgs;
+    cli.add_option("--game-arg", gameArgs,
+                   "KEY=VALUE handed to the game code (host.arg in Lua); repeatable")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return GameArgs::Add(text) ? std::string() : "expected KEY=VALUE, got " + text;
+            },
+            "KEY=VALUE"));
     CLI11_PARSE(cli, argc, argv);
     // The flag wins over the CA file the build names.
     if (!caFile.empty()) {
