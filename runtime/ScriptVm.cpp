@@ -511,6 +511,18 @@ void RemoveField(lua_State* L, const char* table, const char* field) {
     lua_pop(L, 1);
 }
 
+// The metatable of a callable host userdata.
+void NewHostMetatable(lua_State* L, const char* type, lua_CFunction call, lua_CFunction collect) {
+    luaL_newmetatable(L, type);
+    lua_pushcfunction(L, call);
+    lua_setfield(L, -2, "__call");
+    lua_pushcfunction(L, collect);
+    lua_setfield(L, -2, "__gc");
+    lua_pushliteral(L, "host function");
+    lua_setfield(L, -2, "__metatable");  // getmetatable cannot reach __gc
+    lua_pop(L, 1);
+}
+
 // Builds the sandbox; runs protected.
 int SetUpSandbox(lua_State* L) {
     OpenLibrary(L, LUA_GNAME, luaopen_base);
@@ -553,23 +565,8 @@ int SetUpSandbox(lua_State* L) {
     lua_newtable(L);
     lua_setfield(L, LUA_REGISTRYINDEX, kLoadedKey);
 
-    luaL_newmetatable(L, kHostFunctionType);
-    lua_pushcfunction(L, CallHost);
-    lua_setfield(L, -2, "__call");
-    lua_pushcfunction(L, CollectHost);
-    lua_setfield(L, -2, "__gc");
-    lua_pushliteral(L, "host function");
-    lua_setfield(L, -2, "__metatable");  // getmetatable cannot reach __gc
-    lua_pop(L, 1);
-
-    luaL_newmetatable(L, kHostCallType);
-    lua_pushcfunction(L, CallHostValues);
-    lua_setfield(L, -2, "__call");
-    lua_pushcfunction(L, CollectHostValues);
-    lua_setfield(L, -2, "__gc");
-    lua_pushliteral(L, "host function");
-    lua_setfield(L, -2, "__metatable");
-    lua_pop(L, 1);
+    NewHostMetatable(L, kHostFunctionType, CallHost, CollectHost);
+    NewHostMetatable(L, kHostCallType, CallHostValues, CollectHostValues);
     return 0;
 }
 

@@ -73,26 +73,17 @@ local function LinesAfter(board, shape, row, col)
   for _, cell in ipairs(shape.cells) do
     placed[(row + cell[1]) * 100 + col + cell[2]] = true
   end
-  local lines = 0
-  for r = 1, M.SIZE do
-    local full = true
-    for c = 1, M.SIZE do
-      if board[r][c] == 0 and not placed[r * 100 + c] then
-        full = false
-        break
-      end
-    end
-    if full then lines = lines + 1 end
+  local function Filled(r, c)
+    return board[r][c] ~= 0 or placed[r * 100 + c]
   end
-  for c = 1, M.SIZE do
-    local full = true
-    for r = 1, M.SIZE do
-      if board[r][c] == 0 and not placed[r * 100 + c] then
-        full = false
-        break
-      end
+  local lines = 0
+  for i = 1, M.SIZE do
+    local rowFull, colFull = true, true
+    for j = 1, M.SIZE do
+      if not Filled(i, j) then rowFull = false end
+      if not Filled(j, i) then colFull = false end
     end
-    if full then lines = lines + 1 end
+    lines = lines + (rowFull and 1 or 0) + (colFull and 1 or 0)
   end
   return lines
 end
