@@ -19,8 +19,10 @@
 #include "app/GameArgs.h"
 #include "app/PlayerRecordStore.h"
 #include "framework/core/ScriptModule.h"
+#include "framework/data/AESHelper.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PlayerPrefsTool.h"
+#include "framework/platform/CryptoConfig.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "tests/support/EngineFixture.h"
@@ -42,18 +44,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 const fs::path kSampleShipped = VESK_BINARY_DIR "/shipped";
-
-// The sample's end-of-game event report reads the EventReport data table,
-// which the sample content does not ship; those lines are expected here.
-std::string UnexpectedErrors(const vesk::test::ConsoleCapture& console) {
-    std::string all;
-    for (const auto& line : console.Lines()) {
-        if (line.type == rt::LogType::Error && !line.text.starts_with("file path not exist:")) {
-            all += line.text + "\n";
-        }
-    }
-    return all;
-}
 
 // Resources as the resource manager resolves them: the patch folder first,
 // the shipped folder otherwise. Paths listed in notText load as some other
@@ -128,6 +118,15 @@ protected:
         m_hooks.isTerminal = [] { return false; };
         // The sample plays three moves, then ends its game and quits.
         GameArgs::values = {{"moves", "3"}};
+        // The sample's data tables (its game-end report reads EventReport),
+        // where the data manager reads them, encrypted with the build's passphrase.
+        fs::create_directories(fs::path(m_shipped) / "data");
+        for (const char* table : {"IdArray.json", "EventReport.json"}) {
+            fs::copy_file(kSampleShipped / "data" / table, fs::path(m_shipped) / "data" / table,
+                          fs::copy_options::overwrite_existing);
+        }
+        Engine::Framework::AESHelper::Instance().SetKey(
+            Engine::Framework::BuildConfig::kAesPassphrase);
     }
 
     // A file of the patch, signed with `key` (the development key when empty;
@@ -183,7 +182,7 @@ TEST_F(GameModuleTest, TheSignedSampleGameStartsAndTheControllerRunsIt) {
     }
     EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "quit"), 1)
         << "quits once, after three moves";
-    EXPECT_EQ(UnexpectedErrors(m_console), "");
+    EXPECT_EQ(m_console.Count(rt::LogType::Error), 0u) << ErrorLines();
 
     // Every resource taken is given back; the list and the code are unloaded too.
     const std::string list = "code/lib/liblist.json";
@@ -558,7 +557,7 @@ TEST_F(SampleGameTest, PlaysItselfLogsEachMoveAndKeepsTheBestScoreAcrossRuns) {
     const int best = BestScore();
     EXPECT_GT(best, 0);
     EXPECT_TRUE(m_console.Contains("best score " + std::to_string(best) + " (new best)"));
-    EXPECT_EQ(UnexpectedErrors(m_console), "");
+    EXPECT_EQ(m_console.Count(rt::LogType::Error), 0u) << ErrorLines();
 
     // A second, shorter game starts from the best score and does not lower it.
     m_console.Clear();

@@ -16,6 +16,7 @@
 #include "app/PlayerRecordStore.h"
 #include "framework/core/MessageDispatcher.h"
 #include "framework/data/PlayerPrefsTool.h"
+#include "framework/report/BiManager.h"
 #include "framework/util/GameObjectCreator.h"
 #include "runtime/GameObject.h"
 #include "tests/support/EngineFixture.h"
@@ -236,6 +237,14 @@ std::vector<CallCase> CallCases() {
              EXPECT_TRUE(PlayerPrefsTool::GetBool("destroyed"));
              c.Step();
              EXPECT_EQ(c.Resources()->made.Get(), nullptr);
+         }},
+        {"an analytics funnel step, once per installation",
+         "host.bi.funnel('sample_board_shown', 'board shown')\n"
+         "host.bi.funnel('sample_board_shown', 'board shown')",
+         [](GameScriptHostTest&) {
+             auto& bi = Engine::Framework::BiManager::Instance();
+             EXPECT_EQ(bi.QueuedCount(), 1u);
+             EXPECT_FALSE(bi.IsNeedSendTechFunnelState("sample_board_shown"));
          }},
         {"the host's arguments",
          "host.prefs.setString('args', host.arg('moves') .. ',' .. host.arg('nope', 'd') .. ',' "
