@@ -4,6 +4,8 @@
 
 #include "app/AppController.h"
 #include "app/CheckListInfo.h"
+#include "app/GameArgs.h"
+#include "app/GameScriptHost.h"
 #include "framework/core/ScriptModule.h"
 #include "framework/data/CodeSignature.h"
 #include "framework/data/GameVersionManager.h"
@@ -111,30 +113,28 @@ bool GameModule::StartGameCode(std::string* reason) {
         *reason = "the script interpreter could not start";
         return false;
     }
-    SetUpHostTable(*vm);
+    std::shared_ptr<GameScriptHost> host = SetUpHostTable(*vm);
     LoadMetadata(*vm);
 
     bool started = false;
     *reason = "the code module " + std::string(kCodeModulePath) + " is missing or not a text asset";
     LoadSigned(
         kCodeModulePath,
-        [&](const std::string& text) { started = CreateEntryModule(vm, text, reason); }, reason);
+        [&](const std::string& text) { started = CreateEntryModule(vm, host, text, reason); },
+        reason);
     m_resources->ReleaseResource(kCodeModulePath);
     m_resources->UnLoadResource(kCodeModulePath);
     return started;
 }
 
-void GameModule::SetUpHostTable(rt::ScriptVm& vm) {
-    vm.SetHostFunction("log", [](std::string_view text) { LogUtils::Log(text); });
-    vm.SetHostFunction("warn", [](std::string_view text) { LogUtils::LogWarning(text); });
-    vm.SetHostFunction("error", [](std::string_view text) { LogUtils::LogError(text); });
-    vm.SetHostFunction("quit", [quit = m_hooks.requestQuit](std::string_view) {
-        if (quit) {
-            quit();
-        } else {
-            rt::Engine::Get().loop().RequestQuit();
-        }
-    });
+std::shared_ptr<GameScriptHost> GameModule::SetUpHostTable(rt::ScriptVm& vm) {
+    GameScriptHost::Options options;
+    options.resources = m_resources;
+    options.requestQuit = m_hooks.requestQuit;
+    options.gameArgs = GameArgs::values;
+    options.drawScreen = m_hooks.drawScreen;
+    options.isTerminal = m_hooks.isTerminal;
+    return GameScriptHost::Install(vm, std::move(options));
 }
 
 std::vector<std::string> GameModule::ReadMetadataList() {
@@ -226,8 +226,9 @@ bool GameModule::LoadSigned(const std::string& path,
     return used;
 }
 
-bool GameModule::CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm, const std::string& text,
-                                   std::string* reason) {
+bool GameModule::CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm,
+                                   const std::shared_ptr<GameScriptHost>& host,
+                                   const std::string& text, std::string* reason) {
     rt::ScriptRef code;
     rt::ScriptStatus status = vm->LoadModule(kCodeModulePath, text, &code);
     if (!status.ok) {
@@ -248,7 +249,9 @@ bool GameModule::CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm, cons
             std::string(kEntryTypeName) + " is not a module (it has no " + missing + " method)";
         return false;
     }
-    auto entry = std::make_unique<ScriptModule>(vm, object, kEntryTypeName);
+    // What the code registers through the host ends with the entry module.
+    auto entry =
+        std::make_unique<ScriptModule>(vm, object, kEntryTypeName, [host] { host->Shutdown(); });
     if (m_hooks.migrateLegacyRecords) {
         m_hooks.migrateLegacyRecords();
     }

@@ -25,11 +25,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/IGameResources.h"
 #include "framework/core/IModule.h"
 #include "runtime/ScriptVm.h"
+
+class GameScriptHost;
 
 // What GameModule needs from its host. Every member may be empty; an empty
 // member does nothing, except changeModule (empty: the application
@@ -56,6 +59,10 @@ struct GameModuleHooks {
     // The entry module was handed to changeModule: its full type name, and
     // whether that happened after the fall-back to the shipped code.
     std::function<void(const std::string& typeName, bool afterFallBack)> started;
+    // The game's screen (host.screen.draw) and whether it is a terminal
+    // (host.screen.isTerminal); empty: standard output and isatty.
+    std::function<void(std::string_view)> drawScreen;
+    std::function<bool()> isTerminal;
 };
 
 // The fall-back the host hands in as GameModuleHooks::fallBackToShipped:
@@ -107,7 +114,8 @@ private:
     // code module is missing, unsigned, wrongly signed, fails to load, throws
     // in new() or is not a module.
     bool StartGameCode(std::string* reason);
-    void SetUpHostTable(rt::ScriptVm& vm);
+    // The host table (GameScriptHost) with the arguments of GameArgs.
+    std::shared_ptr<GameScriptHost> SetUpHostTable(rt::ScriptVm& vm);
     // The names of the metadata list that are neither excluded nor outside the folder.
     std::vector<std::string> ReadMetadataList();
     void LoadMetadata(rt::ScriptVm& vm);
@@ -116,7 +124,8 @@ private:
     // releases it); false, with the reason, otherwise.
     bool LoadSigned(const std::string& path, const std::function<void(const std::string&)>& use,
                     std::string* reason);
-    bool CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm, const std::string& text,
+    bool CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm,
+                           const std::shared_ptr<GameScriptHost>& host, const std::string& text,
                            std::string* reason);
     void Fail(const std::string& reason);
 

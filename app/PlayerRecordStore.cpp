@@ -1,6 +1,7 @@
 #include "app/PlayerRecordStore.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "framework/data/FileHelper.h"
 #include "framework/data/PathTools.h"
@@ -56,4 +57,75 @@ void PlayerRecordStore::MigrateLegacyRecords() {
     if (!PlayerPrefsTool::Save()) {
         LogUtils::LogError("PlayerRecordStore: the migrated records are not saved yet");
     }
+}
+
+namespace {
+
+// One kind as the game code names it.
+struct RecordKind {
+    const char* name;
+    const char* key;
+    nlohmann::json (*initial)();
+    // Reads `json` as the record and returns its JSON form; throws when it does not read.
+    std::string (*normalise)(const nlohmann::json& json);
+};
+
+template <typename T>
+nlohmann::json InitialJson() {
+    return nlohmann::json(T{});
+}
+template <typename T>
+std::string Normalise(const nlohmann::json& json) {
+    return nlohmann::ordered_json(json.get<T>()).dump();
+}
+
+template <typename T>
+constexpr RecordKind Kind(const char* name, const char* key) {
+    return {name, key, &InitialJson<T>, &Normalise<T>};
+}
+
+const RecordKind& FindKind(std::string_view name) {
+    static const RecordKind kKinds[] = {
+        Kind<Game::Record::SettingRecord>("setting", PlayerRecordStore::SETTING_RECORD_KEY),
+        Kind<Game::Record::ClassicRecord>("classic", PlayerRecordStore::CLASSIC_RECORD_KEY),
+        Kind<Game::Record::AdventureRecord>("adventure", PlayerRecordStore::ADVENTURE_RECORD_KEY),
+        Kind<Game::Record::EvaluateRecord>("evaluate", PlayerRecordStore::EVALUATE_RECORD_KEY),
+        Kind<Game::DataCollectionData>("collection", PlayerRecordStore::DATA_COLLECTION_KEY),
+    };
+    for (const RecordKind& kind : kKinds) {
+        if (name == kind.name) {
+            return kind;
+        }
+    }
+    throw std::invalid_argument("no player record kind \"" + std::string(name) + "\"");
+}
+
+}  // namespace
+
+nlohmann::json PlayerRecordStore::GetRecordJson(std::string_view kindName) {
+    const RecordKind& kind = FindKind(kindName);
+    const std::string text = PlayerPrefsTool::GetString(kind.key);
+    if (!text.empty()) {
+        try {
+            return nlohmann::json::parse(kind.normalise(nlohmann::json::parse(text)));
+        } catch (const std::exception& e) {
+            LogUtils::LogError(
+                "PlayerRecordStore: the stored {0} record is damaged, read as new: {1}", kind.name,
+                e.what());
+        }
+    }
+    return kind.initial();
+}
+
+void PlayerRecordStore::SetRecordMembers(std::string_view kindName, const nlohmann::json& members) {
+    const RecordKind& kind = FindKind(kindName);
+    if (!members.is_object()) {
+        throw std::invalid_argument("the members of a record must be a table of names");
+    }
+    nlohmann::json record = GetRecordJson(kindName);
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        record[it.key()] = it.value();
+    }
+    PlayerPrefsTool::SetString(kind.key, kind.normalise(record));
+    PlayerPrefsTool::Save();
 }

@@ -22,6 +22,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "app/PlayerRecords.h"
 #include "framework/core/Singleton.h"
@@ -62,6 +65,19 @@ public:
     const std::optional<Game::DataCollectionData>& LastDataCollectionData() const {
         return m_dataCollection;
     }
+
+    // The game code's access (host.records), by kind name: "setting",
+    // "classic", "adventure", "evaluate", "collection"; another name throws
+    // std::invalid_argument.
+    //
+    // The kind's stored record as JSON; the initial record when none is
+    // stored or the stored text does not read as the record.
+    static nlohmann::json GetRecordJson(std::string_view kind);
+    // Replaces the given members (an object) of the kind's record, stores
+    // the result in the record's JSON form and saves the preferences. When
+    // the result does not read as the record, nlohmann::json's error is
+    // thrown and nothing is stored.
+    static void SetRecordMembers(std::string_view kind, const nlohmann::json& members);
 
     // The legacy file of a kind: the writable data folder, "/", the name.
     static std::string LegacyPath(const char* fileName);

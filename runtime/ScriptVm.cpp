@@ -2,7 +2,10 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <utility>
@@ -22,12 +25,18 @@ struct ScriptVmAccess {
     static std::size_t& Memory(ScriptVm& vm) { return vm.m_memoryInUse; }
     static std::uint64_t& Instructions(ScriptVm& vm) { return vm.m_instructionsRun; }
     static const ScriptLimits& Limits(ScriptVm& vm) { return vm.m_limits; }
+    static std::shared_ptr<ScriptFunction> MakeFunction(ScriptVm& vm, int index) {
+        return std::shared_ptr<ScriptFunction>(new ScriptFunction(&vm, vm.m_alive, index));
+    }
+    static int IndexOf(const ScriptFunction& function) { return function.m_index; }
+    static const ScriptVm* VmOf(const ScriptFunction& function) { return function.m_vm; }
 };
 
 namespace {
 
 constexpr int kHookEvery = 1000;  // instructions between budget checks
 constexpr const char* kHostFunctionType = "vesk.HostFunction";
+constexpr const char* kHostCallType = "vesk.HostCall";
 constexpr const char* kPreloadKey = "vesk.preload";  // registry: name -> compiled library
 constexpr const char* kLoadedKey = "vesk.loaded";    // registry: name -> require result
 constexpr const char* kHostTable = "host";
@@ -74,12 +83,12 @@ int Traceback(lua_State* L) {
     return 1;
 }
 
-using HostCall = ScriptVm::HostFunction;
+using TextHostCall = ScriptVm::HostFunction;
 
 // host functions and callbacks: a full userdata holding a std::function,
 // callable from Lua, destroyed by its __gc.
 int CallHost(lua_State* L) {
-    auto* function = static_cast<HostCall*>(luaL_checkudata(L, 1, kHostFunctionType));
+    auto* function = static_cast<TextHostCall*>(luaL_checkudata(L, 1, kHostFunctionType));
     size_t length = 0;
     const char* text = lua_gettop(L) >= 2 ? luaL_tolstring(L, 2, &length) : "";
     bool failed = false;
@@ -99,8 +108,8 @@ int CallHost(lua_State* L) {
 }
 
 int CollectHost(lua_State* L) {
-    auto* function = static_cast<HostCall*>(luaL_checkudata(L, 1, kHostFunctionType));
-    function->~HostCall();
+    auto* function = static_cast<TextHostCall*>(luaL_checkudata(L, 1, kHostFunctionType));
+    function->~TextHostCall();
     return 0;
 }
 
@@ -109,9 +118,303 @@ int CollectHost(lua_State* L) {
 // destructor lives across the raising call.
 template <typename Make>
 void PushHostFunction(lua_State* L, const Make& make) {
-    void* memory = lua_newuserdatauv(L, sizeof(HostCall), 0);
-    new (memory) HostCall(make());
+    void* memory = lua_newuserdatauv(L, sizeof(TextHostCall), 0);
+    new (memory) TextHostCall(make());
     luaL_setmetatable(L, kHostFunctionType);
+}
+
+// --- host calls with values ---
+//
+// A Lua function argument is referenced before any C++ object exists (luaL_ref
+// may raise) and stands in the stack as a light userdata carrying its
+// reference; game code cannot make light userdata, so nothing else looks alike.
+
+void* RefToPointer(int ref) {
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(ref) + 1);
+}
+int PointerToRef(const void* pointer) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(pointer) - 1);
+}
+
+// Converts without raising: only calls that never raise on these types.
+bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error);
+
+bool ToJsonValue(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error) {
+    switch (lua_type(L, index)) {
+        case LUA_TNIL:
+            out = nullptr;
+            return true;
+        case LUA_TBOOLEAN:
+            out = lua_toboolean(L, index) != 0;
+            return true;
+        case LUA_TNUMBER:
+            if (lua_isinteger(L, index)) {
+                out = static_cast<std::int64_t>(lua_tointeger(L, index));
+            } else {
+                out = static_cast<double>(lua_tonumber(L, index));
+            }
+            return true;
+        case LUA_TSTRING: {
+            size_t length = 0;
+            const char* text = lua_tolstring(L, index, &length);  // a string: no conversion
+            out = std::string(text, length);
+            return true;
+        }
+        case LUA_TTABLE:
+            return TableToJson(L, index, depth + 1, out, error);
+        default:
+            error = std::string("a ") + lua_typename(L, lua_type(L, index)) +
+                    " cannot travel inside a table";
+            return false;
+    }
+}
+
+bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error) {
+    if (depth > ScriptVm::kMaxTableDepth) {
+        error = "tables nested deeper than " + std::to_string(ScriptVm::kMaxTableDepth);
+        return false;
+    }
+    if (!lua_checkstack(L, 4)) {
+        error = "stack overflow while reading a table";
+        return false;
+    }
+    index = lua_absindex(L, index);
+    const lua_Unsigned length = lua_rawlen(L, index);
+    lua_Unsigned keys = 0;
+    bool sequence = true;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        ++keys;
+        if (!lua_isinteger(L, -2) || lua_tointeger(L, -2) < 1 ||
+            static_cast<lua_Unsigned>(lua_tointeger(L, -2)) > length) {
+            sequence = false;
+        }
+        lua_pop(L, 1);
+    }
+    if (sequence && keys == length && length > 0) {
+        out = nlohmann::json::array();
+        for (lua_Unsigned i = 1; i <= length; ++i) {
+            lua_rawgeti(L, index, static_cast<lua_Integer>(i));
+            nlohmann::json item;
+            const bool ok = ToJsonValue(L, -1, depth, item, error);
+            lua_pop(L, 1);
+            if (!ok) {
+                return false;
+            }
+            out.push_back(std::move(item));
+        }
+        return true;
+    }
+    out = nlohmann::json::object();
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        std::string key;
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            size_t size = 0;
+            const char* text = lua_tolstring(L, -2, &size);  // a string key: lua_next stays valid
+            key.assign(text, size);
+        } else if (lua_isinteger(L, -2)) {
+            key = std::to_string(lua_tointeger(L, -2));
+        } else {
+            error = std::string("a table key must be a text or an integer, not a ") +
+                    luaL_typename(L, -2);
+            lua_pop(L, 2);
+            return false;
+        }
+        nlohmann::json item;
+        if (!ToJsonValue(L, -1, depth, item, error)) {
+            lua_pop(L, 2);
+            return false;
+        }
+        out[key] = std::move(item);
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+// May raise (memory): call only where no C++ object with a destructor lives
+// in the frames a Lua error would skip.
+void PushJson(lua_State* L, const nlohmann::json& value) {
+    luaL_checkstack(L, 3, "host value too deep");
+    switch (value.type()) {
+        case nlohmann::json::value_t::boolean:
+            lua_pushboolean(L, value.get<bool>() ? 1 : 0);
+            return;
+        case nlohmann::json::value_t::number_integer:
+            lua_pushinteger(L, static_cast<lua_Integer>(value.get<std::int64_t>()));
+            return;
+        case nlohmann::json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_float:
+            if (value.is_number_unsigned() &&
+                value.get<std::uint64_t>() <= static_cast<std::uint64_t>(LUA_MAXINTEGER)) {
+                lua_pushinteger(L, static_cast<lua_Integer>(value.get<std::uint64_t>()));
+            } else {
+                lua_pushnumber(L, static_cast<lua_Number>(value.get<double>()));
+            }
+            return;
+        case nlohmann::json::value_t::string: {
+            const std::string& text = value.get_ref<const std::string&>();
+            lua_pushlstring(L, text.data(), text.size());
+            return;
+        }
+        case nlohmann::json::value_t::array: {
+            lua_createtable(L, static_cast<int>(value.size()), 0);
+            lua_Integer i = 0;
+            for (const nlohmann::json& item : value) {
+                ++i;
+                PushJson(L, item);
+                lua_rawseti(L, -2, i);  // a null leaves a hole
+            }
+            return;
+        }
+        case nlohmann::json::value_t::object: {
+            lua_createtable(L, 0, static_cast<int>(value.size()));
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                lua_pushlstring(L, it.key().data(), it.key().size());
+                PushJson(L, it.value());
+                lua_rawset(L, -3);
+            }
+            return;
+        }
+        default:
+            lua_pushnil(L);
+            return;
+    }
+}
+
+void PushValue(lua_State* L, const ScriptValue& value) {
+    luaL_checkstack(L, 2, "too many host values");
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        lua_pushinteger(L, static_cast<lua_Integer>(*integer));
+    } else if (const auto* number = std::get_if<double>(&value)) {
+        lua_pushnumber(L, *number);
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+        lua_pushboolean(L, *flag ? 1 : 0);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        lua_pushlstring(L, text->data(), text->size());
+    } else if (const auto* json = std::get_if<nlohmann::json>(&value)) {
+        PushJson(L, *json);
+    } else if (const auto* function = std::get_if<std::shared_ptr<ScriptFunction>>(&value);
+               function != nullptr && *function && (*function)->IsAlive() &&
+               ScriptVmAccess::VmOf(**function) == &ScriptVmAccess::Of(L)) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ScriptVmAccess::IndexOf(**function));
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+int PushValuesBody(lua_State* L) {
+    const auto* values = static_cast<const ScriptValues*>(lua_touserdata(L, 1));
+    lua_pop(L, 1);
+    for (const ScriptValue& value : *values) {
+        PushValue(L, value);
+    }
+    return static_cast<int>(values->size());
+}
+
+void CopyError(char* error, std::size_t size, std::string_view text) {
+    const std::size_t n = std::min(size - 1, text.size());
+    std::memcpy(error, text.data(), n);
+    error[n] = '\0';
+}
+
+constexpr std::size_t kErrorSize = 512;
+
+// Every C++ object of a host call lives in this frame and is gone before the
+// caller raises. Returns the number of results, or -1 with `error` set.
+int RunHostCall(lua_State* L, const ScriptVm::HostCall& call, int top, char* error) {
+    try {
+        ScriptVm& vm = ScriptVmAccess::Of(L);
+        ScriptValues args;
+        args.reserve(static_cast<std::size_t>(top - 1));
+        std::string conversionError;
+        for (int i = 2; i <= top; ++i) {
+            if (lua_type(L, i) == LUA_TLIGHTUSERDATA) {
+                args.emplace_back(
+                    ScriptVmAccess::MakeFunction(vm, PointerToRef(lua_touserdata(L, i))));
+                continue;
+            }
+            if (lua_type(L, i) == LUA_TTABLE) {
+                nlohmann::json table;
+                if (conversionError.empty() && !TableToJson(L, i, 1, table, conversionError)) {
+                    conversionError = "argument " + std::to_string(i - 1) + ": " + conversionError;
+                }
+                args.emplace_back(std::move(table));
+                continue;
+            }
+            nlohmann::json plain;
+            if (!ToJsonValue(L, i, 0, plain, conversionError)) {
+                conversionError = "argument " + std::to_string(i - 1) + ": " + conversionError;
+                args.emplace_back(std::monostate{});
+            } else if (plain.is_null()) {
+                args.emplace_back(std::monostate{});
+            } else if (plain.is_boolean()) {
+                args.emplace_back(plain.get<bool>());
+            } else if (plain.is_number_integer()) {
+                args.emplace_back(plain.get<std::int64_t>());
+            } else if (plain.is_number()) {
+                args.emplace_back(plain.get<double>());
+            } else {
+                args.emplace_back(plain.get<std::string>());
+            }
+        }
+        if (!conversionError.empty()) {
+            CopyError(error, kErrorSize, conversionError);
+            return -1;
+        }
+        const ScriptValues results = call(args);
+        args.clear();
+        if (!lua_checkstack(L, 3)) {
+            CopyError(error, kErrorSize, "stack overflow");
+            return -1;
+        }
+        const int base = lua_gettop(L);
+        lua_pushcfunction(L, PushValuesBody);
+        lua_pushlightuserdata(L, const_cast<ScriptValues*>(&results));
+        if (lua_pcall(L, 1, LUA_MULTRET, 0) != LUA_OK) {
+            const char* message = lua_tostring(L, -1);
+            CopyError(error, kErrorSize, message != nullptr ? message : "not enough memory");
+            lua_settop(L, base);
+            return -1;
+        }
+        return lua_gettop(L) - base;
+    } catch (const std::exception& e) {
+        CopyError(error, kErrorSize, e.what());
+    } catch (...) {
+        CopyError(error, kErrorSize, "host call failed");
+    }
+    return -1;
+}
+
+int CallHostValues(lua_State* L) {
+    auto* call = static_cast<ScriptVm::HostCall*>(luaL_checkudata(L, 1, kHostCallType));
+    const int top = lua_gettop(L);
+    for (int i = 2; i <= top; ++i) {
+        if (lua_type(L, i) == LUA_TLIGHTUSERDATA) {
+            return luaL_error(L, "argument %d: a light userdata cannot reach the host", i - 1);
+        }
+    }
+    for (int i = 2; i <= top; ++i) {
+        if (lua_type(L, i) == LUA_TFUNCTION) {
+            lua_pushvalue(L, i);
+            const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+            lua_pushlightuserdata(L, RefToPointer(ref));
+            lua_replace(L, i);
+        }
+    }
+    char error[kErrorSize];
+    const int results = RunHostCall(L, *call, top, error);
+    if (results < 0) {
+        return luaL_error(L, "%s", error);
+    }
+    return results;
+}
+
+int CollectHostValues(lua_State* L) {
+    using Call = ScriptVm::HostCall;
+    auto* call = static_cast<Call*>(luaL_checkudata(L, 1, kHostCallType));
+    call->~Call();
+    return 0;
 }
 
 // The one-argument form of a callback without arguments.
@@ -208,6 +511,18 @@ void RemoveField(lua_State* L, const char* table, const char* field) {
     lua_pop(L, 1);
 }
 
+// The metatable of a callable host userdata.
+void NewHostMetatable(lua_State* L, const char* type, lua_CFunction call, lua_CFunction collect) {
+    luaL_newmetatable(L, type);
+    lua_pushcfunction(L, call);
+    lua_setfield(L, -2, "__call");
+    lua_pushcfunction(L, collect);
+    lua_setfield(L, -2, "__gc");
+    lua_pushliteral(L, "host function");
+    lua_setfield(L, -2, "__metatable");  // getmetatable cannot reach __gc
+    lua_pop(L, 1);
+}
+
 // Builds the sandbox; runs protected.
 int SetUpSandbox(lua_State* L) {
     OpenLibrary(L, LUA_GNAME, luaopen_base);
@@ -250,14 +565,8 @@ int SetUpSandbox(lua_State* L) {
     lua_newtable(L);
     lua_setfield(L, LUA_REGISTRYINDEX, kLoadedKey);
 
-    luaL_newmetatable(L, kHostFunctionType);
-    lua_pushcfunction(L, CallHost);
-    lua_setfield(L, -2, "__call");
-    lua_pushcfunction(L, CollectHost);
-    lua_setfield(L, -2, "__gc");
-    lua_pushliteral(L, "host function");
-    lua_setfield(L, -2, "__metatable");  // getmetatable cannot reach __gc
-    lua_pop(L, 1);
+    NewHostMetatable(L, kHostFunctionType, CallHost, CollectHost);
+    NewHostMetatable(L, kHostCallType, CallHostValues, CollectHostValues);
     return 0;
 }
 
@@ -307,6 +616,7 @@ ScriptVm::ScriptVm(ScriptLimits limits) : m_limits(limits) {
 }
 
 ScriptVm::~ScriptVm() {
+    m_alive.reset();  // ScriptFunctions destroyed from here on leave the state alone
     if (m_state != nullptr) {
         // Finalizers run here; their errors become (switched-off) warnings.
         m_instructionsRun = 0;
@@ -324,8 +634,14 @@ ScriptStatus ScriptVm::RunProtected(const Body& body) {
     lua_pushcfunction(L, Traceback);
     lua_pushcfunction(L, ScriptVmBodyRunner::Run);
     lua_pushlightuserdata(L, const_cast<Body*>(&body));
-    m_instructionsRun = 0;
+    // A call made from inside a host call (a callback run by the host) shares
+    // the budget of the call that is running.
+    if (m_callDepth == 0) {
+        m_instructionsRun = 0;
+    }
+    ++m_callDepth;
     const int result = lua_pcall(L, 1, 0, base + 1);
+    --m_callDepth;
     ScriptStatus status;
     if (result != LUA_OK) {
         const char* message = lua_tostring(L, -1);
@@ -439,7 +755,7 @@ ScriptStatus ScriptVm::CallMethod(ScriptRef object, const char* name, const Scri
             ++nargs;
         } else if (const auto* callback = std::get_if<std::function<void()>>(&arg)) {
             if (*callback) {
-                PushHostFunction(L, [&] { return HostCall(IgnoreArgument{*callback}); });
+                PushHostFunction(L, [&] { return TextHostCall(IgnoreArgument{*callback}); });
             } else {
                 lua_pushnil(L);
             }
@@ -466,6 +782,66 @@ void ScriptVm::SetHostFunction(const std::string& name, HostFunction function) {
         PushHostFunction(L, [&] { return std::move(function); });
         lua_setfield(L, -2, name.c_str());
     });
+}
+
+void ScriptVm::SetHostCall(const std::string& path, HostCall call) {
+    // Split first: no std::string may live in the protected body, which a
+    // memory error leaves by longjmp.
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = path.find('.', start);
+        parts.push_back(path.substr(start, dot == std::string::npos ? dot : dot - start));
+        if (dot == std::string::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    (void)Protected([&](lua_State* L) {
+        lua_getglobal(L, kHostTable);
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            if (!lua_istable(L, -1)) {
+                return;
+            }
+            if (lua_getfield(L, -1, parts[i].c_str()) == LUA_TNIL) {
+                lua_pop(L, 1);
+                lua_newtable(L);
+                lua_pushvalue(L, -1);
+                lua_setfield(L, -3, parts[i].c_str());
+            }
+            lua_remove(L, -2);
+        }
+        if (!lua_istable(L, -1)) {
+            return;  // the code replaced it; it keeps what it made
+        }
+        void* memory = lua_newuserdatauv(L, sizeof(HostCall), 0);
+        new (memory) HostCall(std::move(call));
+        luaL_setmetatable(L, kHostCallType);
+        lua_setfield(L, -2, parts.back().c_str());
+    });
+}
+
+ScriptStatus ScriptVm::CallFunction(int index, const ScriptValues& args) {
+    return Protected([&](lua_State* L) {
+        luaL_checkstack(L, static_cast<int>(args.size()) + 2, "too many callback arguments");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, index);
+        for (const ScriptValue& value : args) {
+            PushValue(L, value);
+        }
+        lua_call(L, static_cast<int>(args.size()), 0);
+    });
+}
+
+ScriptFunction::~ScriptFunction() {
+    if (IsAlive() && m_vm->m_state != nullptr) {
+        luaL_unref(m_vm->m_state, LUA_REGISTRYINDEX, m_index);
+    }
+}
+
+ScriptStatus ScriptFunction::Call(const ScriptValues& args) const {
+    if (!IsAlive()) {
+        return ScriptStatus::Failure("the script interpreter of this callback is gone");
+    }
+    return m_vm->CallFunction(m_index, args);
 }
 
 }  // namespace rt

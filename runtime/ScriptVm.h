@@ -21,10 +21,19 @@
 // and nothing aborts. Host functions called from Lua that throw become Lua
 // errors.
 //
+// Host calls (SetHostCall) take and return ScriptValues: nil, integers,
+// numbers, booleans, texts, tables (as JSON: a table whose keys are exactly
+// 1..n is an array, any other an object with its integer keys in decimal;
+// an empty table is an empty object; at most kMaxTableDepth tables deep)
+// and, as arguments, Lua functions (ScriptFunction). The argument
+// conversion itself never raises: a Lua error unwinds no C++ object.
+//
 // Thread rule: one thread at a time (the main thread in the product).
 // Ownership: the VM owns the Lua state; ScriptRef values are indices into
 // it, valid until released or until the VM is destroyed. Host functions and
-// callbacks handed to Lua are owned by the state and destroyed with it.
+// callbacks handed to Lua are owned by the state and destroyed with it. A
+// ScriptFunction is owned by the host; it keeps its Lua function alive until
+// it is destroyed, and reads as gone once the VM is destroyed.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +44,9 @@
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 struct lua_State;
 
@@ -63,6 +75,39 @@ struct ScriptRef {
 // One argument of a method call: nothing, a number, a flag or a callback
 // (a Lua-callable function without arguments).
 using ScriptArg = std::variant<std::monostate, double, bool, std::function<void()>>;
+
+class ScriptVm;
+class ScriptFunction;
+
+// A value of a host call (see the header comment). REQUIRES: a ScriptFunction
+// result belongs to the VM it is returned to.
+using ScriptValue = std::variant<std::monostate, std::int64_t, double, bool, std::string,
+                                 nlohmann::json, std::shared_ptr<ScriptFunction>>;
+using ScriptValues = std::vector<ScriptValue>;
+
+// A Lua function the host keeps (a callback handed to a host call).
+class ScriptFunction {
+public:
+    ~ScriptFunction();
+    ScriptFunction(const ScriptFunction&) = delete;
+    ScriptFunction& operator=(const ScriptFunction&) = delete;
+
+    // False once the VM that made it is destroyed.
+    bool IsAlive() const { return !m_alive.expired(); }
+    // Calls it protected, like every call from C++; a failure carries the
+    // traceback. Fails without calling when the VM is gone.
+    ScriptStatus Call(const ScriptValues& args = {}) const;
+
+private:
+    friend class ScriptVm;
+    friend struct ScriptVmAccess;
+    ScriptFunction(ScriptVm* vm, std::weak_ptr<const int> alive, int index)
+        : m_vm(vm), m_alive(std::move(alive)), m_index(index) {}
+
+    ScriptVm* m_vm;
+    std::weak_ptr<const int> m_alive;
+    int m_index;
+};
 
 class ScriptVm {
 public:
@@ -97,12 +142,22 @@ public:
     // Sets host[name] for the code. print() goes to host.log when set.
     void SetHostFunction(const std::string& name, HostFunction function);
 
+    // A host call: Lua's arguments in, results out. An exception it throws
+    // becomes a Lua error with its message.
+    using HostCall = std::function<ScriptValues(const ScriptValues& args)>;
+    static constexpr int kMaxTableDepth = 32;
+    // Sets host.<path> for the code; "timer.after" sets host.timer.after,
+    // making host.timer when missing.
+    void SetHostCall(const std::string& path, HostCall call);
+
     std::size_t MemoryInUse() const { return m_memoryInUse; }
     const ScriptLimits& Limits() const { return m_limits; }
 
 private:
     friend struct ScriptVmAccess;
     friend struct ScriptVmBodyRunner;
+    friend class ScriptFunction;
+    ScriptStatus CallFunction(int index, const ScriptValues& args);
     // A call to run protected, without a std::function: a frame's calls
     // allocate nothing on the host side.
     struct Body {
@@ -124,7 +179,10 @@ private:
     ScriptLimits m_limits;
     std::size_t m_memoryInUse = 0;
     std::uint64_t m_instructionsRun = 0;
+    int m_callDepth = 0;  // protected calls in progress; only the outermost resets the budget
     lua_State* m_state = nullptr;
+    // Expires when the VM is destroyed, so ScriptFunctions read as gone.
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };
 
 }  // namespace rt

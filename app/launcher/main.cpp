@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/AppController.h"
+#include "app/GameArgs.h"
 #include "app/Main.h"
 #include "app/launcher/LaunchReport.h"
 #include "app/launcher/LauncherController.h"
@@ -123,6 +125,14 @@ int main(int argc, char** argv) {
                    "PEM CA certificates trusted besides the system store (a local endpoint such as "
                    "vesk events tail)")
         ->check(CLI::ExistingFile);
+    std::vector<std::string> gameArgs;
+    cli.add_option("--game-arg", gameArgs,
+                   "KEY=VALUE handed to the game code (host.arg in Lua); repeatable")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return GameArgs::Add(text) ? std::string() : "expected KEY=VALUE, got " + text;
+            },
+            "KEY=VALUE"));
     std::string audioDevice = "null";
     cli.add_option("--audio", audioDevice, "Audio device (sdl: the SDL2 device, null without one)")
         ->check(CLI::IsMember({"sdl", "null"}))

@@ -25,11 +25,23 @@ bool ScriptModule::IsModule(rt::ScriptVm& vm, rt::ScriptRef object, std::string*
 }
 
 ScriptModule::ScriptModule(std::shared_ptr<rt::ScriptVm> vm, rt::ScriptRef object,
-                           std::string typeName)
-    : m_vm(std::move(vm)), m_object(object), m_typeName(std::move(typeName)) {}
+                           std::string typeName, std::function<void()> onReleased)
+    : m_vm(std::move(vm)),
+      m_object(object),
+      m_onReleased(std::move(onReleased)),
+      m_typeName(std::move(typeName)) {}
 
 ScriptModule::~ScriptModule() {
+    RunOnReleased();
     m_vm->Release(m_object);
+}
+
+void ScriptModule::RunOnReleased() {
+    std::function<void()> onReleased = std::move(m_onReleased);
+    m_onReleased = nullptr;
+    if (onReleased) {
+        onReleased();
+    }
 }
 
 void ScriptModule::Init(std::function<void()> onChangeFinishEvent) {
@@ -40,6 +52,7 @@ void ScriptModule::Init(std::function<void()> onChangeFinishEvent) {
 void ScriptModule::Release() {
     Call("Release");
     m_inited = false;
+    RunOnReleased();
 }
 
 void ScriptModule::Call(const char* name, const rt::ScriptArg& arg) {

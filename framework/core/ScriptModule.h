@@ -11,7 +11,9 @@
 // Thread rule: main thread only.
 // Ownership: the module shares the interpreter with whoever created the
 // object and releases its reference to the object when destroyed; the
-// callback handed to Init is owned by the interpreter from then on.
+// callback handed to Init is owned by the interpreter from then on. The
+// onReleased action (the host's clean-up of what the code registered) runs
+// once: after the object's Release, or at destruction when never released.
 #pragma once
 
 #include <functional>
@@ -30,7 +32,8 @@ public:
     static bool IsModule(rt::ScriptVm& vm, rt::ScriptRef object, std::string* missing);
 
     // REQUIRES: vm is set and IsModule(*vm, object).
-    ScriptModule(std::shared_ptr<rt::ScriptVm> vm, rt::ScriptRef object, std::string typeName);
+    ScriptModule(std::shared_ptr<rt::ScriptVm> vm, rt::ScriptRef object, std::string typeName,
+                 std::function<void()> onReleased = {});
     ~ScriptModule() override;
     ScriptModule(const ScriptModule&) = delete;
     ScriptModule& operator=(const ScriptModule&) = delete;
@@ -60,8 +63,11 @@ private:
     // Runs object:name(arg); a failure is logged with its traceback.
     void Call(const char* name, const rt::ScriptArg& arg = {});
 
+    void RunOnReleased();
+
     const std::shared_ptr<rt::ScriptVm> m_vm;
     rt::ScriptRef m_object;
+    std::function<void()> m_onReleased;
     const std::string m_typeName;
     bool m_inited = false;
 };

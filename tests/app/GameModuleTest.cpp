@@ -16,8 +16,13 @@
 #include <vector>
 
 #include "app/AppController.h"
+#include "app/GameArgs.h"
+#include "app/PlayerRecordStore.h"
 #include "framework/core/ScriptModule.h"
+#include "framework/data/AESHelper.h"
 #include "framework/data/GameVersionManager.h"
+#include "framework/data/PlayerPrefsTool.h"
+#include "framework/platform/CryptoConfig.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "tests/support/EngineFixture.h"
@@ -28,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Engine::Framework::GlobalTools;
 using Engine::Framework::LogUtils;
+using Engine::Framework::PlayerPrefsTool;
 using Engine::Framework::ScriptModule;
 using vesk::test::ReadFile;
 
@@ -111,6 +117,18 @@ protected:
             m_events.push_back("started " + type + (afterFallBack ? " after fall-back" : ""));
         };
         m_hooks.startDebugConsole = [this] { m_events.push_back("debugConsole"); };
+        m_hooks.isTerminal = [] { return false; };
+        // The sample plays three moves, then ends its game and quits.
+        GameArgs::values = {{"moves", "3"}};
+        // The sample's data tables (its game-end report reads EventReport),
+        // where the data manager reads them, encrypted with the build's passphrase.
+        fs::create_directories(fs::path(m_shipped) / "data");
+        for (const char* table : {"IdArray.json", "EventReport.json"}) {
+            fs::copy_file(kSampleShipped / "data" / table, fs::path(m_shipped) / "data" / table,
+                          fs::copy_options::overwrite_existing);
+        }
+        Engine::Framework::AESHelper::Instance().SetKey(
+            Engine::Framework::BuildConfig::kAesPassphrase);
     }
 
     // A file of the patch, signed with `key` (the development key when empty;
@@ -158,14 +176,14 @@ TEST_F(GameModuleTest, TheSignedSampleGameStartsAndTheControllerRunsIt) {
     ASSERT_NE(entry, nullptr) << ErrorLines();
     EXPECT_EQ(entry->TypeName(), "Game.GameEntry");
     EXPECT_TRUE(entry->Inited());
-    EXPECT_TRUE(m_console.Contains("sample game module 1.0.0 started"));
+    EXPECT_TRUE(m_console.Contains("block puzzle 1.0.0 started"));
     EXPECT_EQ(m_events,
               (std::vector<std::string>{"migrate", "closePatchWindow", "started Game.GameEntry"}));
     for (int frame = 0; frame < 4; ++frame) {
         entry->Update(0.016f);
     }
     EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "quit"), 1)
-        << "quits once, after three frames";
+        << "quits once, after three moves";
     EXPECT_EQ(m_console.Count(rt::LogType::Error), 0u) << ErrorLines();
 
     // Every resource taken is given back; the list and the code are unloaded too.
@@ -183,6 +201,7 @@ TEST_F(GameModuleTest, TheSignedSampleGameStartsAndTheControllerRunsIt) {
 
 TEST_F(GameModuleTest, WithoutAQuitHookTheSampleQuitsTheMainLoop) {
     m_hooks.requestQuit = {};
+    GameArgs::values = {{"moves", "2"}};
     StartThroughController();
     ScriptModule* entry = RunningScript();
     ASSERT_NE(entry, nullptr) << ErrorLines();
@@ -317,7 +336,7 @@ TEST_F(GameModuleTest, RefusedCodeIsLoggedAndTheShippedCodeStarts) {
         EXPECT_EQ(m_events, (std::vector<std::string>{"fallBack", "migrate", "closePatchWindow",
                                                       "started Game.GameEntry after fall-back"}));
         ASSERT_NE(dynamic_cast<ScriptModule*>(started.get()), nullptr);
-        EXPECT_TRUE(m_console.Contains("sample game module 1.0.0 started"));
+        EXPECT_TRUE(m_console.Contains("block puzzle 1.0.0 started"));
     }
 }
 
@@ -492,3 +511,97 @@ TEST_F(GameModuleTest, GameModuleItselfIsInertAndNeverInited) {
 }
 
 }  // namespace
+
+namespace {
+
+int CountLinesStarting(const vesk::test::ConsoleCapture& console, const std::string& prefix) {
+    int n = 0;
+    for (const auto& line : console.Lines()) {
+        n += line.text.starts_with(prefix) ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+class SampleGameTest : public GameModuleTest {
+protected:
+    // Starts the game code over `patch` (the shipped files beneath) and runs
+    // frames until it quits; returns the frames run.
+    int Play(const fs::path& patch, int moves) {
+        GameArgs::values = {{"moves", std::to_string(moves)}, {"seed", "7"}};
+        m_resources = std::make_shared<FolderResources>(patch, kSampleShipped);
+        m_events.clear();
+        StartThroughController();
+        int frames = 0;
+        while (std::count(m_events.begin(), m_events.end(), "quit") == 0 && frames < 1000) {
+            ScriptModule* entry = RunningScript();
+            if (entry == nullptr) {
+                ADD_FAILURE() << ErrorLines();
+                break;
+            }
+            entry->Update(0.016f);
+            ++frames;
+        }
+        return frames;
+    }
+    static int BestScore() {
+        return PlayerRecordStore::GetRecordJson("classic")["maxScore"].get<int>();
+    }
+};
+
+TEST_F(SampleGameTest, PlaysItselfLogsEachMoveAndKeepsTheBestScoreAcrossRuns) {
+    Play(m_patch, 30);
+    EXPECT_TRUE(m_console.Contains("block puzzle 1.0.0 started: 30 moves, best score 0"));
+    const int moves = CountLinesStarting(m_console, "move ");
+    EXPECT_TRUE(moves == 30 || m_console.Contains("no offered block fits")) << moves;
+    EXPECT_TRUE(m_console.Contains("move 1: ")) << "one log line per move without a terminal";
+    const int best = BestScore();
+    EXPECT_GT(best, 0);
+    EXPECT_TRUE(m_console.Contains("best score " + std::to_string(best) + " (new best)"));
+    EXPECT_EQ(m_console.Count(rt::LogType::Error), 0u) << ErrorLines();
+
+    // A second, shorter game starts from the best score and does not lower it.
+    m_console.Clear();
+    Play(m_patch, 3);
+    EXPECT_TRUE(m_console.Contains("started: 3 moves, best score " + std::to_string(best)))
+        << "the record was read back";
+    EXPECT_EQ(BestScore(), best);
+    EXPECT_EQ(PlayerRecordStore::GetRecordJson("classic")["score"].get<int>() < best, true);
+    EXPECT_TRUE(PlayerPrefsTool::Save());
+}
+
+TEST_F(SampleGameTest, ThePatchedVersionsShowWhatTheyChange) {
+    // The asset sources the build staged for the patch archives, signed by the build.
+    const fs::path versions = VESK_BINARY_DIR "/samples/versions";
+    std::string screens[3];
+    const char* names[3] = {"1.0.0", "1.0.1", "1.0.2"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        m_console.Clear();
+        std::string screen;
+        m_hooks.isTerminal = [] { return true; };
+        m_hooks.drawScreen = [&screen](std::string_view text) { screen += text; };
+        Play(i == 0 ? m_patch : versions / (std::string(names[i]) + "-assets"), 12);
+        EXPECT_TRUE(m_console.Contains(std::string("block puzzle ") + names[i] + " started"));
+        EXPECT_EQ(CountLinesStarting(m_console, "move "), 0) << "a terminal gets the board instead";
+        EXPECT_NE(screen.find("\x1b[H\x1b[2J"), std::string::npos) << "the board is redrawn";
+        screens[i] = screen;
+    }
+    // 1.0.1 colours the blocks anew; 1.0.2 adds the plus block (seed 7 deals it).
+    // Colours only 1.0.0 uses, and colours only the patches use.
+    auto uses = [](const std::string& screen, std::initializer_list<int> colours) {
+        for (int colour : colours) {
+            if (screen.find("\x1b[" + std::to_string(colour) + "m") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(uses(screens[0], {41, 44, 101, 104}));
+    EXPECT_FALSE(uses(screens[0], {102, 103, 105, 106}));
+    EXPECT_FALSE(uses(screens[1], {41, 44, 101, 104}));
+    EXPECT_TRUE(uses(screens[1], {102, 103, 105, 106}));
+    EXPECT_EQ(screens[0].find(" plus at "), std::string::npos);
+    EXPECT_NE(screens[2].find(" plus at "), std::string::npos);
+}

@@ -83,6 +83,19 @@ TEST_F(LauncherHost, FailedStartUpIsReportedOnStderrWithANonZeroExit) {
     EXPECT_NE(run.output.find("start-up failed"), std::string::npos) << run.output;
 }
 
+TEST_F(LauncherHost, GameArgumentsAreKeyValuePairs) {
+    const std::string folders = Folders(Shipped(), (m_tmp.path() / "w").string());
+    const Outcome good =
+        RunLauncher(folders + " --game-arg moves=3 --game-arg seed= --game-arg a=b=c --frames 2");
+    EXPECT_EQ(good.exitCode, 0) << good.output;
+    for (const char* bad : {"moves", "=3"}) {
+        const Outcome run = RunLauncher(folders + " --game-arg " + bad + " --frames 2");
+        EXPECT_NE(run.exitCode, 0) << bad;
+        EXPECT_NE(run.output.find(std::string("expected KEY=VALUE, got ") + bad), std::string::npos)
+            << run.output;
+    }
+}
+
 TEST_F(LauncherHost, HelpListsTheFolderFlags) {
     const Outcome run = RunLauncher("--help");
     EXPECT_EQ(run.exitCode, 0);

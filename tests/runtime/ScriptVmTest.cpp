@@ -297,3 +297,70 @@ TEST(ScriptVmLifetime, AFinalizerAddedAfterSetmetatableNeverRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// host.echo(...) returns its arguments; host.capture(...) keeps them.
+struct HostCallFixture {
+    explicit HostCallFixture(rt::ScriptLimits limits = {}) : vm(limits) {
+        vm.SetHostCall("echo", [](const rt::ScriptValues& args) { return args; });
+        vm.SetHostCall("deep.capture", [this](const rt::ScriptValues& args) {
+            captured = args;
+            return rt::ScriptValues{};
+        });
+    }
+    ScriptVm vm;
+    rt::ScriptValues captured;
+};
+
+}  // namespace
+
+TEST(ScriptVmHostCalls, ValuesTravelBothWaysWithTheirTypes) {
+    HostCallFixture f;
+    ASSERT_EQ(RunChunk(f.vm, R"(
+        local a, b, c, d, e, n = host.echo(7, 2.5, true, "a\0b", { 1, 2, { x = 1 } }, nil)
+        assert(math.type(a) == "integer" and a == 7)
+        assert(math.type(b) == "float" and b == 2.5)
+        assert(c == true and d == "a\0b" and #d == 3)
+        assert(e[1] == 1 and e[3].x == 1 and n == nil)
+        host.deep.capture({ [1] = "one", [3] = "three" }, {}, { name = "x", list = { "p", "q" } })
+        return {})")
+                  .error,
+              "");
+    ASSERT_EQ(f.captured.size(), 3u);
+    EXPECT_EQ(std::get<nlohmann::json>(f.captured[0]),
+              nlohmann::json({{"1", "one"}, {"3", "three"}}))
+        << "a table with holes is an object keyed by decimal text";
+    EXPECT_EQ(std::get<nlohmann::json>(f.captured[1]), nlohmann::json::object());
+    EXPECT_EQ(std::get<nlohmann::json>(f.captured[2]),
+              nlohmann::json({{"name", "x"}, {"list", {"p", "q"}}}));
+}
+
+TEST(ScriptVmHostCalls, ResultsPastTheMemoryLimitFailInTheCallerAndTheStateRecovers) {
+    HostCallFixture f(rt::ScriptLimits{8u << 20, 0});
+    f.vm.SetHostCall("huge", [](const rt::ScriptValues&) {
+        return rt::ScriptValues{std::string(16u << 20, 'x')};
+    });
+    const ScriptStatus status = RunChunk(f.vm, "local s = host.huge() return {}");
+    EXPECT_FALSE(status.ok);
+    EXPECT_TRUE(Has(status.error, "not enough memory")) << status.error;
+    EXPECT_EQ(RunChunk(f.vm, "assert(host.echo('fine') == 'fine') return {}").error, "");
+}
+
+TEST(ScriptVmHostCalls, ACallbackRunByAHostCallSharesTheBudgetOfTheRunningCall) {
+    HostCallFixture f(rt::ScriptLimits{64u << 20, 2'000'000});
+    f.vm.SetHostCall("now", [](const rt::ScriptValues& args) {
+        const auto& callback = std::get<std::shared_ptr<rt::ScriptFunction>>(args.at(0));
+        const ScriptStatus status = callback->Call();
+        if (!status.ok) {
+            throw std::runtime_error(status.error);
+        }
+        return rt::ScriptValues{};
+    });
+    // Each loop alone fits the budget; both in one call from C++ do not.
+    const std::string spin = "local n = 0 for i = 1, 800000 do n = n + i end ";
+    EXPECT_EQ(RunChunk(f.vm, spin + "host.now(function() end) return {}").error, "");
+    const ScriptStatus status =
+        RunChunk(f.vm, spin + "host.now(function() " + spin + " end) return {}");
+    EXPECT_TRUE(Has(status.error, "instruction budget of 2000000 exceeded")) << status.error;
+}

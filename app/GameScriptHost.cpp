@@ -1,0 +1,534 @@
+#include "app/GameScriptHost.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "app/PlayerRecordStore.h"
+#include "framework/core/TimeCallBack.h"
+#include "framework/data/I18NTools.h"
+#include "framework/data/PlayerPrefsTool.h"
+#include "framework/report/BiManager.h"
+#include "framework/report/EventReportManager.h"
+#include "framework/util/GameObjectCreator.h"
+#include "framework/util/LogUtils.h"
+#include "runtime/Engine.h"
+#include "runtime/GameObject.h"
+
+using Engine::Framework::LogUtils;
+using Engine::Framework::ObjectRef;
+using Engine::Framework::PlayerPrefsTool;
+using Engine::Framework::TimeCallBack;
+using rt::ScriptValue;
+using rt::ScriptValues;
+
+namespace {
+
+constexpr bool kSync = true;
+constexpr bool kFromResources = false;
+
+std::uint64_t NextHostSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Argument readers: a wrong type is a Lua error in the calling code.
+const ScriptValue& At(const ScriptValues& args, std::size_t i) {
+    static const ScriptValue kNil;
+    return i < args.size() ? args[i] : kNil;
+}
+bool IsNil(const ScriptValues& args, std::size_t i) {
+    return std::holds_alternative<std::monostate>(At(args, i));
+}
+[[noreturn]] void Wrong(std::size_t i, const char* wanted) {
+    throw std::invalid_argument("argument " + std::to_string(i + 1) + ": " + wanted + " expected");
+}
+std::string Text(const ScriptValues& args, std::size_t i) {
+    if (const auto* text = std::get_if<std::string>(&At(args, i))) {
+        return *text;
+    }
+    Wrong(i, "a text");
+}
+double Number(const ScriptValues& args, std::size_t i) {
+    if (const auto* integer = std::get_if<std::int64_t>(&At(args, i))) {
+        return static_cast<double>(*integer);
+    }
+    if (const auto* number = std::get_if<double>(&At(args, i))) {
+        return *number;
+    }
+    Wrong(i, "a number");
+}
+std::int64_t Integer(const ScriptValues& args, std::size_t i) {
+    if (const auto* integer = std::get_if<std::int64_t>(&At(args, i))) {
+        return *integer;
+    }
+    Wrong(i, "an integer");
+}
+int Int32(const ScriptValues& args, std::size_t i) {
+    const std::int64_t value = Integer(args, i);
+    if (value < INT32_MIN || value > INT32_MAX) {
+        Wrong(i, "a 32-bit integer");
+    }
+    return static_cast<int>(value);
+}
+bool Flag(const ScriptValues& args, std::size_t i) {
+    if (const auto* flag = std::get_if<bool>(&At(args, i))) {
+        return *flag;
+    }
+    Wrong(i, "a boolean");
+}
+std::shared_ptr<rt::ScriptFunction> Function(const ScriptValues& args, std::size_t i) {
+    if (const auto* function = std::get_if<std::shared_ptr<rt::ScriptFunction>>(&At(args, i))) {
+        return *function;
+    }
+    Wrong(i, "a function");
+}
+nlohmann::json Table(const ScriptValues& args, std::size_t i) {
+    if (const auto* table = std::get_if<nlohmann::json>(&At(args, i))) {
+        return *table;
+    }
+    if (IsNil(args, i)) {
+        return nlohmann::json::object();
+    }
+    Wrong(i, "a table");
+}
+
+ScriptValues None() {
+    return {};
+}
+ScriptValues One(ScriptValue value) {
+    ScriptValues values;
+    values.push_back(std::move(value));
+    return values;
+}
+
+// A message parameter as Lua sees it: the boxed kinds the framework sends.
+ScriptValue FromMessageValue(const ObjectRef& value) {
+    if (const auto* text = value.As<const std::string>()) {
+        return *text;
+    }
+    if (const auto* integer = value.As<const std::int64_t>()) {
+        return *integer;
+    }
+    if (const auto* integer = value.As<const int>()) {
+        return static_cast<std::int64_t>(*integer);
+    }
+    if (const auto* number = value.As<const double>()) {
+        return *number;
+    }
+    if (const auto* number = value.As<const float>()) {
+        return static_cast<double>(*number);
+    }
+    if (const auto* flag = value.As<const bool>()) {
+        return *flag;
+    }
+    return std::monostate{};
+}
+
+// Numbers and booleans travel as the value parameter, texts as the object
+// parameter, as the framework's own senders do.
+void SendMessage(int msgNo, const ScriptValue& value, float delay) {
+    auto& dispatcher = Engine::Framework::MessageDispatcher::Instance();
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        dispatcher.DispatchMessage(msgNo, *text, delay);
+    } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        dispatcher.DispatchMessage(msgNo, *integer, delay);
+    } else if (const auto* number = std::get_if<double>(&value)) {
+        dispatcher.DispatchMessage(msgNo, *number, delay);
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+        dispatcher.DispatchMessage(msgNo, *flag, delay);
+    } else if (std::holds_alternative<std::monostate>(value)) {
+        dispatcher.DispatchMessage(msgNo, ObjectRef(), delay);
+    } else {
+        throw std::invalid_argument("argument 2: a message carries a number, a text or a boolean");
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<GameScriptHost> GameScriptHost::Install(rt::ScriptVm& vm, Options options) {
+    std::shared_ptr<GameScriptHost> host(new GameScriptHost(std::move(options)));
+    host->Bind(vm);
+    return host;
+}
+
+GameScriptHost::GameScriptHost(Options options)
+    : m_options(std::move(options)), m_serial(NextHostSerial()) {}
+
+GameScriptHost::~GameScriptHost() {
+    Shutdown();
+}
+
+std::size_t GameScriptHost::HeldResources() const {
+    std::size_t held = 0;
+    for (const auto& [path, count] : m_heldResources) {
+        held += static_cast<std::size_t>(count);
+    }
+    return held;
+}
+
+void GameScriptHost::Shutdown() {
+    if (m_shutDown) {
+        return;
+    }
+    m_shutDown = true;
+    for (auto& [id, timer] : m_timers) {
+        TimeCallBack::StopAllSelf(timer.target);
+    }
+    m_timers.clear();
+    auto& dispatcher = Engine::Framework::MessageDispatcher::Instance();
+    for (auto& [id, receiver] : m_receivers) {
+        dispatcher.UnRegisterMsgCallback(receiver.msgNo, receiver.delegate);
+    }
+    m_receivers.clear();
+    for (const auto& [path, count] : m_heldResources) {
+        for (int i = 0; i < count; ++i) {
+            m_options.resources->ReleaseResource(path);
+        }
+    }
+    m_heldResources.clear();
+    for (auto& [id, instance] : m_instances) {
+        Engine::Framework::GameObjectCreator::Destroy(instance.Get());
+    }
+    m_instances.clear();
+}
+
+void GameScriptHost::Set(rt::ScriptVm& vm, const std::string& path,
+                         std::function<ScriptValues(GameScriptHost&, const ScriptValues&)> call) {
+    vm.SetHostCall(
+        path,
+        [weak = weak_from_this(), path,
+         call = std::move(call)](const ScriptValues& args) -> ScriptValues {
+            const std::shared_ptr<GameScriptHost> host = weak.lock();
+            if (!host || host->m_shutDown) {
+                throw std::runtime_error("host." + path + ": the game module was released");
+            }
+            return call(*host, args);
+        });
+}
+
+void GameScriptHost::RunCallback(const rt::ScriptFunction& function, const ScriptValues& args,
+                                 std::string_view what) {
+    const rt::ScriptStatus status = function.Call(args);
+    if (!status.ok) {
+        LogUtils::LogError("[script] {0} failed: {1}", what, status.error);
+    }
+}
+
+void GameScriptHost::Bind(rt::ScriptVm& vm) {
+    vm.SetHostFunction("log", [](std::string_view text) { LogUtils::Log(text); });
+    vm.SetHostFunction("warn", [](std::string_view text) { LogUtils::LogWarning(text); });
+    vm.SetHostFunction("error", [](std::string_view text) { LogUtils::LogError(text); });
+    vm.SetHostFunction("quit", [quit = m_options.requestQuit](std::string_view) {
+        if (quit) {
+            quit();
+        } else {
+            rt::Engine::Get().loop().RequestQuit();
+        }
+    });
+    BindTimers(vm);
+    BindMessages(vm);
+    BindStorage(vm);
+    BindResources(vm);
+    BindServices(vm);
+}
+
+// --- timed callbacks ---
+
+void GameScriptHost::BindTimers(rt::ScriptVm& vm) {
+    Set(vm, "timer.after", [](GameScriptHost& host, const ScriptValues& args) {
+        return One(host.StartTimer(TimerKind::After, Number(args, 0), Function(args, 1)));
+    });
+    Set(vm, "timer.every", [](GameScriptHost& host, const ScriptValues& args) {
+        const double period = Number(args, 0);
+        if (!(period > 0.0)) {
+            throw std::invalid_argument("argument 1: a period above 0 seconds expected");
+        }
+        return One(host.StartTimer(TimerKind::Every, period, Function(args, 1)));
+    });
+    Set(vm, "timer.frames", [](GameScriptHost& host, const ScriptValues& args) {
+        return One(host.StartTimer(TimerKind::Frames, static_cast<double>(Int32(args, 0)),
+                                   Function(args, 1)));
+    });
+    Set(vm, "timer.stop", [](GameScriptHost& host, const ScriptValues& args) {
+        return One(host.StopTimer(Integer(args, 0)));
+    });
+    Set(vm, "timer.active", [](GameScriptHost& host, const ScriptValues& args) {
+        return One(host.m_timers.count(Integer(args, 0)) != 0);
+    });
+}
+
+std::int64_t GameScriptHost::StartTimer(TimerKind kind, double amount,
+                                        std::shared_ptr<rt::ScriptFunction> function) {
+    const std::int64_t id = m_nextId++;
+    Timer& timer = m_timers[id];
+    timer.target = ObjectRef::Box(TimerKey{m_serial, id});
+    timer.function = std::move(function);
+    timer.once = kind != TimerKind::Every;
+    auto fire = [weak = weak_from_this(), id](const ObjectRef&) {
+        if (const std::shared_ptr<GameScriptHost> host = weak.lock()) {
+            host->FireTimer(id);
+        }
+    };
+    switch (kind) {
+        case TimerKind::After:
+            TimeCallBack::BeginForNormalCallBack(timer.target, static_cast<float>(amount), fire,
+                                                 TimeCallBack::E_Style_Once);
+            break;
+        case TimerKind::Every:
+            TimeCallBack::BeginForNormalCallBack(timer.target, static_cast<float>(amount), fire,
+                                                 TimeCallBack::E_Style_Repeat);
+            break;
+        case TimerKind::Frames:
+            TimeCallBack::BeginForHowManyFramesAfterCallBack(timer.target, static_cast<int>(amount),
+                                                             fire);
+            break;
+    }
+    return id;
+}
+
+bool GameScriptHost::StopTimer(std::int64_t id) {
+    const auto it = m_timers.find(id);
+    if (it == m_timers.end()) {
+        return false;
+    }
+    TimeCallBack::StopAllSelf(it->second.target);
+    m_timers.erase(it);
+    return true;
+}
+
+void GameScriptHost::FireTimer(std::int64_t id) {
+    const auto it = m_timers.find(id);
+    if (it == m_timers.end() || m_shutDown) {
+        return;
+    }
+    // Kept across the call: the callback may stop its own timer.
+    const std::shared_ptr<rt::ScriptFunction> function = it->second.function;
+    if (it->second.once) {
+        m_timers.erase(it);
+    }
+    RunCallback(*function, {id}, "timer callback");
+}
+
+// --- messages ---
+
+void GameScriptHost::BindMessages(rt::ScriptVm& vm) {
+    Set(vm, "msg.on", [](GameScriptHost& host, const ScriptValues& args) {
+        return One(host.AddReceiver(Int32(args, 0), Function(args, 1)));
+    });
+    Set(vm, "msg.off", [](GameScriptHost& host, const ScriptValues& args) {
+        return One(host.RemoveReceiver(Integer(args, 0)));
+    });
+    Set(vm, "msg.send", [](GameScriptHost&, const ScriptValues& args) {
+        const float delay = IsNil(args, 2) ? 0.0f : static_cast<float>(Number(args, 2));
+        SendMessage(Int32(args, 0), At(args, 1), delay);
+        return None();
+    });
+}
+
+std::int64_t GameScriptHost::AddReceiver(int msgNo, std::shared_ptr<rt::ScriptFunction> function) {
+    const std::int64_t id = m_nextId++;
+    Receiver& receiver = m_receivers[id];
+    receiver.msgNo = msgNo;
+    receiver.function = std::move(function);
+    // The parameter is in the value or the object slot, whichever the sender used.
+    receiver.delegate = Engine::Framework::DelegateReceiveMsg(
+        [weak = weak_from_this(), id](int no, const ObjectRef& value, const ObjectRef& object) {
+            if (const std::shared_ptr<GameScriptHost> host = weak.lock()) {
+                host->Deliver(id, no, value ? value : object);
+            }
+        });
+    Engine::Framework::MessageDispatcher::Instance().RegisterMsgCallback(msgNo, receiver.delegate);
+    return id;
+}
+
+bool GameScriptHost::RemoveReceiver(std::int64_t id) {
+    const auto it = m_receivers.find(id);
+    if (it == m_receivers.end()) {
+        return false;
+    }
+    Engine::Framework::MessageDispatcher::Instance().UnRegisterMsgCallback(it->second.msgNo,
+                                                                           it->second.delegate);
+    m_receivers.erase(it);
+    return true;
+}
+
+void GameScriptHost::Deliver(std::int64_t id, int msgNo, const ObjectRef& value) {
+    const auto it = m_receivers.find(id);
+    if (it == m_receivers.end() || m_shutDown) {
+        return;
+    }
+    const std::shared_ptr<rt::ScriptFunction> function = it->second.function;
+    RunCallback(*function, {static_cast<std::int64_t>(msgNo), FromMessageValue(value)},
+                "message receiver");
+}
+
+// --- preferences and player records ---
+
+void GameScriptHost::BindStorage(rt::ScriptVm& vm) {
+    Set(vm, "prefs.getInt", [](GameScriptHost&, const ScriptValues& args) {
+        const int fallback = IsNil(args, 1) ? 0 : Int32(args, 1);
+        return One(static_cast<std::int64_t>(PlayerPrefsTool::GetInt(Text(args, 0), fallback)));
+    });
+    Set(vm, "prefs.setInt", [](GameScriptHost&, const ScriptValues& args) {
+        PlayerPrefsTool::SetInt(Text(args, 0), Int32(args, 1));
+        return None();
+    });
+    Set(vm, "prefs.getFloat", [](GameScriptHost&, const ScriptValues& args) {
+        const float fallback = IsNil(args, 1) ? 0.0f : static_cast<float>(Number(args, 1));
+        return One(static_cast<double>(PlayerPrefsTool::GetFloat(Text(args, 0), fallback)));
+    });
+    Set(vm, "prefs.setFloat", [](GameScriptHost&, const ScriptValues& args) {
+        PlayerPrefsTool::SetFloat(Text(args, 0), static_cast<float>(Number(args, 1)));
+        return None();
+    });
+    Set(vm, "prefs.getString", [](GameScriptHost&, const ScriptValues& args) {
+        const std::string fallback = IsNil(args, 1) ? std::string() : Text(args, 1);
+        return One(PlayerPrefsTool::GetString(Text(args, 0), fallback));
+    });
+    Set(vm, "prefs.setString", [](GameScriptHost&, const ScriptValues& args) {
+        PlayerPrefsTool::SetString(Text(args, 0), Text(args, 1));
+        return None();
+    });
+    Set(vm, "prefs.getBool", [](GameScriptHost&, const ScriptValues& args) {
+        const bool fallback = IsNil(args, 1) ? false : Flag(args, 1);
+        return One(PlayerPrefsTool::GetBool(Text(args, 0), fallback));
+    });
+    Set(vm, "prefs.setBool", [](GameScriptHost&, const ScriptValues& args) {
+        PlayerPrefsTool::SetBool(Text(args, 0), Flag(args, 1));
+        return None();
+    });
+    Set(vm, "prefs.has", [](GameScriptHost&, const ScriptValues& args) {
+        return One(PlayerPrefsTool::HasKey(Text(args, 0)));
+    });
+    Set(vm, "prefs.delete", [](GameScriptHost&, const ScriptValues& args) {
+        PlayerPrefsTool::DeleteKey(Text(args, 0));
+        return None();
+    });
+    Set(vm, "prefs.save",
+        [](GameScriptHost&, const ScriptValues&) { return One(PlayerPrefsTool::Save()); });
+    Set(vm, "records.get", [](GameScriptHost&, const ScriptValues& args) {
+        return One(PlayerRecordStore::GetRecordJson(Text(args, 0)));
+    });
+    Set(vm, "records.set", [](GameScriptHost&, const ScriptValues& args) {
+        PlayerRecordStore::SetRecordMembers(Text(args, 0), Table(args, 1));
+        return None();
+    });
+}
+
+// --- resources ---
+
+void GameScriptHost::BindResources(rt::ScriptVm& vm) {
+    Set(vm, "res.loadText", [](GameScriptHost& host, const ScriptValues& args) {
+        const std::string path = Text(args, 0);
+        std::optional<std::string> text;
+        host.m_options.resources->LoadResource(
+            path,
+            [&](const std::string&, const std::string* bytes) {
+                if (bytes != nullptr) {
+                    text = *bytes;
+                }
+            },
+            kSync, kFromResources);
+        if (!text) {
+            // Nothing for the code to hold: the reference the load took goes back now.
+            host.m_options.resources->ReleaseResource(path);
+            return One(std::monostate{});
+        }
+        ++host.m_heldResources[path];
+        return One(std::move(*text));
+    });
+    Set(vm, "res.release", [](GameScriptHost& host, const ScriptValues& args) {
+        const std::string path = Text(args, 0);
+        const auto it = host.m_heldResources.find(path);
+        if (it == host.m_heldResources.end()) {
+            return One(false);  // not the code's to give back
+        }
+        if (--it->second == 0) {
+            host.m_heldResources.erase(it);
+        }
+        host.m_options.resources->ReleaseResource(path);
+        return One(true);
+    });
+    Set(vm, "res.instantiate", [](GameScriptHost& host, const ScriptValues& args) {
+        rt::GameObject* object = host.m_options.resources->Instantiate(Text(args, 0));
+        if (object == nullptr) {
+            return One(std::monostate{});
+        }
+        const std::int64_t id = host.m_nextId++;
+        host.m_instances[id] = rt::WeakRef<rt::GameObject>(object);
+        return One(id);
+    });
+    Set(vm, "res.alive", [](GameScriptHost& host, const ScriptValues& args) {
+        const auto it = host.m_instances.find(Integer(args, 0));
+        return One(it != host.m_instances.end() && it->second.Get() != nullptr);
+    });
+    Set(vm, "res.name", [](GameScriptHost& host, const ScriptValues& args) {
+        const auto it = host.m_instances.find(Integer(args, 0));
+        if (it == host.m_instances.end() || it->second.Get() == nullptr) {
+            return One(std::monostate{});
+        }
+        return One(it->second.Get()->name());
+    });
+    Set(vm, "res.destroy", [](GameScriptHost& host, const ScriptValues& args) {
+        const auto it = host.m_instances.find(Integer(args, 0));
+        if (it == host.m_instances.end()) {
+            return One(false);
+        }
+        rt::GameObject* object = it->second.Get();
+        host.m_instances.erase(it);
+        if (object == nullptr) {
+            return One(false);
+        }
+        Engine::Framework::GameObjectCreator::Destroy(object);
+        return One(true);
+    });
+}
+
+// --- texts, analytics, arguments, screen ---
+
+void GameScriptHost::BindServices(rt::ScriptVm& vm) {
+    Set(vm, "data.text", [](GameScriptHost&, const ScriptValues& args) {
+        return One(Engine::Framework::I18NTools::GetStrById(Int32(args, 0)));
+    });
+    Set(vm, "bi.funnel", [](GameScriptHost&, const ScriptValues& args) {
+        Engine::Framework::BiManager::Instance().SendAppTechFunnelMsg(Text(args, 0), Text(args, 1));
+        return None();
+    });
+    Set(vm, "report.event", [](GameScriptHost&, const ScriptValues& args) {
+        Engine::Framework::EventReportManager::Instance().SendLogEventRequest(
+            Int32(args, 0), Int32(args, 1), Table(args, 2).dump());
+        return None();
+    });
+    Set(vm, "arg", [](GameScriptHost& host, const ScriptValues& args) {
+        const auto it = host.m_options.gameArgs.find(Text(args, 0));
+        if (it != host.m_options.gameArgs.end()) {
+            return One(it->second);
+        }
+        return One(At(args, 1));
+    });
+    Set(vm, "args", [](GameScriptHost& host, const ScriptValues&) {
+        nlohmann::json all = nlohmann::json::object();
+        for (const auto& [key, value] : host.m_options.gameArgs) {
+            all[key] = value;
+        }
+        return One(std::move(all));
+    });
+    Set(vm, "screen.isTerminal", [](GameScriptHost& host, const ScriptValues&) {
+        return One(host.m_options.isTerminal ? host.m_options.isTerminal()
+                                             : ::isatty(STDOUT_FILENO) == 1);
+    });
+    Set(vm, "screen.draw", [](GameScriptHost& host, const ScriptValues& args) {
+        const std::string text = Text(args, 0);
+        if (host.m_options.drawScreen) {
+            host.m_options.drawScreen(text);
+        } else {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        }
+        return None();
+    });
+}
