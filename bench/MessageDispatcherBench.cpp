@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "bench/BestNsPerCall.h"
 #include "bench/CountingAllocator.h"
 #include "framework/core/MessageDispatcher.h"
 #include "runtime/Engine.h"
@@ -15,25 +16,9 @@ namespace {
 
 using Engine::Framework::MessageDispatcher;
 using Engine::Framework::ObjectRef;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kMessages = 1'000'000;
 constexpr int kRounds = 7;
-
-template <typename Fn>
-double BestNsPerCall(Fn&& fn) {
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = Clock::now();
-        for (int i = 0; i < kMessages; ++i) {
-            fn();
-        }
-        best =
-            std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
-                               kMessages);
-    }
-    return best;
-}
 
 volatile long g_sink = 0;
 
@@ -53,9 +38,11 @@ int main() {
 
     const ObjectRef none;
     const ObjectRef objPara(&sender);
-    const double directNs = BestNsPerCall([&] { direct(1, none, objPara); });
+    const double directNs =
+        vesk::bench::BestNsPerCall(kMessages, kRounds, [&] { direct(1, none, objPara); });
     const vesk::bench::AllocationScope allocations;
-    const double dispatchNs = BestNsPerCall([&] { dispatcher.DispatchMessage(1, &sender); });
+    const double dispatchNs = vesk::bench::BestNsPerCall(
+        kMessages, kRounds, [&] { dispatcher.DispatchMessage(1, &sender); });
     const double allocationsPerMessage =
         static_cast<double>(allocations.Count()) / (kMessages * kRounds);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "bench/BestNsPerCall.h"
 #include "bench/CountingAllocator.h"
 #include "framework/core/ScriptModule.h"
 #include "runtime/ScriptVm.h"
@@ -16,24 +17,9 @@
 namespace {
 
 using Engine::Framework::IModule;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kCalls = 1'000'000;
 constexpr int kRounds = 7;
-
-template <typename Fn>
-double BestNsPerCall(Fn&& fn) {
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = Clock::now();
-        for (int i = 0; i < kCalls; ++i) {
-            fn();
-        }
-        best = std::min(
-            best, std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kCalls);
-    }
-    return best;
-}
 
 class CountingModule : public IModule {
 public:
@@ -84,10 +70,12 @@ int main() {
         script->Update(0.016f);  // warm
     }
 
-    const double nativeNs = BestNsPerCall([&] { native->Update(0.016f); });
+    const double nativeNs =
+        vesk::bench::BestNsPerCall(kCalls, kRounds, [&] { native->Update(0.016f); });
     const std::size_t heapBefore = vm->MemoryInUse();
     const vesk::bench::AllocationScope allocations;
-    const double scriptNs = BestNsPerCall([&] { script->Update(0.016f); });
+    const double scriptNs =
+        vesk::bench::BestNsPerCall(kCalls, kRounds, [&] { script->Update(0.016f); });
     const double allocationsPerCall = static_cast<double>(allocations.Count()) / (kCalls * kRounds);
     const std::size_t heapAfter = vm->MemoryInUse();
 

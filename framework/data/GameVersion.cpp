@@ -68,6 +68,28 @@ bool GameVersion::IsValid(std::string_view strVersion) noexcept {
     }
 }
 
+bool GameVersion::IsCanonical(std::string_view strVersion) noexcept {
+    try {
+        const auto numbers = Parse(strVersion);
+        if (!numbers) {
+            return false;
+        }
+        GameVersion printed;
+        for (const std::int32_t n : *numbers) {
+            if (n < 0) {
+                return false;
+            }
+        }
+        printed._numberDlc = (*numbers)[DLC_INDEX];
+        printed._numberCs = (*numbers)[CS_INDEX];
+        printed._numberRes = (*numbers)[RES_INDEX];
+        printed.CreateStrVersion();
+        return printed._strVersion == strVersion;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void GameVersion::ResetGameVersion(std::string_view strVersion) {
     const auto numbers = Parse(strVersion);
     if (!numbers) {

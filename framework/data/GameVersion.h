@@ -41,6 +41,10 @@ public:
         std::string_view strVersion);
     // True when the text is a complete, valid version.
     static bool IsValid(std::string_view strVersion) noexcept;
+    // True when the text is valid and written the one way the numbers print:
+    // no sign, no leading zeros ("1.2.3", not "01.2.3" or "1.-2.3"), so it
+    // may name a file.
+    static bool IsCanonical(std::string_view strVersion) noexcept;
 
     // An empty text or one without three parts changes nothing. A text with
     // three parts of which one is not a number raises GameVersionFormatError,

@@ -361,8 +361,9 @@ ZipArchive CreateArchive(const std::string& zipedFile) {
     return ZipArchive(za);
 }
 
-void AddEntry(zip_t* za, const std::string& name, zip_source_t* source, int compressionLevel,
-              std::string_view password) {
+// The index of the added entry.
+zip_uint64_t AddEntry(zip_t* za, const std::string& name, zip_source_t* source,
+                      int compressionLevel, std::string_view password) {
     if (source == nullptr) {
         throw std::runtime_error(name + ": " + ArchiveError(za));
     }
@@ -387,6 +388,7 @@ void AddEntry(zip_t* za, const std::string& name, zip_source_t* source, int comp
             throw std::runtime_error(name + ": " + ArchiveError(za));
         }
     }
+    return i;
 }
 
 void CloseArchive(ZipArchive archive, const std::string& zipedFile) {
@@ -419,6 +421,22 @@ void AddFolder(zip_t* za, const fs::path& folder, const std::string& prefix,
             zip_source_t* source = zip_source_file(za, item.path().c_str(), 0, -1);
             AddEntry(za, prefix + name, source, static_cast<int>(ZIP_CM_DEFAULT), password);
         }
+    }
+}
+
+// 1980-01-01 00:00:00 in MS-DOS form: date (year-1980)<<9 | month<<5 | day.
+constexpr zip_uint16_t kFirstDosDate = (1u << 5) | 1u;
+constexpr zip_uint32_t kRegularFileMode = 0100644u;
+// zlib's own default: nearly the size of level 9 at a fraction of its time.
+constexpr int kReproducibleLevel = 6;
+
+void PinEntry(zip_t* za, zip_uint64_t index, const std::string& name) {
+    if (zip_file_set_dostime(za, index, 0, kFirstDosDate, 0) != 0 ||
+        zip_file_set_external_attributes(za, index, 0, ZIP_OPSYS_UNIX, kRegularFileMode << 16) !=
+            0 ||
+        zip_file_extra_field_delete(za, index, ZIP_EXTRA_FIELD_ALL,
+                                    ZIP_FL_CENTRAL | ZIP_FL_LOCAL) != 0) {
+        throw std::runtime_error(name + ": " + ArchiveError(za));
     }
 }
 
@@ -476,6 +494,35 @@ void ZipTools::ZipFileDirectory(const std::string& strDirectory, const std::stri
                                 std::string_view password) {
     ZipArchive archive = CreateArchive(zipedFile);
     AddFolder(archive.get(), fs::path(strDirectory), std::string(), password);
+    CloseArchive(std::move(archive), zipedFile);
+}
+
+void ZipTools::ZipReproducible(const std::vector<PackEntry>& entries, const std::string& zipedFile,
+                               const std::function<void(double)>& progress) {
+    for (const PackEntry& entry : entries) {
+        if (!entry.sourceFile.empty()) {
+            RequireFile(entry.sourceFile);
+        }
+    }
+    ZipArchive archive = CreateArchive(zipedFile);
+    zip_t* za = archive.get();
+    for (const PackEntry& entry : entries) {
+        // Buffers are read in zip_close; `entries` outlives it.
+        zip_source_t* source =
+            entry.sourceFile.empty()
+                ? zip_source_buffer(za, entry.bytes.data(), entry.bytes.size(), 0)
+                : zip_source_file(za, entry.sourceFile.c_str(), 0, -1);
+        PinEntry(za, AddEntry(za, entry.name, source, kReproducibleLevel, {}), entry.name);
+    }
+    if (progress) {
+        // libzip reports while zip_close writes; the function outlives that call.
+        zip_register_progress_callback_with_state(
+            za, 0.01,
+            [](zip_t*, double done, void* state) {
+                (*static_cast<const std::function<void(double)>*>(state))(done);
+            },
+            nullptr, const_cast<std::function<void(double)>*>(&progress));
+    }
     CloseArchive(std::move(archive), zipedFile);
 }
 

@@ -11,10 +11,10 @@
 // damaged entry or a failed unpack never leaves a half-written file where a
 // good one stood. The target's file system is synced once per archive (not
 // per file, which would cost a flush per entry) before UnZip reports
-// success, so an archive reported unpacked has reached the disk. Entries are unpacked in archive order: a later duplicate
-// replaces an earlier one when `overWrite` is set and is skipped otherwise.
-// Passwords: traditional PKWARE and WinZip AES entries are read; packing with
-// a password writes traditional PKWARE, which every unzip reads.
+// success, so an archive reported unpacked has reached the disk. Entries are unpacked in archive
+// order: a later duplicate replaces an earlier one when `overWrite` is set and is skipped
+// otherwise. Passwords: traditional PKWARE and WinZip AES entries are read; packing with a password
+// writes traditional PKWARE, which every unzip reads.
 //
 // Packing names entries relative to what is packed, with "/" between folders.
 //
@@ -25,10 +25,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Engine::Framework {
 
@@ -69,6 +71,22 @@ public:
     // entries) at the default level, dated now. Throws as above.
     static void ZipFileDirectory(const std::string& strDirectory, const std::string& zipedFile,
                                  std::string_view password = {});
+
+    // One entry of a reproducible archive: its name ("sub/name") and either
+    // a file to read or, when sourceFile is empty, the bytes themselves.
+    struct PackEntry {
+        std::string name;
+        std::string sourceFile;
+        std::string bytes;
+    };
+    // Packs the entries in the given order into a new archive that depends
+    // on nothing but their names and bytes: deflate at level 6, every entry
+    // dated 1980-01-01 00:00 (the first zip date, so no time zone enters),
+    // Unix mode 0644, no extra fields. The same entries give the same bytes.
+    // `progress`, when set, is called with 0.0 to 1.0 while the archive is
+    // written (on the calling thread). Throws as above.
+    static void ZipReproducible(const std::vector<PackEntry>& entries, const std::string& zipedFile,
+                                const std::function<void(double)>& progress = {});
 };
 
 }  // namespace Engine::Framework

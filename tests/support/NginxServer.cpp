@@ -80,6 +80,10 @@ std::string NginxServer::Binary() {
 NginxServer::NginxServer(std::filesystem::path root, std::filesystem::path workDir)
     : m_root(std::move(root)), m_work(std::move(workDir)) {}
 
+NginxServer::NginxServer(std::filesystem::path root, std::filesystem::path workDir,
+                         std::filesystem::path serverInclude)
+    : m_root(std::move(root)), m_work(std::move(workDir)), m_include(std::move(serverInclude)) {}
+
 NginxServer::~NginxServer() {
     Stop();
 }
@@ -145,9 +149,9 @@ bool NginxServer::StartOnce(std::string& error) {
             << m_port
             << ";\n"
                "    root "
-            << m_root.string()
-            << ";\n"
-               "  }\n"
+            << m_root.string() << ";\n"
+            << (m_include.empty() ? std::string() : "    include " + m_include.string() + ";\n")
+            << "  }\n"
                "}\n";
     }
     const std::string binary = Binary();

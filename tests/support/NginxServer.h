@@ -20,6 +20,10 @@ public:
     static std::string Binary();
 
     NginxServer(std::filesystem::path root, std::filesystem::path workDir);
+    // The same, with a file of server-block directives (locations) included
+    // in the server block, as a deployment's configuration would add them.
+    NginxServer(std::filesystem::path root, std::filesystem::path workDir,
+                std::filesystem::path serverInclude);
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
     ~NginxServer();
@@ -36,6 +40,7 @@ private:
 
     std::filesystem::path m_root;
     std::filesystem::path m_work;
+    std::filesystem::path m_include;
     pid_t m_pid = -1;
     int m_port = 0;
 };

@@ -2,18 +2,15 @@
 // loopback with a test CA's certificate, fed by a client that validates it.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 #include "framework/report/ServerEnvelopeCodec.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Shell.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCertificates.h"
 
@@ -25,63 +22,33 @@ using Json = nlohmann::ordered_json;
 class EventsTail {
 public:
     EventsTail(const vesk::test::TempDir& root, const vesk::test::TestCertificates& certs)
-        : m_out(root.path() / "tail.out"), m_err(root.path() / "tail.err") {
-        const std::string vesk = std::string(std::getenv("VESK_TEST_BINARY_DIR")) + "/bin/vesk";
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int out = open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
-            execl(vesk.c_str(), vesk.c_str(), "events", "tail", "--port", "0", "--cert",
-                  certs.serverCert.c_str(), "--key", certs.serverKey.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Wait for the line naming the port (a guard against a hang, not a timing check).
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (m_port == 0 && std::chrono::steady_clock::now() < giveUp) {
-            const std::string err = vesk::test::ReadFile(m_err);
-            const auto at = err.find("listening on https://127.0.0.1:");
-            if (at != std::string::npos && err.find('\n', at) != std::string::npos) {
-                m_port = std::atoi(err.c_str() + at +
-                                   std::string("listening on https://127.0.0.1:").size());
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-    }
-    ~EventsTail() {
-        if (m_pid > 0 && !m_stopped) {
-            Stop();
+        : m_child({vesk::test::VeskToolPath(), "events", "tail", "--port", "0", "--cert",
+                   certs.serverCert, "--key", certs.serverKey},
+                  root.path(), "tail") {
+        // The first line on stderr names the port.
+        const std::string marker = "listening on https://127.0.0.1:";
+        const auto lines = m_child.WaitForLines(1, vesk::test::ChildProcess::Stream::Err);
+        if (!lines.empty() && lines[0].find(marker) != std::string::npos) {
+            m_port = std::atoi(lines[0].c_str() + lines[0].find(marker) + marker.size());
         }
     }
     int port() const { return m_port; }
     // SIGTERM to the process we started; its exit status.
-    int Stop() {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_stopped = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int Stop() { return m_child.Stop(); }
     std::vector<Json> Lines() const {
         std::vector<Json> lines;
-        std::istringstream in(vesk::test::ReadFile(m_out));
+        std::istringstream in(Stdout());
         for (std::string line; std::getline(in, line);) {
             lines.push_back(Json::parse(line));
         }
         return lines;
     }
-    std::string Stdout() const { return vesk::test::ReadFile(m_out); }
-    std::string Stderr() const { return vesk::test::ReadFile(m_err); }
+    std::string Stdout() const { return m_child.Stdout(); }
+    std::string Stderr() const { return m_child.Stderr(); }
 
 private:
-    std::filesystem::path m_out;
-    std::filesystem::path m_err;
-    pid_t m_pid = -1;
+    vesk::test::ChildProcess m_child;
     int m_port = 0;
-    bool m_stopped = false;
 };
 
 TEST(EventsCommand, PrintsOneLinePerEventAndAnswersTheGameServerRequests) {

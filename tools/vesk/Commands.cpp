@@ -11,6 +11,7 @@ void RegisterCommands(CLI::App& app, int& exitCode) {
     RegisterEnvelopeCommand(app, exitCode);
     RegisterDownloadCommand(app, exitCode);
     RegisterEventsCommand(app, exitCode);
+    RegisterPatchCommand(app, exitCode);
     RegisterSignCommand(app, exitCode);
 }
 

@@ -16,6 +16,10 @@ void RegisterAesCommand(CLI::App& app, int& exitCode);
 void RegisterZipCommand(CLI::App& app, int& exitCode);
 void RegisterDataCommand(CLI::App& app, int& exitCode);
 void RegisterEventsCommand(CLI::App& app, int& exitCode);
+void RegisterPatchCommand(CLI::App& app, int& exitCode);
+// Subcommands of "patch".
+void RegisterPatchBuildCommand(CLI::App& patch, int& exitCode);
+void RegisterPatchServerCommand(CLI::App& patch, int& exitCode);
 void RegisterSignCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vesk::tool

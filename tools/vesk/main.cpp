@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        // --help and --version exit 0; every other parse error is a usage error.
+        return cli.exit(e) == 0 ? 0 : 2;
     } catch (const std::exception& e) {
         // The last edge: a subcommand's unexpected failure is a message, not a crash.
         std::fprintf(stderr, "vesk: %s\n", e.what());

@@ -7,7 +7,9 @@
 #include "framework/util/LogUtils.h"
 #include "tests/support/EngineFixture.h"
 
-namespace Game::Record {
+// Stand-ins for the game's records, in their own namespace: the real ones
+// (app/PlayerRecords.h) must never meet these in one program.
+namespace serialize_fixture::Record {
 
 struct EvaluateRecord {
     int evaluateStarCount = -1;
@@ -19,14 +21,14 @@ struct EvaluateRecord {
     bool operator==(const EvaluateRecord&) const = default;
 };
 
-}  // namespace Game::Record
+}  // namespace serialize_fixture::Record
 
 namespace {
 
 using Engine::Framework::AESHelper;
 using Engine::Framework::BinarySerializer;
 using Engine::Framework::FileHelper;
-using Game::Record::EvaluateRecord;
+using serialize_fixture::Record::EvaluateRecord;
 
 class FileHelperTest : public vesk::test::EngineFixture {
 protected:

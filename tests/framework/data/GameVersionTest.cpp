@@ -53,6 +53,22 @@ TEST(GameVersionTest, BadNumbersRaiseAndChangeNothing) {
     EXPECT_FALSE(GameVersion::IsValid("2147483648.0.0"));
 }
 
+// Only the one printed form of a version may name an archive file.
+TEST(GameVersionTest, CanonicalTextsAreTheOnesTheNumbersPrintAs) {
+    const struct {
+        const char* text;
+        bool canonical;
+    } cases[] = {
+        {"1.2.3", true},   {"0.0.0", true},   {"10.20.300", true},       {"2147483647.0.0", true},
+        {"01.2.3", false}, {"1.02.3", false}, {"1.2.00", false},         {"1.-2.3", false},
+        {"-0.0.0", false}, {"1.2", false},    {"1.2.3.4", false},        {"", false},
+        {"1.2.3 ", false}, {"1.2.x", false},  {"2147483648.0.0", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GameVersion::IsCanonical(c.text), c.canonical) << '"' << c.text << '"';
+    }
+}
+
 TEST(GameVersionTest, UpgradeRaisesTheFirstFlaggedNumber) {
     struct Case {
         bool dlc, cs, res;

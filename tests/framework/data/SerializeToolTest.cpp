@@ -11,7 +11,9 @@
 #include "framework/util/LogUtils.h"
 #include "tests/support/EngineFixture.h"
 
-namespace Game::Record {
+// Stand-ins for the game's records, in their own namespace: the real ones
+// (app/PlayerRecords.h) must never meet these in one program.
+namespace serialize_fixture::Record {
 
 struct SettingRecord {
     bool bgm = true;
@@ -29,7 +31,7 @@ struct OtherRecord {
     NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(OtherRecord, value)
 };
 
-}  // namespace Game::Record
+}  // namespace serialize_fixture::Record
 
 namespace Engine::Framework {
 
@@ -53,8 +55,8 @@ using Engine::Framework::Unregistered;
 using Engine::Framework::BinarySerializer;
 using Engine::Framework::JsonSerializer;
 using Engine::Framework::SerializeTool;
-using Game::Record::OtherRecord;
-using Game::Record::SettingRecord;
+using serialize_fixture::Record::OtherRecord;
+using serialize_fixture::Record::SettingRecord;
 
 class SerializeToolTest : public vesk::test::EngineFixture {
 protected:
