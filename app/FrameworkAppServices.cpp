@@ -14,6 +14,7 @@
 #include "framework/platform/SystemInfoManager.h"
 #include "framework/report/BiManager.h"
 #include "framework/report/ServerNetManager.h"
+#include "framework/resource/ResourceManagerBasic.h"
 #include "runtime/Engine.h"
 #include "runtime/Routine.h"
 #include "runtime/WebRequest.h"
@@ -53,7 +54,8 @@ public:
     void InitPlatform() override { Engine::Framework::PlatformManager::Instance().Init(); }
     void InitSystemInfo() override { Engine::Framework::SystemInfoManager::Instance().Init(); }
     void SetAesKey() override {
-        Engine::Framework::AESHelper::Instance().SetKey(Engine::Framework::BuildConfig::kAesPassphrase);
+        Engine::Framework::AESHelper::Instance().SetKey(
+            Engine::Framework::BuildConfig::kAesPassphrase);
     }
     void InitBi() override { Engine::Framework::BiManager::Instance().Init(); }
     void InitServerNet() override {
@@ -65,15 +67,20 @@ public:
         }
     }
     float GetAvailableMemory() override {
-        return static_cast<float>(Engine::Framework::PlatformManager::Instance().GetAvailableMemory());
+        return static_cast<float>(
+            Engine::Framework::PlatformManager::Instance().GetAvailableMemory());
     }
     std::unique_ptr<Engine::Framework::IModule> CreateLauncherModule() override { return nullptr; }
     void DispatchDelayMessage() override {
         Engine::Framework::MessageDispatcher::Instance().DispatchDelayMessage();
     }
-    void UpdateResourceManager(float /*dt*/) override {}
+    void UpdateResourceManager(float dt) override {
+        Engine::Framework::ResourceManager::Instance().Update(dt);
+    }
     void UpdateBi() override { Engine::Framework::BiManager::Instance().Update(); }
-    void UpdateServerNet() override { Engine::Framework::Net::ServerNetManager::Instance().Update(); }
+    void UpdateServerNet() override {
+        Engine::Framework::Net::ServerNetManager::Instance().Update();
+    }
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Engine: the process-wide runtime that stands in for the game engine. It
 // owns the clock, the console, the application settings, the world of scene
-// objects and the main loop. Created on first use and never destroyed (the
-// orderly end is MainLoop::Quit, which takes every scene object down, stops
-// the routines and joins the thread pool).
+// objects, the main loop and the asset-archive system. Created on first use and never destroyed
+// (the orderly end is MainLoop::Quit, which takes every scene object down, stops the routines and
+// joins the thread pool).
 #pragma once
 
 #include "runtime/Application.h"
@@ -12,6 +12,7 @@
 #include "runtime/RoutineRunner.h"
 #include "runtime/ThreadPool.h"
 #include "runtime/World.h"
+#include "runtime/assets/AssetSystem.h"
 
 namespace rt {
 
@@ -26,6 +27,7 @@ public:
     MainLoop& loop() { return m_loop; }
     RoutineRunner& routines() { return m_routines; }
     ThreadPool& threadPool() { return m_threadPool; }
+    AssetSystem& assets() { return m_assets; }
 
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -43,6 +45,7 @@ private:
     MainLoop m_loop;
     RoutineRunner m_routines;
     ThreadPool m_threadPool;
+    AssetSystem m_assets;
 };
 
 // Short forms for the common reads.

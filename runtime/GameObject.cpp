@@ -48,6 +48,15 @@ Component* GameObject::GetComponent(std::string_view typeName) const {
     return nullptr;
 }
 
+Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
+    if (component == nullptr) {
+        return nullptr;
+    }
+    Component* raw = component.get();
+    Attach(std::move(component));
+    return raw;
+}
+
 void GameObject::Attach(std::unique_ptr<Component> component) {
     component->m_gameObject = this;
     Component& ref = *component;

@@ -48,6 +48,9 @@ public:
         return ref;
     }
 
+    // Attaches a component made elsewhere (the component factory). Null is ignored.
+    Component* AddComponent(std::unique_ptr<Component> component);
+
     template <typename T>
     T* GetComponent() const {
         for (const auto& c : m_components) {

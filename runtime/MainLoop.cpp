@@ -53,6 +53,7 @@ void MainLoop::RunFrame() {
     world.RunStarts();
     RunFixedSteps();
     world.RunUpdate();
+    engine.assets().Pump();
     engine.routines().RunDue();
     world.RunLateUpdate();
     world.EndFrame();
@@ -116,6 +117,7 @@ void MainLoop::Quit() {
     engine.world().DestroyAll();
     engine.routines().StopEverything();
     engine.threadPool().Shutdown();
+    engine.assets().Shutdown();
 }
 
 void MainLoop::SendFocus(bool focus) {

@@ -2,6 +2,7 @@
 //
 // One frame: begin the frame on the clock, Start for new components, the
 // fixed steps that are due (at the clock's fixed interval), the update pass,
+// the asset pass (completed asynchronous asset operations, AssetSystem::Pump),
 // the routines that are due (RoutineRunner::RunDue), the late update pass, then the end of frame
 // (deferred destroys, pending scene load) and the quit check. Focus and pause
 // notices are delivered between frames. SIGINT and SIGTERM only set a flag;
@@ -35,7 +36,7 @@ public:
     void RequestQuit() { m_quitRequested.store(true, std::memory_order_release); }
     bool IsQuitRequested() const { return m_quitRequested.load(std::memory_order_acquire); }
     // Delivers the quit notice, stops playing, destroys every scene object,
-    // stops the remaining routines and joins the thread pool.
+    // stops the remaining routines and joins the thread pool and the asset I/O thread.
     void Quit();
     bool HasQuit() const { return m_hasQuit; }
 

@@ -24,7 +24,7 @@ void World::Unqueue(std::vector<T*>& queue, const T* item) {
 
 GameObject& World::CreateObject(std::string name) {
     auto object = std::unique_ptr<GameObject>(new GameObject(std::move(name)));
-    object->m_sceneName = m_activeScene;
+    object->m_sceneName = m_buildingScene.empty() ? m_activeScene : m_buildingScene;
     GameObject& ref = *object;
     m_objects.push_back(std::move(object));
     return ref;
@@ -278,35 +278,85 @@ bool World::LoadScene(std::string_view name) {
                                          "' couldn't be loaded: it is not registered");
         return false;
     }
-    if (Engine::Get().application().isPlaying()) {
-        m_pendingScene = std::string(name);
-    } else {
-        DoLoadScene(std::string(name));
-    }
+    LoadScene(std::string(name), m_scenes.find(name)->second, false);
     return true;
 }
 
-void World::DoLoadScene(const std::string& name) {
+void World::LoadScene(std::string name, SceneBuilder builder, bool additive) {
+    SceneLoad load{std::move(name), std::move(builder), additive};
+    if (!Engine::Get().application().isPlaying()) {
+        DoLoadScene(load);
+        return;
+    }
+    if (!additive) {
+        m_pendingLoads.clear();  // the single load replaces whatever was asked before
+    }
+    m_pendingLoads.push_back(std::move(load));
+}
+
+bool World::UnloadScene(std::string_view name) {
+    if (name == m_activeScene || std::find(m_additiveScenes.begin(), m_additiveScenes.end(),
+                                           name) == m_additiveScenes.end()) {
+        return false;
+    }
+    std::erase(m_additiveScenes, name);
     std::vector<GameObject*> doomed;
     for (const auto& o : m_objects) {
-        if (o->transform().parent() == nullptr && !o->m_persistent) {
+        if (o->transform().parent() == nullptr && !o->m_persistent && o->m_sceneName == name) {
             doomed.push_back(o.get());
         }
     }
     for (GameObject* o : doomed) {
-        DestroyNow(*o);
+        Destroy(*o);
     }
-    m_activeScene = name;
-    auto it = m_scenes.find(name);
-    Guarded("LoadScene", [&] { it->second(); });
+    return true;
+}
+
+void World::BuildRegistered(std::string_view name) {
+    if (const auto it = m_scenes.find(name); it != m_scenes.end() && it->second) {
+        it->second();
+    }
+}
+
+bool World::IsSceneLoaded(std::string_view name) const {
+    return (!m_activeScene.empty() && name == m_activeScene) ||
+           std::find(m_additiveScenes.begin(), m_additiveScenes.end(), name) !=
+               m_additiveScenes.end();
+}
+
+void World::DoLoadScene(const SceneLoad& load) {
+    if (!load.additive) {
+        std::vector<GameObject*> doomed;
+        for (const auto& o : m_objects) {
+            if (o->transform().parent() == nullptr && !o->m_persistent) {
+                doomed.push_back(o.get());
+            }
+        }
+        for (GameObject* o : doomed) {
+            DestroyNow(*o);
+        }
+        m_additiveScenes.clear();
+        m_activeScene = load.name;
+    } else if (!IsSceneLoaded(load.name)) {
+        m_additiveScenes.push_back(load.name);
+    }
+    m_buildingScene = load.name;
+    Guarded("LoadScene", [&] {
+        if (load.builder) {
+            load.builder();
+        }
+    });
+    m_buildingScene.clear();
 }
 
 void World::EndFrame() {
     FlushDestroyed();
-    if (!m_pendingScene.empty()) {
-        std::string scene;
-        scene.swap(m_pendingScene);
-        DoLoadScene(scene);
+    while (!m_pendingLoads.empty()) {
+        std::vector<SceneLoad> loads;
+        loads.swap(m_pendingLoads);
+        for (const SceneLoad& load : loads) {
+            DoLoadScene(load);
+        }
     }
 }
 

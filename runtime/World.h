@@ -45,6 +45,17 @@ public:
     // and the scene's builder creates the new objects. While playing the load
     // happens at the end of the frame. Returns false for an unknown name.
     bool LoadScene(std::string_view name);
+    // Loads a scene built by `builder` (a scene read from an archive): as the
+    // only scene (`additive` false, as LoadScene) or on top of the loaded
+    // ones, its objects belonging to `name`. Deferred to the end of the frame
+    // while playing.
+    void LoadScene(std::string name, SceneBuilder builder, bool additive);
+    // Destroys the objects of an additive scene (persistent ones excepted).
+    // False for the active scene and for a scene that is not loaded.
+    bool UnloadScene(std::string_view name);
+    bool IsSceneLoaded(std::string_view name) const;
+    // Runs the builder registered under `name` (nothing when none).
+    void BuildRegistered(std::string_view name);
     const std::string& activeSceneName() const { return m_activeScene; }
 
     // --- queries ---
@@ -99,7 +110,12 @@ private:
     void FlushDestroyed();
     template <typename T>
     static void Unqueue(std::vector<T*>& queue, const T* item);
-    void DoLoadScene(const std::string& name);
+    struct SceneLoad {
+        std::string name;
+        SceneBuilder builder;
+        bool additive = false;
+    };
+    void DoLoadScene(const SceneLoad& load);
 
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<Component*> m_components;
@@ -110,7 +126,9 @@ private:
 
     std::map<std::string, SceneBuilder, std::less<>> m_scenes;
     std::string m_activeScene;
-    std::string m_pendingScene;
+    std::vector<std::string> m_additiveScenes;
+    std::string m_buildingScene;            // the scene new objects belong to while a builder runs
+    std::vector<SceneLoad> m_pendingLoads;  // in request order; a single load drops earlier ones
 };
 
 }  // namespace rt

@@ -78,7 +78,7 @@ void Report(const StartUpReport& report, std::int64_t frames) {
 
 int main(int argc, char** argv) {
     CLI::App cli{"vesk-launcher: boots the game framework, brings it up to date and runs it"};
-    std::string shippedDir = VESK_SOURCE_DIR "/samples/content/shipped";
+    std::string shippedDir = VESK_SHIPPED_DIR;
     std::string writableDir = VESK_SOURCE_DIR "/.local/writable";
     std::string appDataDir = VESK_SOURCE_DIR "/.local/appdata";
     std::int64_t frames = -1;

@@ -5,6 +5,8 @@
 
 #include "app/AppServices.h"
 #include "framework/core/MessageDispatcher.h"
+#include "framework/resource/ResourceManagerBasic.h"
+#include "runtime/assets/AssetSystem.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -35,6 +37,24 @@ TEST_F(FrameworkAppServicesTest, DispatchDelayMessageDeliversDueMessages) {
     clock().Advance(1s);
     services->DispatchDelayMessage();
     EXPECT_EQ(received, 1);
+}
+
+TEST_F(FrameworkAppServicesTest, UpdateResourceManagerStartsQueuedLoads) {
+    std::unique_ptr<IAppServices> services = MakeFrameworkAppServices();
+    auto& resources = Engine::Framework::ResourceManagerBasic::Instance();
+    engine().assets().SetCompletionFrames(1);
+    int calls = 0;
+    resources.LoadResource("ui/packageui/win.prefab",
+                           [&](const std::string&, const rt::AssetPtr& obj) {
+                               EXPECT_EQ(obj, nullptr);  // no archive
+                               ++calls;
+                           });
+    ASSERT_EQ(resources.Tasks().size(), 1u);
+    services->UpdateResourceManager(0.016f);
+    EXPECT_TRUE(resources.Tasks().empty());
+    EXPECT_EQ(resources.TaskDos().size(), 1u);
+    Step(16ms, 3);
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ protected:
                (m_tmp.path() / "appdata").string();
     }
     std::string Shipped() const {
-        return std::string(VESK_SOURCE_DIR) + "/samples/content/shipped";
+        return std::string(VESK_BINARY_DIR) + "/shipped";
     }
     vesk::test::TempDir m_tmp;
 };

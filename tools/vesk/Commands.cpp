@@ -13,6 +13,7 @@ void RegisterCommands(CLI::App& app, int& exitCode) {
     RegisterEventsCommand(app, exitCode);
     RegisterPatchCommand(app, exitCode);
     RegisterSignCommand(app, exitCode);
+    RegisterBundleCommand(app, exitCode);
 }
 
 }  // namespace vesk::tool

@@ -21,5 +21,6 @@ void RegisterPatchCommand(CLI::App& app, int& exitCode);
 void RegisterPatchBuildCommand(CLI::App& patch, int& exitCode);
 void RegisterPatchServerCommand(CLI::App& patch, int& exitCode);
 void RegisterSignCommand(CLI::App& app, int& exitCode);
+void RegisterBundleCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vesk::tool
