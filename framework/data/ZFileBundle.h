@@ -48,6 +48,8 @@ public:
     bool LoadZFile(ZFile& rf);
     [[nodiscard]] bool HasIndex() const;
     const std::string& Path() const { return m_path; }
+    // The archive reader, for inspection; null after Unload.
+    const ZipFileWithIndex* Reader() const { return m_zipFile.get(); }
     // Closes the archive; later lookups find nothing.
     void Unload();
 

@@ -60,6 +60,54 @@ int ZipFileWithIndex::FindEntry(std::string_view name) {
     return located;
 }
 
+std::unique_ptr<ZipFileWithIndex> ZipFileWithIndex::OpenFile(const std::string& zipPath,
+                                                             const std::string& indexPath) {
+    int code = 0;
+    zip_t* archive = zip_open(zipPath.c_str(), ZIP_RDONLY, &code);
+    if (archive == nullptr) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw std::runtime_error(zipPath + ": " + text);
+    }
+    std::optional<HashCodeMappingInt> index;
+    std::error_code ec;
+    if (!indexPath.empty() && std::filesystem::is_regular_file(indexPath, ec)) {
+        index = HashCodeMappingInt::Load(indexPath);
+        if (!index) {
+            zip_discard(archive);
+            throw std::runtime_error(indexPath + ": damaged index file");
+        }
+    }
+    return std::make_unique<ZipFileWithIndex>(archive, std::move(index), zipPath);
+}
+
+int ZipFileWithIndex::EntryCount() const {
+    return m_archive == nullptr ? 0 : static_cast<int>(zip_get_num_entries(m_archive, 0));
+}
+
+std::string ZipFileWithIndex::EntryName(int position) const {
+    if (m_archive == nullptr || position < 0) {
+        return {};
+    }
+    const char* name = zip_get_name(m_archive, static_cast<zip_uint64_t>(position), 0);
+    return name == nullptr ? std::string() : std::string(name);
+}
+
+bool ZipFileWithIndex::IndexMatchesArchive() const {
+    if (!m_index || m_index->Count() != EntryCount()) {
+        return false;
+    }
+    for (int i = 0; i < EntryCount(); ++i) {
+        int at = -1;
+        if (!m_index->TryGetValue(EntryName(i), at) || at != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
 HashCodeMappingInt ZipFileWithIndex::BuildIndex(zip* archive) {
     HashCodeMappingInt index;
     const zip_int64_t count = zip_get_num_entries(archive, 0);

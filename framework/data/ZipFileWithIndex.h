@@ -33,10 +33,23 @@ public:
     ZipFileWithIndex(const ZipFileWithIndex&) = delete;
     ZipFileWithIndex& operator=(const ZipFileWithIndex&) = delete;
 
+    // Opens a package file for inspection (the vesk tool); the index is
+    // loaded when a file exists at `indexPath`. Throws std::runtime_error.
+    // Game code is read only through ZFileBundle, which checks signatures.
+    static std::unique_ptr<ZipFileWithIndex> OpenFile(const std::string& zipPath,
+                                                      const std::string& indexPath);
+
     // The entry's position, or -1. Case-sensitive.
     [[nodiscard]] int FindEntry(std::string_view name);
     [[nodiscard]] bool HasIndex() const { return m_index.has_value() && !m_bIndexStale; }
     zip* Archive() const { return m_archive; }
+    [[nodiscard]] int EntryCount() const;
+    // The entry's name; empty for a position out of range.
+    [[nodiscard]] std::string EntryName(int position) const;
+    // True when an index is loaded and gives every entry's own position and
+    // no other name.
+    [[nodiscard]] bool IndexMatchesArchive() const;
+    const std::optional<HashCodeMappingInt>& Index() const { return m_index; }
     // Clears the index, then closes the archive.
     void Close();
 

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "runtime/Quaternion.h"
@@ -29,6 +30,22 @@ public:
     virtual rt::Quaternion GetSunRotation(float timerScale) = 0;
     // A zero-terminated 8-bit text, or null for "no password".
     virtual const char* HiddenWordDecompress_get(std::string_view type) = 0;
+};
+
+// An adapter for hosts and tools that take the package password from a
+// setting (a file named on the command line): it answers "data" with that
+// password, the rest with the fixed answers. The text lives only in memory.
+class PasswordAdapter : public IVeskAdapter {
+public:
+    explicit PasswordAdapter(std::string password) : m_password(std::move(password)) {}
+    float GetHeightInPosition(float, float) override { return 0.0f; }
+    rt::Quaternion GetSunRotation(float) override { return rt::Quaternion::identity(); }
+    const char* HiddenWordDecompress_get(std::string_view type) override {
+        return type == "data" && !m_password.empty() ? m_password.c_str() : nullptr;
+    }
+
+private:
+    std::string m_password;
 };
 
 class VeskAdapter {
