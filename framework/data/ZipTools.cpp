@@ -513,7 +513,11 @@ void ZipTools::ZipReproducible(const std::vector<PackEntry>& entries, const std:
             entry.sourceFile.empty()
                 ? zip_source_buffer(za, entry.bytes.data(), entry.bytes.size(), 0)
                 : zip_source_file(za, entry.sourceFile.c_str(), 0, -1);
-        PinEntry(za, AddEntry(za, entry.name, source, kReproducibleLevel, password), entry.name);
+        const zip_uint64_t index =
+            AddEntry(za, entry.name, source, kReproducibleLevel, password);
+        if (password.empty()) {
+            PinEntry(za, index, entry.name);
+        }
     }
     if (progress) {
         // libzip reports while zip_close writes; the function outlives that call.

@@ -85,8 +85,11 @@ public:
     // Unix mode 0644, no extra fields. The same entries give the same bytes.
     // `progress`, when set, is called with 0.0 to 1.0 while the archive is
     // written (on the calling thread). A non-empty `password` encrypts every
-    // entry with traditional PKWARE; its 12-byte encryption headers are
-    // random, so only archives without a password repeat byte for byte.
+    // entry with traditional PKWARE; such archives do not repeat byte for
+    // byte (the 12-byte encryption headers are random) and keep libzip's
+    // own entry times and attributes, since its check byte is derived from
+    // the time before a pinned date would be applied (unzip then refuses
+    // the password).
     // Throws as above.
     static void ZipReproducible(const std::vector<PackEntry>& entries, const std::string& zipedFile,
                                 const std::function<void(double)>& progress = {},
