@@ -10,8 +10,10 @@
 
 #include "app/AppController.h"
 #include "app/Main.h"
+#include "framework/data/FileUtils.h"
 #include "framework/platform/BuildConfig.h"
 #include "framework/platform/EndpointOverrides.h"
+#include "framework/util/VeskAdapter.h"
 #include "runtime/DeviceInfo.h"
 #include "runtime/Engine.h"
 #include "runtime/HttpSettings.h"
@@ -111,7 +113,20 @@ int main(int argc, char** argv) {
     cli.add_option("--ca-file", caFile,
                    "PEM CA certificates trusted besides the system store (a local endpoint such as vesk events tail)")
         ->check(CLI::ExistingFile);
+    std::string packagePasswordFile;
+    cli.add_option("--package-password-file", packagePasswordFile,
+                   "File holding the password of the zip packages (a development adapter answers it)")
+        ->check(CLI::ExistingFile);
     CLI11_PARSE(cli, argc, argv);
+    if (!packagePasswordFile.empty()) {
+        auto password = Engine::Framework::FileUtils::ReadSecretFile(packagePasswordFile);
+        if (!password) {
+            std::fprintf(stderr, "vesk-launcher: %s: no package password in it\n", packagePasswordFile.c_str());
+            return kExitBadFolders;
+        }
+        Engine::Framework::VeskAdapter::SetAdapter(
+            std::make_unique<Engine::Framework::PasswordAdapter>(std::move(*password)));
+    }
     // The flag wins over the CA file the build names.
     if (!caFile.empty()) {
         rt::HttpSettings::SetExtraCaFile(caFile);

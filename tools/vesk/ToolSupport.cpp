@@ -34,13 +34,8 @@ void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
 
 std::string ReadSecretFile(const std::string& path) {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-    std::string secret(bytes.begin(), bytes.end());
-    if (!secret.empty() && secret.back() == '\n') {
-        secret.pop_back();
-        if (!secret.empty() && secret.back() == '\r') {
-            secret.pop_back();
-        }
-    }
+    const std::string secret =
+        Engine::Framework::FileUtils::WithoutTrailingLineBreak({bytes.begin(), bytes.end()});
     if (secret.empty()) {
         throw std::runtime_error("the secret file " + path + " is empty");
     }
