@@ -61,7 +61,7 @@ std::optional<std::string_view> HashCodeMapping::GetPack(std::string_view item) 
     }
     int index = it->second;
     if (index == kConflict) {
-        auto named = m_conflictMapping.find(std::string(item));
+        auto named = m_conflictMapping.find(item);
         if (named == m_conflictMapping.end()) {
             return std::nullopt;
         }

@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/data/NameHash.h"
+
 namespace Engine::Framework {
 
 class HashCodeMapping {
@@ -44,7 +46,7 @@ private:
 
     std::unordered_map<std::int32_t, int> m_mapping;
     std::vector<std::string> m_packs;
-    std::unordered_map<std::string, int> m_conflictMapping;
+    std::unordered_map<std::string, int, TransparentStringHash, std::equal_to<>> m_conflictMapping;
     std::unordered_map<std::string, int> m_tmpPacks;
     std::unordered_map<std::int32_t, std::string> m_tmpitems;
 };

@@ -60,7 +60,7 @@ int HashCodeMappingInt::Get(std::string_view key) const {
 bool HashCodeMappingInt::TryGetValue(std::string_view key, int& value) const {
     value = 0;
     if (!m_conflictMapping.empty()) {
-        if (auto it = m_conflictMapping.find(std::string(key)); it != m_conflictMapping.end()) {
+        if (auto it = m_conflictMapping.find(key); it != m_conflictMapping.end()) {
             value = it->second;
             return true;
         }

@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/data/NameHash.h"
+
 namespace Engine::Framework {
 
 class HashCodeMappingInt {
@@ -58,7 +60,7 @@ public:
 
 private:
     std::unordered_map<std::int32_t, int> m_mapping;
-    std::unordered_map<std::string, int> m_conflictMapping;
+    std::unordered_map<std::string, int, TransparentStringHash, std::equal_to<>> m_conflictMapping;
     // Fill phase: first name seen per hash, nullopt once that hash collided.
     std::optional<std::unordered_map<std::int32_t, std::optional<std::string>>> m_tmpkey2name;
 };

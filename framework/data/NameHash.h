@@ -12,9 +12,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace Engine::Framework {
+
+// Hasher for string-keyed tables looked up by std::string_view without a
+// temporary string (with std::equal_to<>).
+struct TransparentStringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+        return std::hash<std::string_view>{}(s);
+    }
+};
 
 class NameHash {
 public:

@@ -1,7 +1,5 @@
 #include "framework/data/ZFile.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -27,10 +25,10 @@ std::vector<std::uint8_t>& SharedReadBuffer() {
 
 // Reads until `size` bytes arrived or the data ended; -1 on a read error
 // (a CRC mismatch, a wrong password, damaged data).
-zip_int64_t ReadFully(zip_file_t* stream, std::uint8_t* into, std::size_t size) {
+std::int64_t ReadFully(ZFileSource& stream, std::uint8_t* into, std::size_t size) {
     std::size_t filled = 0;
     while (filled < size) {
-        const zip_int64_t n = zip_fread(stream, into + filled, size - filled);
+        const std::int64_t n = stream.Read(into + filled, size - filled);
         if (n < 0) {
             return -1;
         }
@@ -39,7 +37,7 @@ zip_int64_t ReadFully(zip_file_t* stream, std::uint8_t* into, std::size_t size) 
         }
         filled += static_cast<std::size_t>(n);
     }
-    return static_cast<zip_int64_t>(filled);
+    return static_cast<std::int64_t>(filled);
 }
 
 }  // namespace
@@ -57,7 +55,7 @@ void DataBuffer::Store(std::unique_ptr<DataBuffer> dataBuffer) {
 }
 
 std::unique_ptr<ZFile> ZFile::Create(std::string_view name, ZFileBundle* creator, int entryIndex,
-                                     zip_file* stream) {
+                                     ZFileSource* stream) {
     if (creator == nullptr || entryIndex == -1 || stream == nullptr) {
         return nullptr;
     }
@@ -65,7 +63,7 @@ std::unique_ptr<ZFile> ZFile::Create(std::string_view name, ZFileBundle* creator
     file->m_name.assign(name);
     file->m_pkg = creator;
     file->m_entryIndex = entryIndex;
-    if (!file->StreamToBuffer(stream)) {
+    if (!file->StreamToBuffer(*stream)) {
         Store(std::move(file));
         return nullptr;
     }
@@ -103,11 +101,11 @@ void ZFile::Load() {
     }
 }
 
-bool ZFile::SetBuffer(zip_file* stream, const ZFileBundle* caller) {
+bool ZFile::SetBuffer(ZFileSource* stream, const ZFileBundle* caller) {
     if (caller == nullptr || caller != m_pkg || stream == nullptr) {
         return false;
     }
-    return StreamToBuffer(stream);
+    return StreamToBuffer(*stream);
 }
 
 void ZFile::Dispose() {
@@ -120,14 +118,13 @@ void ZFile::Dispose() {
     m_numBytesToRead = -1;
 }
 
-bool ZFile::StreamToBuffer(zip_file* stream) {
+bool ZFile::StreamToBuffer(ZFileSource& stream) {
     m_buffer = nullptr;
     m_numBytesToRead = -1;
     std::vector<std::uint8_t>& shared = SharedReadBuffer();
-    const zip_int64_t first = ReadFully(stream, shared.data(), shared.size());
+    const std::int64_t first = ReadFully(stream, shared.data(), shared.size());
     if (first < 0) {
-        LogUtils::LogError("ZFile read failed: " + m_name + ": " +
-                           zip_file_strerror(stream));
+        LogUtils::LogError("ZFile read failed: " + m_name + ": " + stream.Error());
         return false;
     }
     std::size_t total = static_cast<std::size_t>(first);
@@ -145,7 +142,7 @@ bool ZFile::StreamToBuffer(zip_file* stream) {
     bool failed = false;
     for (int i = 0; i < kMaxExtraBuffers && !ended && !failed; ++i) {
         std::unique_ptr<DataBuffer> chunk = DataBuffer::GetPooled();
-        const zip_int64_t n = ReadFully(stream, chunk->buffer.data(), DataBuffer::BUFFER_SIZE);
+        const std::int64_t n = ReadFully(stream, chunk->buffer.data(), DataBuffer::BUFFER_SIZE);
         if (n < 0) {
             failed = true;
         } else if (n > 0) {
@@ -162,7 +159,7 @@ bool ZFile::StreamToBuffer(zip_file* stream) {
     if (!ended && !failed) {
         LogUtils::LogError("one single file's size more then 100M???");
     } else if (failed) {
-        LogUtils::LogError("ZFile read failed: " + m_name + ": " + zip_file_strerror(stream));
+        LogUtils::LogError("ZFile read failed: " + m_name + ": " + stream.Error());
     } else {
         m_ownBuffer.resize(total);
         std::memcpy(m_ownBuffer.data(), shared.data(), shared.size());

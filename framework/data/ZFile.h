@@ -23,11 +23,20 @@
 
 #include "framework/util/ObjectPool.h"
 
-struct zip_file;
-
 namespace Engine::Framework {
 
 class ZFileBundle;
+
+// The bytes of one open entry, read in order.
+class ZFileSource {
+public:
+    virtual ~ZFileSource() = default;
+    // Up to `size` bytes; 0 at the end; -1 on an error (damaged data, a
+    // wrong password, a size or CRC mismatch).
+    virtual std::int64_t Read(std::uint8_t* out, std::size_t size) = 0;
+    // Why the last read failed, for the log.
+    virtual std::string Error() const = 0;
+};
 
 class DataBuffer {
 public:
@@ -51,7 +60,7 @@ public:
     // (nothing is taken from the pool then), or when the entry cannot be read
     // in full (logged).
     static std::unique_ptr<ZFile> Create(std::string_view name, ZFileBundle* creator,
-                                         int entryIndex, zip_file* stream);
+                                         int entryIndex, ZFileSource* stream);
     static void Store(std::unique_ptr<ZFile> zFile);
 
     const std::string& Name() const { return m_name; }
@@ -68,11 +77,11 @@ public:
     void Load();
     // Reads `stream` into the record when `caller` is its package. False
     // (record unloaded) when the entry cannot be read in full.
-    bool SetBuffer(zip_file* stream, const ZFileBundle* caller);
+    bool SetBuffer(ZFileSource* stream, const ZFileBundle* caller);
     void Dispose();
 
 private:
-    bool StreamToBuffer(zip_file* stream);
+    bool StreamToBuffer(ZFileSource& stream);
 
     std::string m_name;
     ZFileBundle* m_pkg = nullptr;  // not owned; outlives the record

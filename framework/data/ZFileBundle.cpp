@@ -20,6 +20,30 @@ struct EntryClose {
 };
 using EntryStream = std::unique_ptr<zip_file_t, EntryClose>;
 
+class LibzipSource final : public ZFileSource {
+public:
+    explicit LibzipSource(zip_file_t* file) : m_file(file) {}
+    std::int64_t Read(std::uint8_t* out, std::size_t size) override {
+        return zip_fread(m_file, out, size);
+    }
+    std::string Error() const override { return zip_file_strerror(m_file); }
+
+private:
+    zip_file_t* m_file;
+};
+
+class DirectSource final : public ZFileSource {
+public:
+    explicit DirectSource(ZipEntryReader& reader) : m_reader(reader) {}
+    std::int64_t Read(std::uint8_t* out, std::size_t size) override {
+        return m_reader.Read(out, size);
+    }
+    std::string Error() const override { return "damaged data, wrong password or CRC mismatch"; }
+
+private:
+    ZipEntryReader& m_reader;
+};
+
 bool IsSignedWithBuildKey(const std::string& path, const std::string& bytes) {
     const std::string sigPath = path + std::string(ZFileBundle::SIGNATURE_EXT);
     std::error_code ec;
@@ -68,6 +92,7 @@ std::unique_ptr<ZFileBundle> ZFileBundle::Open(const std::string& zipPath,
     if (const char* password = VeskAdapter::HiddenWordDecompress_get("data");
         password != nullptr && *password != '\0') {
         (void)zip_set_default_password(archive, password);
+        bundle->m_password = password;
     }
     std::optional<HashCodeMappingInt> index;
     std::error_code ec;
@@ -75,6 +100,15 @@ std::unique_ptr<ZFileBundle> ZFileBundle::Open(const std::string& zipPath,
         index = HashCodeMappingInt::Load(indexPath);
     }
     bundle->m_zipFile = std::make_unique<ZipFileWithIndex>(archive, std::move(index), zipPath);
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(bundle->m_zipFile->EntryCount()));
+    for (int i = 0; i < bundle->m_zipFile->EntryCount(); ++i) {
+        names.push_back(bundle->m_zipFile->EntryName(i));
+    }
+    bundle->m_entryReader = std::make_unique<ZipEntryReader>(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bundle->m_bytes.data()),
+                                      bundle->m_bytes.size()),
+        names);
     return bundle;
 }
 
@@ -91,31 +125,47 @@ std::unique_ptr<ZFile> ZFileBundle::LoadZFile(std::string_view relativePath) {
     if (position < 0) {
         return nullptr;
     }
-    EntryStream stream(zip_fopen_index(m_zipFile->Archive(), static_cast<zip_uint64_t>(position), 0));
-    if (!stream) {
-        LogUtils::LogError("Package entry cannot be opened: " + m_path + " " +
-                           std::string(relativePath) + ": " + zip_strerror(m_zipFile->Archive()));
-        return nullptr;
-    }
-    return ZFile::Create(relativePath, this, position, stream.get());
+    return ReadEntry(relativePath, position, nullptr);
 }
 
 bool ZFileBundle::LoadZFile(ZFile& rf) {
     if (rf.Package() != this || rf.EntryIndex() < 0 || !m_zipFile) {
         return false;
     }
-    EntryStream stream(
-        zip_fopen_index(m_zipFile->Archive(), static_cast<zip_uint64_t>(rf.EntryIndex()), 0));
-    if (!stream) {
-        LogUtils::LogError("Package entry cannot be opened: " + m_path + " " + rf.Name() + ": " +
-                           zip_strerror(m_zipFile->Archive()));
-        return false;
+    return ReadEntry(rf.Name(), rf.EntryIndex(), &rf) == nullptr && rf.Loaded();
+}
+
+std::unique_ptr<ZFile> ZFileBundle::ReadEntry(std::string_view name, int position, ZFile* target) {
+    const auto fill = [&](ZFileSource& source) -> std::unique_ptr<ZFile> {
+        if (target != nullptr) {
+            (void)target->SetBuffer(&source, this);
+            return nullptr;
+        }
+        return ZFile::Create(name, this, position, &source);
+    };
+    if (m_entryReader && m_entryReader->Supports(position)) {
+        if (!m_entryReader->Open(position, m_password)) {
+            LogUtils::LogError("Package entry cannot be opened: " + m_path + " " + std::string(name) +
+                               ": wrong password or damaged entry");
+            return nullptr;
+        }
+        DirectSource source(*m_entryReader);
+        return fill(source);
     }
-    return rf.SetBuffer(stream.get(), this);
+    EntryStream stream(zip_fopen_index(m_zipFile->Archive(), static_cast<zip_uint64_t>(position), 0));
+    if (!stream) {
+        LogUtils::LogError("Package entry cannot be opened: " + m_path + " " + std::string(name) +
+                           ": " + zip_strerror(m_zipFile->Archive()));
+        return nullptr;
+    }
+    LibzipSource source(stream.get());
+    return fill(source);
 }
 
 void ZFileBundle::Unload() {
+    m_entryReader.reset();
     m_zipFile.reset();
+    m_password.clear();
 }
 
 }  // namespace Engine::Framework

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "framework/data/ZFile.h"
+#include "framework/data/ZipEntryReader.h"
 #include "framework/data/ZipFileWithIndex.h"
 
 namespace Engine::Framework {
@@ -55,10 +56,14 @@ public:
 
 private:
     ZFileBundle(std::string path, std::string bytes);
+    // Reads the entry at `position` into `target` (a new record when null).
+    std::unique_ptr<ZFile> ReadEntry(std::string_view name, int position, ZFile* target);
 
     std::string m_path;
     std::string m_bytes;  // the verified package; the archive reads from it
     std::unique_ptr<ZipFileWithIndex> m_zipFile;
+    std::unique_ptr<ZipEntryReader> m_entryReader;  // the allocation-free read path
+    std::string m_password;  // as libzip keeps it; dropped by Unload
 };
 
 }  // namespace Engine::Framework

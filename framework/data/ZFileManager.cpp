@@ -132,11 +132,11 @@ bool ZFileManager::ReadBytes(std::string_view relativePath, std::span<const std:
                             : ReadFromPackage(relativePath, bytes);
 }
 
-ZFileBundle* ZFileManager::OpenPackage(const std::string& pack) {
+ZFileBundle* ZFileManager::OpenPackage(std::string_view pack) {
     if (auto it = m_mapZipLoaded.find(pack); it != m_mapZipLoaded.end()) {
         return it->second.get();
     }
-    const std::string zipPath = GetZipPath(pack + ".zip");
+    const std::string zipPath = GetZipPath(std::string(pack) + ".zip");
     if (!IsFile(zipPath)) {
         ConsoleLog("fullPath is null! res=" + zipPath);
         return nullptr;
@@ -147,18 +147,23 @@ ZFileBundle* ZFileManager::OpenPackage(const std::string& pack) {
         ConsoleLog("fullPath is null! res=" + zipPath);
         return nullptr;
     }
-    return m_mapZipLoaded.emplace(pack, std::move(bundle)).first->second.get();
+    return m_mapZipLoaded.emplace(std::string(pack), std::move(bundle)).first->second.get();
 }
 
 bool ZFileManager::ReadFromPackage(std::string_view relativePath,
                                    std::span<const std::uint8_t>& bytes) {
-    const std::string name = WithLua(relativePath);
+    // A member reused between reads, so a warm read allocates nothing.
+    std::string& name = m_nameScratch;
+    name.assign(relativePath);
+    if (!name.ends_with(kLua)) {
+        name += kLua;
+    }
     std::string_view pack;
     if (!_zFile_mappings.TryGetValue(name, pack) || pack.empty()) {
         return false;
     }
     try {
-        ZFileBundle* bundle = OpenPackage(std::string(pack));
+        ZFileBundle* bundle = OpenPackage(pack);
         if (bundle == nullptr) {
             return false;
         }

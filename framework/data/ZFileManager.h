@@ -59,7 +59,7 @@ private:
     void FillMapping(const std::vector<std::string>& mappingFiles);
     bool ReadFromPackage(std::string_view relativePath, std::span<const std::uint8_t>& bytes);
     bool ReadFromSource(std::string_view relativePath, std::span<const std::uint8_t>& bytes);
-    ZFileBundle* OpenPackage(const std::string& pack);
+    ZFileBundle* OpenPackage(std::string_view pack);
 
     std::array<std::string, 4> _arrSearchPaths;
     std::vector<std::string> _ltSearchPaths;
@@ -67,6 +67,7 @@ private:
     std::map<std::string, std::unique_ptr<ZFileBundle>, std::less<>> m_mapZipLoaded;
     std::vector<std::uint8_t> m_largeFile;  // source mode: files at or above the small buffer
     std::vector<std::uint8_t> m_packagedCopy;  // package mode: a file the record owned
+    std::string m_nameScratch;                 // package mode: the name being read
 };
 
 }  // namespace Engine::Framework

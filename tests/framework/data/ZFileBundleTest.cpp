@@ -10,6 +10,7 @@
 #include "tests/support/EngineFixture.h"
 #include "tests/support/LuaChunks.h"
 #include "tests/support/PackageFiles.h"
+#include "tests/support/Shell.h"
 #include "tests/support/ZipArchiveMaker.h"
 
 namespace Engine::Framework {
@@ -256,6 +257,28 @@ TEST_F(ZFileBundleTest, ReloadsARecordFromItsOwnPackageOnly) {
     EXPECT_EQ(Text(*a), "alpha");
     ZFile::Store(std::move(a));
     ZFile::Store(std::move(b));
+}
+
+// Methods the direct reader does not serve (bzip2 here) go through libzip,
+// with the same whole-or-nothing result.
+TEST_F(ZFileBundleTest, OtherCompressionMethodsAreReadThroughLibzip) {
+    vesk::test::TempDir src;
+    const std::string text = Filler(20000);
+    src.Write("bz.lua", text);
+    const auto zip = m_root.path() / "bz.zip";
+    const auto made = vesk::test::RunCommand("cd " + vesk::test::ShellQuote(src.str()) +
+                                             " && zip -q -Z bzip2 " +
+                                             vesk::test::ShellQuote(zip.string()) + " bz.lua");
+    ASSERT_EQ(made.exitCode, 0);
+    ASSERT_NE(vesk::test::RunCommand("unzip -v " + vesk::test::ShellQuote(zip.string())).output.find("BZip2"),
+              std::string::npos);
+    vesk::test::SignPackage(zip);
+    auto bundle = ZFileBundle::Open(zip.string(), "");
+    ASSERT_TRUE(bundle);
+    auto file = bundle->LoadZFile("bz.lua");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(Text(*file) == text);
+    ZFile::Store(std::move(file));
 }
 
 TEST_F(ZFileBundleTest, NotAZipIsRefusedCleanly) {
