@@ -86,13 +86,15 @@ void BenchLookup(const fs::path& dir, int entries) {
     std::vector<ZipTools::PackEntry> pack;
     std::vector<std::string> names;
     for (int i = 0; i < entries; ++i) {
-        names.push_back("script/module_" + std::to_string(i % 97) + "/file_" + std::to_string(i) + ".lua");
+        names.push_back("script/module_" + std::to_string(i % 97) + "/file_" + std::to_string(i) +
+                        ".lua");
         pack.push_back({names.back(), {}, "return " + std::to_string(i)});
     }
     const fs::path zip = dir / ("lookup" + std::to_string(entries) + ".zip");
     ZipTools::ZipReproducible(pack, zip.string());
     ZipFileWithIndex::CreateIndexFile(zip.string());
-    auto reader = ZipFileWithIndex::OpenFile(zip.string(), ZipFileWithIndex::IndexPathFor(zip.string()));
+    auto reader =
+        ZipFileWithIndex::OpenFile(zip.string(), ZipFileWithIndex::IndexPathFor(zip.string()));
     std::unordered_map<std::string, int, TransparentStringHash, std::equal_to<>> plain;
     for (int i = 0; i < entries; ++i) {
         plain.emplace(reader->EntryName(i), i);
@@ -100,20 +102,25 @@ void BenchLookup(const fs::path& dir, int entries) {
     std::vector<std::string> order = names;
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
     constexpr int kLookups = 200'000;
-    const auto at = [&](int i) -> const std::string& { return order[static_cast<std::size_t>(i) % order.size()]; };
+    const auto at = [&](int i) -> const std::string& {
+        return order[static_cast<std::size_t>(i) % order.size()];
+    };
     Side index;
     Side locate;
     Side map;
     for (int round = 0; round < kRounds; ++round) {
-        Round(map, kLookups, [&](int i) { g_sink = g_sink + plain.find(std::string_view(at(i)))->second; });
-        Round(locate, kLookups,
-              [&](int i) { g_sink = g_sink + zip_name_locate(reader->Archive(), at(i).c_str(), 0); });
+        Round(map, kLookups,
+              [&](int i) { g_sink = g_sink + plain.find(std::string_view(at(i)))->second; });
+        Round(locate, kLookups, [&](int i) {
+            g_sink = g_sink + zip_name_locate(reader->Archive(), at(i).c_str(), 0);
+        });
         Round(index, kLookups, [&](int i) { g_sink = g_sink + reader->FindEntry(at(i)); });
     }
-    std::printf("lookup, %6d entries: index %7.1f ns, zip_name_locate %7.1f ns (ratio %.2f), "
-                "unordered_map %7.1f ns (ratio %.2f); mallocs in %d index lookups: %llu\n",
-                entries, index.ns, locate.ns, index.ns / locate.ns, map.ns, index.ns / map.ns,
-                kLookups, static_cast<unsigned long long>(index.mallocs));
+    std::printf(
+        "lookup, %6d entries: index %7.1f ns, zip_name_locate %7.1f ns (ratio %.2f), "
+        "unordered_map %7.1f ns (ratio %.2f); mallocs in %d index lookups: %llu\n",
+        entries, index.ns, locate.ns, index.ns / locate.ns, map.ns, index.ns / map.ns, kLookups,
+        static_cast<unsigned long long>(index.mallocs));
 }
 
 std::string Content(std::size_t size, bool compressible) {
@@ -148,8 +155,8 @@ void BenchReads(const fs::path& shipped) {
     for (const File& f : files) {
         pack.hashes.push_back(NameHash::Of(f.name));
     }
-    vesk::bench::WriteFile(shipped / "script/zscript/res_mapping.byte", ResMappingFile::Write({pack}));
-
+    vesk::bench::WriteFile(shipped / "script/zscript/res_mapping.byte",
+                           ResMappingFile::Write({pack}));
 
     VeskAdapter::SetAdapter(std::make_unique<PasswordAdapter>(kPassword));
     ZFileManager& manager = ZFileManager::Instance();
@@ -180,14 +187,15 @@ void BenchReads(const fs::path& shipped) {
             });
             Round(ours, calls, [&](int) {
                 std::span<const std::uint8_t> b;
-                g_sink = g_sink + (manager.ReadBytes(stem, b) ? static_cast<std::int64_t>(b.size()) : -1);
+                g_sink = g_sink +
+                         (manager.ReadBytes(stem, b) ? static_cast<std::int64_t>(b.size()) : -1);
             });
         }
-        std::printf("read %-10s %8zu bytes: ReadBytes %9.1f us, %llu mallocs per read; libzip %9.1f us "
-                    "(ratio %.2f), %.1f mallocs per read\n",
-                    f.name, f.size, ours.ns / 1000, static_cast<unsigned long long>(ours.mallocs / calls),
-                    libzip.ns / 1000, ours.ns / libzip.ns,
-                    static_cast<double>(libzip.mallocs) / calls);
+        std::printf(
+            "read %-10s %8zu bytes: ReadBytes %9.1f us, %llu mallocs per read; libzip %9.1f us "
+            "(ratio %.2f), %.1f mallocs per read\n",
+            f.name, f.size, ours.ns / 1000, static_cast<unsigned long long>(ours.mallocs / calls),
+            libzip.ns / 1000, ours.ns / libzip.ns, static_cast<double>(libzip.mallocs) / calls);
         if (ours.mallocs != 0) {
             std::printf("  ReadBytes allocated %llu times in %d warm reads\n",
                         static_cast<unsigned long long>(ours.mallocs), calls);
@@ -201,12 +209,7 @@ void BenchReads(const fs::path& shipped) {
 
 int main() {
     vesk::bench::ScratchDir scratch;
-    rt::Engine& engine = rt::Engine::Get();
-    engine.clock().SetManual(true);
-    engine.console().SetEnabled(false);
-    engine.application().streamingAssetsPath = (scratch.path() / "shipped").string();
-    engine.application().persistentDataPath = (scratch.path() / "writable").string();
-    engine.application().dataPath = (scratch.path() / "appdata").string();
+    (void)vesk::bench::ScratchEngine(scratch);
     BenchLookup(scratch.path(), 1000);
     BenchLookup(scratch.path(), 50000);
     BenchReads(scratch.path() / "shipped");

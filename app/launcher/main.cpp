@@ -115,13 +115,15 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     std::string packagePasswordFile;
     cli.add_option("--package-password-file", packagePasswordFile,
-                   "File holding the password of the zip packages (a development adapter answers it)")
+                   "File holding the password of the zip packages (a development adapter "
+                   "answers it)")
         ->check(CLI::ExistingFile);
     CLI11_PARSE(cli, argc, argv);
     if (!packagePasswordFile.empty()) {
         auto password = Engine::Framework::FileUtils::ReadSecretFile(packagePasswordFile);
         if (!password) {
-            std::fprintf(stderr, "vesk-launcher: %s: no package password in it\n", packagePasswordFile.c_str());
+            std::fprintf(stderr, "vesk-launcher: %s: no package password in it\n",
+                         packagePasswordFile.c_str());
             return kExitBadFolders;
         }
         Engine::Framework::VeskAdapter::SetAdapter(

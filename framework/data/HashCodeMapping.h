@@ -38,7 +38,9 @@ public:
     // The package name, or nullopt.
     [[nodiscard]] std::optional<std::string_view> GetPack(std::string_view item) const;
     [[nodiscard]] bool TryGetValue(std::string_view item, std::string_view& pack) const;
-    [[nodiscard]] bool ContainsKey(std::string_view item) const { return GetPack(item).has_value(); }
+    [[nodiscard]] bool ContainsKey(std::string_view item) const {
+        return GetPack(item).has_value();
+    }
     [[nodiscard]] int GetMappinSize() const { return static_cast<int>(m_mapping.size()); }
 
 private:

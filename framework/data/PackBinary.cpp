@@ -5,8 +5,7 @@ namespace Engine::Framework {
 void PackReader::Need(std::size_t n) const {
     if (n > Remaining()) {
         throw PackFormatError("truncated: " + std::to_string(n) + " bytes wanted at offset " +
-                              std::to_string(m_pos) + ", " + std::to_string(Remaining()) +
-                              " left");
+                              std::to_string(m_pos) + ", " + std::to_string(Remaining()) + " left");
     }
 }
 

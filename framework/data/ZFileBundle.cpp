@@ -145,14 +145,15 @@ std::unique_ptr<ZFile> ZFileBundle::ReadEntry(std::string_view name, int positio
     };
     if (m_entryReader && m_entryReader->Supports(position)) {
         if (!m_entryReader->Open(position, m_password)) {
-            LogUtils::LogError("Package entry cannot be opened: " + m_path + " " + std::string(name) +
-                               ": wrong password or damaged entry");
+            LogUtils::LogError("Package entry cannot be opened: " + m_path + " " +
+                               std::string(name) + ": wrong password or damaged entry");
             return nullptr;
         }
         DirectSource source(*m_entryReader);
         return fill(source);
     }
-    EntryStream stream(zip_fopen_index(m_zipFile->Archive(), static_cast<zip_uint64_t>(position), 0));
+    EntryStream stream(
+        zip_fopen_index(m_zipFile->Archive(), static_cast<zip_uint64_t>(position), 0));
     if (!stream) {
         LogUtils::LogError("Package entry cannot be opened: " + m_path + " " + std::string(name) +
                            ": " + zip_strerror(m_zipFile->Archive()));

@@ -63,7 +63,7 @@ private:
     std::string m_bytes;  // the verified package; the archive reads from it
     std::unique_ptr<ZipFileWithIndex> m_zipFile;
     std::unique_ptr<ZipEntryReader> m_entryReader;  // the allocation-free read path
-    std::string m_password;  // as libzip keeps it; dropped by Unload
+    std::string m_password;                         // as libzip keeps it; dropped by Unload
 };
 
 }  // namespace Engine::Framework

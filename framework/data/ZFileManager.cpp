@@ -69,7 +69,8 @@ void ZFileManager::Init() {
 void ZFileManager::FillMapping(const std::vector<std::string>& mappingFiles) {
     std::vector<std::pair<std::string, std::string>> opened;
     for (const std::string& path : mappingFiles) {
-        std::optional<std::string> bytes = IsFile(path) ? FileUtils::ReadAllText(path) : std::nullopt;
+        std::optional<std::string> bytes =
+            IsFile(path) ? FileUtils::ReadAllText(path) : std::nullopt;
         if (!bytes) {
             LogUtils::Log("文件缺失：FillMapping cant find mappingFile:" + path);
             continue;

@@ -46,7 +46,8 @@ public:
     // Forgets the search patterns, the name table and every open package.
     void Release();
     // True with the file's bytes in `bytes`; false (bytes empty) otherwise.
-    [[nodiscard]] bool ReadBytes(std::string_view relativePath, std::span<const std::uint8_t>& bytes);
+    [[nodiscard]] bool ReadBytes(std::string_view relativePath,
+                                 std::span<const std::uint8_t>& bytes);
     [[nodiscard]] bool IsExistFile(std::string_view relativePath) const;
     // Writable data folder + name when that file exists, else the shipped one.
     static std::string GetZipPath(std::string_view strZipName);
@@ -65,7 +66,7 @@ private:
     std::vector<std::string> _ltSearchPaths;
     HashCodeMapping _zFile_mappings;
     std::map<std::string, std::unique_ptr<ZFileBundle>, std::less<>> m_mapZipLoaded;
-    std::vector<std::uint8_t> m_largeFile;  // source mode: files at or above the small buffer
+    std::vector<std::uint8_t> m_largeFile;     // source mode: files at or above the small buffer
     std::vector<std::uint8_t> m_packagedCopy;  // package mode: a file the record owned
     std::string m_nameScratch;                 // package mode: the name being read
 };

@@ -91,15 +91,16 @@ void ZipEntryReader::ParseDirectory(const std::vector<std::string>& names) {
         const std::size_t extraLength = U16(b, at + 30);
         const std::size_t commentLength = U16(b, at + 32);
         e.localOffset = U32(b, at + 42);
-        const std::size_t next = at + kDirectoryEntrySize + nameLength + extraLength + commentLength;
+        const std::size_t next =
+            at + kDirectoryEntrySize + nameLength + extraLength + commentLength;
         if (next > b.size()) {
             m_entries.clear();
             return;
         }
-        const std::string_view name(reinterpret_cast<const char*>(b.data() + at + kDirectoryEntrySize),
-                                    nameLength);
-        const bool zip64 = e.compressedSize == 0xFFFFFFFF || e.size == 0xFFFFFFFF ||
-                           e.localOffset == 0xFFFFFFFF;
+        const std::string_view name(
+            reinterpret_cast<const char*>(b.data() + at + kDirectoryEntrySize), nameLength);
+        const bool zip64 =
+            e.compressedSize == 0xFFFFFFFF || e.size == 0xFFFFFFFF || e.localOffset == 0xFFFFFFFF;
         const bool method = e.method == kStored || e.method == kDeflated;
         const bool crypto = (e.flags & kFlagStrongEncryption) == 0;
         e.supported = !zip64 && method && crypto && name == names[i];
@@ -145,8 +146,8 @@ bool ZipEntryReader::Open(int position, std::string_view password) {
     if (e.localOffset + kLocalHeaderSize > b.size() || U32(b, e.localOffset) != kLocalHeader) {
         return false;
     }
-    const std::size_t dataAt = e.localOffset + kLocalHeaderSize + U16(b, e.localOffset + 26) +
-                               U16(b, e.localOffset + 28);
+    const std::size_t dataAt =
+        e.localOffset + kLocalHeaderSize + U16(b, e.localOffset + 26) + U16(b, e.localOffset + 28);
     if (dataAt > b.size() || e.compressedSize > b.size() - dataAt) {
         return false;
     }
@@ -224,7 +225,8 @@ std::int64_t ZipEntryReader::Read(std::uint8_t* out, std::size_t size) {
                     z.avail_in = static_cast<uInt>(TakeInput(m_scratch.data(), m_scratch.size()));
                     z.next_in = m_scratch.data();
                 } else {
-                    const auto n = static_cast<uInt>(std::min<std::uint64_t>(m_inputLeft, 1u << 30));
+                    const auto n =
+                        static_cast<uInt>(std::min<std::uint64_t>(m_inputLeft, 1u << 30));
                     z.next_in = const_cast<Bytef*>(m_package.data() + m_inputAt);
                     z.avail_in = n;
                     m_inputAt += n;
@@ -235,8 +237,8 @@ std::int64_t ZipEntryReader::Read(std::uint8_t* out, std::size_t size) {
             if (rc == Z_STREAM_END) {
                 break;
             }
-            if (rc != Z_OK || (z.avail_in == 0 && m_inputLeft == 0 && z.avail_out > 0 &&
-                               rc == Z_BUF_ERROR)) {
+            if (rc != Z_OK ||
+                (z.avail_in == 0 && m_inputLeft == 0 && z.avail_out > 0 && rc == Z_BUF_ERROR)) {
                 m_open = nullptr;
                 return -1;
             }

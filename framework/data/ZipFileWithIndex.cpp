@@ -10,6 +10,24 @@
 
 namespace Engine::Framework {
 
+namespace {
+
+// The archive file opened read-only; throws std::runtime_error with libzip's reason.
+zip_t* OpenForReading(const std::string& path) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (archive == nullptr) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw std::runtime_error(path + ": " + text);
+    }
+    return archive;
+}
+
+}  // namespace
+
 ZipFileWithIndex::ZipFileWithIndex(zip* archive, std::optional<HashCodeMappingInt> index,
                                    std::string label)
     : m_archive(archive), m_index(std::move(index)), m_label(std::move(label)) {}
@@ -43,8 +61,8 @@ int ZipFileWithIndex::FindEntry(std::string_view name) {
     if (!m_index->TryGetValue(name, position)) {
         return -1;
     }
-    const char* there = position >= 0 ? zip_get_name(m_archive, static_cast<zip_uint64_t>(position), 0)
-                                      : nullptr;
+    const char* there =
+        position >= 0 ? zip_get_name(m_archive, static_cast<zip_uint64_t>(position), 0) : nullptr;
     if (there != nullptr && name == there) {
         return position;
     }
@@ -62,15 +80,7 @@ int ZipFileWithIndex::FindEntry(std::string_view name) {
 
 std::unique_ptr<ZipFileWithIndex> ZipFileWithIndex::OpenFile(const std::string& zipPath,
                                                              const std::string& indexPath) {
-    int code = 0;
-    zip_t* archive = zip_open(zipPath.c_str(), ZIP_RDONLY, &code);
-    if (archive == nullptr) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw std::runtime_error(zipPath + ": " + text);
-    }
+    zip_t* archive = OpenForReading(zipPath);
     std::optional<HashCodeMappingInt> index;
     std::error_code ec;
     if (!indexPath.empty() && std::filesystem::is_regular_file(indexPath, ec)) {
@@ -131,15 +141,7 @@ std::string ZipFileWithIndex::IndexPathFor(std::string_view zipPath) {
 }
 
 void ZipFileWithIndex::CreateIndexFile(const std::string& file) {
-    int code = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &code);
-    if (archive == nullptr) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw std::runtime_error(file + ": " + text);
-    }
+    zip_t* archive = OpenForReading(file);
     HashCodeMappingInt index;
     try {
         index = BuildIndex(archive);

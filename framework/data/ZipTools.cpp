@@ -513,8 +513,7 @@ void ZipTools::ZipReproducible(const std::vector<PackEntry>& entries, const std:
             entry.sourceFile.empty()
                 ? zip_source_buffer(za, entry.bytes.data(), entry.bytes.size(), 0)
                 : zip_source_file(za, entry.sourceFile.c_str(), 0, -1);
-        const zip_uint64_t index =
-            AddEntry(za, entry.name, source, kReproducibleLevel, password);
+        const zip_uint64_t index = AddEntry(za, entry.name, source, kReproducibleLevel, password);
         if (password.empty()) {
             PinEntry(za, index, entry.name);
         }

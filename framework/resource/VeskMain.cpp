@@ -24,7 +24,8 @@ void VeskMain::Init() {
     LogUtils::Init();
     LoaderManagerBasic::Instance().Init();
     QualityManager::Instance().Init();
-    LogUtils::Log(std::string("VeskMain.Init.... IsAndroid32:") + TrueFalse(PathTools::IsAndroid32()) +
+    LogUtils::Log(std::string("VeskMain.Init.... IsAndroid32:") +
+                  TrueFalse(PathTools::IsAndroid32()) +
                   " UseSourceFile:" + TrueFalse(ZFileManager::bIsUseSourceFile));
 }
 

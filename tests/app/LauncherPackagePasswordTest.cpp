@@ -35,7 +35,8 @@ TEST_F(LauncherPackagePassword, FileWithAPasswordRunsAndAnEmptyOneIsRefused) {
     const auto empty = m_tmp.Write("empty.txt", "\n");
     const auto refused = Launch(empty.string());
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_NE(refused.output.find("no package password in it"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("no package password in it"), std::string::npos)
+        << refused.output;
     EXPECT_NE(Launch(m_tmp.str() + "/missing.txt").exitCode, 0);
 }
 

@@ -81,10 +81,10 @@ void RunScript(const std::string& mode, const nlohmann::json& plan,
     TempDir work;
     const auto script = work.Write("write.py", kScript);
     const auto planFile = work.Write("plan.json", plan.dump());
-    const CommandResult r = RunCommand("python3 " + ShellQuote(script.string()) + " " + mode + " " +
-                                           ShellQuote(planFile.string()) + " " +
-                                           ShellQuote(output.string()),
-                                       true);
+    const CommandResult r =
+        RunCommand("python3 " + ShellQuote(script.string()) + " " + mode + " " +
+                       ShellQuote(planFile.string()) + " " + ShellQuote(output.string()),
+                   true);
     if (r.exitCode != 0) {
         throw std::runtime_error("package file script failed: " + r.output);
     }

@@ -25,8 +25,7 @@ struct MappingPackSpec {
 // A mapping file; names whose hash collides inside the file are listed by
 // name, the rest by hash.
 void WriteMappingWithPython(const std::filesystem::path& path,
-                            const std::vector<MappingPackSpec>& packs,
-                            int endMarker = 123456789);
+                            const std::vector<MappingPackSpec>& packs, int endMarker = 123456789);
 
 // Writes `package`.sig, signed with the development key the test build trusts.
 void SignPackage(const std::filesystem::path& package);

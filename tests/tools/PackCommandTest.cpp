@@ -83,7 +83,7 @@ TEST_F(PackCommandTest, BuiltPackagesReadBackThroughTheFileManager) {
     VeskAdapter::SetAdapter(std::make_unique<PasswordAdapter>("pack-word"));
     ZFileManager::Instance().Init();
     const std::pair<const char*, const char*> files[] = {
-        {"main", "return 'main'"},   {"aa_", "return 'aa'"},      {"fa8", "return 'fa'"},
+        {"main", "return 'main'"},      {"aa_", "return 'aa'"},       {"fa8", "return 'fa'"},
         {"ui/panel", "return 'panel'"}, {"ui/名字", "return 'name'"}, {"tables", "return {1, 2}"},
         {"m1/level", "return 'level'"}};
     for (const auto& [name, text] : files) {
@@ -94,10 +94,12 @@ TEST_F(PackCommandTest, BuiltPackagesReadBackThroughTheFileManager) {
 
     const CommandResult listed = Vesk("pack list out/script/zscript/res_mapping.byte");
     EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_NE(listed.output.find("pack script/zscript/script: 1 by hash, 2 by name\n  aa_.lua\n  fa8.lua"),
+    EXPECT_NE(listed.output.find(
+                  "pack script/zscript/script: 1 by hash, 2 by name\n  aa_.lua\n  fa8.lua"),
               std::string::npos)
         << listed.output;
-    const CommandResult cat = Vesk("pack cat out/script/zscript/script.zip fa8.lua --password-file password.txt");
+    const CommandResult cat =
+        Vesk("pack cat out/script/zscript/script.zip fa8.lua --password-file password.txt");
     EXPECT_EQ(cat.exitCode, 0);
     EXPECT_EQ(cat.output, "return 'fa'");
 }
@@ -106,9 +108,10 @@ TEST_F(PackCommandTest, HashSharedByTwoMappingFilesIsRefusedBeforeWriting) {
     fs::rename(m_src / "script/fa8.lua", m_src / "data/fa8.lua");
     const CommandResult r = Build();
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.output.find("name hash 233965457 of aa_.lua (script/zscript/res_mapping.byte) is also "
-                            "that of fa8.lua (data/res_mapping.byte)"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("name hash 233965457 of aa_.lua (script/zscript/res_mapping.byte) is also "
+                      "that of fa8.lua (data/res_mapping.byte)"),
+        std::string::npos)
         << r.output;
     EXPECT_FALSE(fs::exists(m_out));
 }
@@ -131,7 +134,8 @@ TEST_F(PackCommandTest, VerifyCatchesEachKindOfDamage) {
              vesk::test::WriteBytes(ui, b);
          },
          "ui.zip: signature does not verify"},
-        {"missing signature", [&] { fs::remove(ui.string() + ".sig"); }, "ui.zip: signature missing"},
+        {"missing signature", [&] { fs::remove(ui.string() + ".sig"); },
+         "ui.zip: signature missing"},
         {"stale index",
          [&] {
              fs::copy_file(m_out / "data/zdata/data.index", m_out / "script/zscript/ui.index",
@@ -151,8 +155,8 @@ TEST_F(PackCommandTest, VerifyCatchesEachKindOfDamage) {
         fs::remove_all(m_out);
         ASSERT_EQ(Build().exitCode, 0);
         c.damage();
-        const CommandResult r =
-            Vesk(std::string("pack verify out") + (c.withPassword ? " --password-file password.txt" : ""));
+        const CommandResult r = Vesk(std::string("pack verify out") +
+                                     (c.withPassword ? " --password-file password.txt" : ""));
         EXPECT_EQ(r.exitCode, 1) << c.what;
         EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.what << ": " << r.output;
     }

@@ -175,9 +175,9 @@ int Build(const PackArgs& args) {
                 if (!signature) {
                     throw std::runtime_error(args.signingKey + ": " + error);
                 }
-                WriteWholeFile(zip.string() + std::string(ZFileBundle::SIGNATURE_EXT),
-                               {reinterpret_cast<const std::uint8_t*>(signature->data()),
-                                signature->size()});
+                WriteWholeFile(
+                    zip.string() + std::string(ZFileBundle::SIGNATURE_EXT),
+                    {reinterpret_cast<const std::uint8_t*>(signature->data()), signature->size()});
             }
             std::cout << "packed " << p.pack << ".zip (" << p.entries.size() << " files)\n";
         }
@@ -222,9 +222,9 @@ std::string SignatureState(const std::string& zip) {
     }
     const auto bytes = ReadWholeFile(zip);
     const auto signature = ReadWholeFile(sig.string());
-    return CodeSignature::VerifyWithBuildKey({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                                             {reinterpret_cast<const char*>(signature.data()),
-                                              signature.size()})
+    return CodeSignature::VerifyWithBuildKey(
+               {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+               {reinterpret_cast<const char*>(signature.data()), signature.size()})
                ? "verifies"
                : "does not verify";
 }
@@ -236,8 +236,9 @@ int ListPackage(const std::string& zip) {
         std::cout << i << "\t" << reader->EntryName(i) << "\n";
     }
     std::cout << "index " << indexPath << ": "
-              << (!reader->Index() ? "absent"
-                                   : reader->IndexMatchesArchive() ? "matches" : "DOES NOT MATCH")
+              << (!reader->Index()                ? "absent"
+                  : reader->IndexMatchesArchive() ? "matches"
+                                                  : "DOES NOT MATCH")
               << "\n";
     std::cout << "signature: " << SignatureState(zip) << "\n";
     return 0;
@@ -248,7 +249,8 @@ int List(const PackArgs& args) {
 }
 
 // Every check of one package against the records its mapping file holds.
-void VerifyPack(const fs::path& root, const ResMappingPack& record, std::vector<std::string>& faults) {
+void VerifyPack(const fs::path& root, const ResMappingPack& record,
+                std::vector<std::string>& faults) {
     const std::string zip = (root / (record.name + ".zip")).string();
     if (!ResMappingFile::IsSafePackName(record.name)) {
         faults.push_back("unsafe package name: " + record.name);
@@ -368,12 +370,13 @@ void RegisterPackCommand(CLI::App& app, int& exitCode) {
     list->add_option("FILE", args->source, "A .zip package or a res_mapping.byte")->required();
     list->callback(
         [args, &exitCode] { RunReporting("pack list", exitCode, [&] { return List(*args); }); });
-    CLI::App* verify = pack->add_subcommand(
-        "verify", "Check every package a data folder's mapping files name");
+    CLI::App* verify =
+        pack->add_subcommand("verify", "Check every package a data folder's mapping files name");
     verify->add_option("DIR", args->source, "Data folder written by pack build")->required();
     verify->add_option("--password-file", args->passwordFile, "File holding the package password");
-    verify->callback(
-        [args, &exitCode] { RunReporting("pack verify", exitCode, [&] { return Verify(*args); }); });
+    verify->callback([args, &exitCode] {
+        RunReporting("pack verify", exitCode, [&] { return Verify(*args); });
+    });
     CLI::App* cat = pack->add_subcommand("cat", "Write one file of a signed package to stdout");
     cat->add_option("PACKAGE", args->source, "The .zip package")->required();
     cat->add_option("NAME", args->name, "Entry name, e.g. ui/main.lua")->required();

@@ -109,8 +109,8 @@ TEST_F(HashCodeMappingIntTest, DamagedFilesAreRefused) {
         std::vector<std::uint8_t> bytes;
     };
     std::vector<Case> cases;
-    for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{11},
-                            good.size() - 1}) {
+    for (std::size_t cut :
+         {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{11}, good.size() - 1}) {
         cases.push_back({"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + cut)});
     }
     auto patched = [&](std::size_t at, std::uint32_t v) {

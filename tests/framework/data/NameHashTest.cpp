@@ -15,9 +15,14 @@ struct Golden {
     std::int32_t hash;
 };
 constexpr Golden kGolden[] = {
-    {"", 371857150},     {"a", 372029373},    {"abc", 1099313834},
-    {"aa_", 696029295},  {"fa8", 696029295},  {"ui/main.lua", -993163204},
-    {"数据/表.lua", 1086511751}, {"\xF0\x9F\x98\x80x", 1131360249},  // outside the BMP: a surrogate pair
+    {"", 371857150},
+    {"a", 372029373},
+    {"abc", 1099313834},
+    {"aa_", 696029295},
+    {"fa8", 696029295},
+    {"ui/main.lua", -993163204},
+    {"数据/表.lua", 1086511751},
+    {"\xF0\x9F\x98\x80x", 1131360249},  // outside the BMP: a surrogate pair
 };
 
 TEST(NameHashTest, GoldenValues) {

@@ -63,13 +63,16 @@ protected:
         }
         return zip.string();
     }
-    static std::string IndexOf(const std::string& zip) { return ZipFileWithIndex::IndexPathFor(zip); }
+    static std::string IndexOf(const std::string& zip) {
+        return ZipFileWithIndex::IndexPathFor(zip);
+    }
 };
 
 TEST_F(ZFileBundleTest, ReadsEntriesThroughTheIndexAndWithout) {
-    const std::vector<ZipEntrySpec> entries = {
-        {"main.lua", "return 1"}, {"ui/panel.lua", "return 'panel'"}, {"中文/名字.lua", "x = 1"},
-        {"stored.lua", "plain", false, true}};
+    const std::vector<ZipEntrySpec> entries = {{"main.lua", "return 1"},
+                                               {"ui/panel.lua", "return 'panel'"},
+                                               {"中文/名字.lua", "x = 1"},
+                                               {"stored.lua", "plain", false, true}};
     for (const bool withIndex : {true, false}) {
         const std::string zip = MakePackage(entries, withIndex);
         if (!withIndex) {
@@ -104,7 +107,8 @@ TEST_F(ZFileBundleTest, UnsignedOrWronglySignedPackagesAreRefused) {
 
     const std::string other = vesk::test::MakeOtherKeyPem();
     const auto bytes = vesk::test::ReadBytes(zip);
-    const std::string foreign = vesk::test::SignWithKey(other, std::string(bytes.begin(), bytes.end()));
+    const std::string foreign =
+        vesk::test::SignWithKey(other, std::string(bytes.begin(), bytes.end()));
     m_root.Write("pkg.zip.sig", foreign);
     EXPECT_EQ(ZFileBundle::Open(zip, IndexOf(zip)), nullptr);
     EXPECT_TRUE(m_console.Contains("Package refused, its signature does not verify: " + zip));
@@ -129,7 +133,8 @@ TEST_F(ZFileBundleTest, PasswordComesFromTheAdapter) {
         const char* password;  // null: no adapter
         bool readable;
     };
-    for (const Case& c : {Case{"right-word", true}, Case{"wrong-word", false}, Case{nullptr, false}}) {
+    for (const Case& c :
+         {Case{"right-word", true}, Case{"wrong-word", false}, Case{nullptr, false}}) {
         VeskAdapter::SetAdapter(c.password ? std::make_unique<FixedPassword>(c.password) : nullptr);
         auto bundle = ZFileBundle::Open(zip.string(), "");
         ASSERT_TRUE(bundle);
@@ -151,17 +156,15 @@ TEST_F(ZFileBundleTest, EntriesAroundTheSharedBufferSize) {
         bool stored;
         bool owned;
     };
-    const Case cases[] = {{kShared - 1, false, false},
-                          {kShared, false, true},
-                          {kShared + 1, false, true},
-                          {kShared + 3 * DataBuffer::BUFFER_SIZE + 17, false, true},
-                          {kShared - 1, true, false},
-                          {kShared, true, true},
-                          {kShared + 1, true, true}};
+    const Case cases[] = {
+        {kShared - 1, false, false}, {kShared, false, true},
+        {kShared + 1, false, true},  {kShared + 3 * DataBuffer::BUFFER_SIZE + 17, false, true},
+        {kShared - 1, true, false},  {kShared, true, true},
+        {kShared + 1, true, true}};
     std::vector<ZipEntrySpec> entries;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        entries.push_back({"big" + std::to_string(i) + ".lua", Filler(cases[i].size), false,
-                           cases[i].stored});
+        entries.push_back(
+            {"big" + std::to_string(i) + ".lua", Filler(cases[i].size), false, cases[i].stored});
     }
     const std::string zip = MakePackage(entries);
     auto bundle = ZFileBundle::Open(zip, IndexOf(zip));
@@ -182,9 +185,9 @@ TEST_F(ZFileBundleTest, EntriesAroundTheSharedBufferSize) {
 
 // A damaged entry is not found, never found with short or wrong bytes.
 TEST_F(ZFileBundleTest, DamagedEntryIsNotFound) {
-    const std::string zip = MakePackage({{"good.lua", "return 'good'"},
-                                         {"bad.lua", "return 'this text is damaged'", false, true}},
-                                        true, false);
+    const std::string zip = MakePackage(
+        {{"good.lua", "return 'good'"}, {"bad.lua", "return 'this text is damaged'", false, true}},
+        true, false);
     auto bytes = vesk::test::ReadBytes(zip);
     const std::size_t at = vesk::test::FindBytes(bytes, "damaged");
     ASSERT_NE(at, std::string::npos);
@@ -211,8 +214,8 @@ TEST_F(ZFileBundleTest, StaleIndexFallsBackToThePackageDirectory) {
     auto bundle = ZFileBundle::Open(zip, IndexOf(zip));
     ASSERT_TRUE(bundle);
     ASSERT_TRUE(bundle->HasIndex());
-    for (const auto& [name, text] :
-         std::vector<std::pair<std::string, std::string>>{{"a.lua", "A"}, {"b.lua", "B"}, {"c.lua", "C"}}) {
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+             {"a.lua", "A"}, {"b.lua", "B"}, {"c.lua", "C"}}) {
         auto file = bundle->LoadZFile(name);
         ASSERT_TRUE(file) << name;
         EXPECT_EQ(Text(*file), text);
@@ -266,11 +269,12 @@ TEST_F(ZFileBundleTest, OtherCompressionMethodsAreReadThroughLibzip) {
     const std::string text = Filler(20000);
     src.Write("bz.lua", text);
     const auto zip = m_root.path() / "bz.zip";
-    const auto made = vesk::test::RunCommand("cd " + vesk::test::ShellQuote(src.str()) +
-                                             " && zip -q -Z bzip2 " +
-                                             vesk::test::ShellQuote(zip.string()) + " bz.lua");
+    const auto made =
+        vesk::test::RunCommand("cd " + vesk::test::ShellQuote(src.str()) + " && zip -q -Z bzip2 " +
+                               vesk::test::ShellQuote(zip.string()) + " bz.lua");
     ASSERT_EQ(made.exitCode, 0);
-    ASSERT_NE(vesk::test::RunCommand("unzip -v " + vesk::test::ShellQuote(zip.string())).output.find("BZip2"),
+    ASSERT_NE(vesk::test::RunCommand("unzip -v " + vesk::test::ShellQuote(zip.string()))
+                  .output.find("BZip2"),
               std::string::npos);
     vesk::test::SignPackage(zip);
     auto bundle = ZFileBundle::Open(zip.string(), "");

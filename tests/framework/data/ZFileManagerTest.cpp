@@ -38,7 +38,9 @@ protected:
         vesk::test::SignPackage(zip);
     }
     fs::path DataMapping() const { return fs::path(m_shipped) / "data/res_mapping.byte"; }
-    fs::path ScriptMapping() const { return fs::path(m_shipped) / "script/zscript/res_mapping.byte"; }
+    fs::path ScriptMapping() const {
+        return fs::path(m_shipped) / "script/zscript/res_mapping.byte";
+    }
     fs::path ZMapMapping() const { return fs::path(m_shipped) / "data/zmap/res_mapping.byte"; }
 
     std::optional<std::string> Read(std::string_view path) {
@@ -54,11 +56,13 @@ protected:
 TEST_F(ZFileManagerTest, ReadsMappedFilesWithOrWithoutTheLuaExtension) {
     Package("script/zscript/scripts", {{"main.lua", "return 'main'"},
                                        {"ui/panel.lua", "return 'panel'"},
-                                       {"aa_.lua", "aa"}, {"ui/名字.lua", "name"}});
+                                       {"aa_.lua", "aa"},
+                                       {"ui/名字.lua", "name"}});
     Package("data/zdata/tables", {{"fa8.lua", "fa"}});
     vesk::test::WriteMappingWithPython(
-        ScriptMapping(), {{"script/zscript/scripts", {"main.lua", "ui/panel.lua", "aa_.lua", "ui/名字.lua"}},
-                          {"data/zdata/tables", {"fa8.lua"}}});
+        ScriptMapping(),
+        {{"script/zscript/scripts", {"main.lua", "ui/panel.lua", "aa_.lua", "ui/名字.lua"}},
+         {"data/zdata/tables", {"fa8.lua"}}});
     ZFileManager::Instance().Init();
     EXPECT_EQ(Read("main"), "return 'main'");
     EXPECT_EQ(Read("main.lua"), "return 'main'");
@@ -78,7 +82,8 @@ TEST_F(ZFileManagerTest, MissingPackageAndMissingEntryAreLoggedAndNotFound) {
                                         {"script/zscript/absent", {"lost.lua"}}});
     ZFileManager::Instance().Init();
     EXPECT_EQ(Read("lost"), std::nullopt);
-    EXPECT_TRUE(m_console.Contains("fullPath is null! res=" + m_shipped + "/script/zscript/absent.zip"));
+    EXPECT_TRUE(
+        m_console.Contains("fullPath is null! res=" + m_shipped + "/script/zscript/absent.zip"));
     EXPECT_EQ(Read("ghost"), std::nullopt);
     EXPECT_TRUE(m_console.Contains("relativePath is error! path=ghost.lua"));
     // The mapping alone decides existence; the entry is not looked at.
@@ -91,14 +96,17 @@ TEST_F(ZFileManagerTest, LaterMappingFileWinsAndMissingOnesAreReported) {
     Package("script/zscript/scripts", {{"shared.lua", "from scripts"}});
     Package("data/zmap/maps", {{"shared.lua", "from maps"}, {"map1.lua", "m1"}});
     vesk::test::WriteMappingWithPython(DataMapping(), {{"data/zdata/tables", {"shared.lua"}}});
-    vesk::test::WriteMappingWithPython(ScriptMapping(), {{"script/zscript/scripts", {"shared.lua"}}});
+    vesk::test::WriteMappingWithPython(ScriptMapping(),
+                                       {{"script/zscript/scripts", {"shared.lua"}}});
     OpenDebugLog();
     ZFileManager::Instance().Init();
     EXPECT_EQ(Read("shared"), "from scripts");
-    EXPECT_TRUE(m_console.Contains("文件缺失：FillMapping cant find mappingFile:" + ZMapMapping().string()));
+    EXPECT_TRUE(m_console.Contains("文件缺失：FillMapping cant find mappingFile:" +
+                                   ZMapMapping().string()));
 
     ZFileManager::Instance().Release();
-    vesk::test::WriteMappingWithPython(ZMapMapping(), {{"data/zmap/maps", {"shared.lua", "map1.lua"}}});
+    vesk::test::WriteMappingWithPython(ZMapMapping(),
+                                       {{"data/zmap/maps", {"shared.lua", "map1.lua"}}});
     ZFileManager::Instance().Init();
     EXPECT_EQ(Read("shared"), "from maps");
     EXPECT_EQ(Read("map1"), "m1");
@@ -144,11 +152,10 @@ TEST_F(ZFileManagerTest, DamagedMappingFilesAndHostilePackageNames) {
     Package("data/zdata/tables", {{"t.lua", "table"}});
     fs::create_directories(fs::path(m_writable) / "escape");
     Package("escape/evil", {{"e.lua", "outside"}}, m_writable);
-    vesk::test::WriteMappingWithPython(DataMapping(),
-                                       {{"data/zdata/tables", {"t.lua"}},
-                                        {"../writable/escape/evil", {"e.lua"}},
-                                        {"/abs/evil", {"f.lua"}},
-                                        {"data/zdata/late", {"late.lua"}}});
+    vesk::test::WriteMappingWithPython(DataMapping(), {{"data/zdata/tables", {"t.lua"}},
+                                                       {"../writable/escape/evil", {"e.lua"}},
+                                                       {"/abs/evil", {"f.lua"}},
+                                                       {"data/zdata/late", {"late.lua"}}});
     // Cut the file inside the last pack record.
     auto bytes = vesk::test::ReadBytes(DataMapping());
     bytes.resize(bytes.size() - 6);
@@ -159,7 +166,8 @@ TEST_F(ZFileManagerTest, DamagedMappingFilesAndHostilePackageNames) {
     EXPECT_EQ(Read("e"), std::nullopt);
     EXPECT_EQ(Read("f"), std::nullopt);
     EXPECT_FALSE(ZFileManager::Instance().IsExistFile("e"));
-    EXPECT_TRUE(m_console.Contains("FillMapping refuses the package name \"../writable/escape/evil\""));
+    EXPECT_TRUE(
+        m_console.Contains("FillMapping refuses the package name \"../writable/escape/evil\""));
     EXPECT_TRUE(m_console.Contains("truncated"));
 }
 
@@ -197,7 +205,8 @@ TEST_F(ZFileManagerTest, SourceModeSearchesTheFourFoldersInOrder) {
         const char* text;
     };
     // Added from the last folder to the first, each addition must win.
-    const Step steps[] = {{maps, "maps"}, {data, "data"}, {binding, "binding"}, {scripts, "scripts"}};
+    const Step steps[] = {
+        {maps, "maps"}, {data, "data"}, {binding, "binding"}, {scripts, "scripts"}};
     ZFileManager::Instance().Init();
     EXPECT_EQ(Read("x/mod"), std::nullopt);
     for (const Step& s : steps) {
