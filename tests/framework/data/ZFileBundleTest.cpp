@@ -285,6 +285,46 @@ TEST_F(ZFileBundleTest, OtherCompressionMethodsAreReadThroughLibzip) {
     ZFile::Store(std::move(file));
 }
 
+// A signed package whose central directory lies about an entry (sizes,
+// offset, CRC) yields that entry as not found, never bytes from elsewhere.
+TEST_F(ZFileBundleTest, DirectoryRecordsThatLieAreNotFound) {
+    struct Case {
+        const char* what;
+        std::size_t field;  // offset inside the central directory record
+        std::uint32_t value;
+    };
+    const Case cases[] = {{"compressed size beyond the file", 20, 0x00FFFFF0},
+                          {"size larger than the data", 24, 500},
+                          {"size smaller than the data", 24, 3},
+                          {"local header offset beyond the file", 42, 0x00FFFFF0},
+                          {"local header offset at another record", 42, 1},
+                          {"wrong CRC", 16, 0x12345678}};
+    OpenDebugLog();
+    for (const Case& c : cases) {
+        const std::string zip = MakePackage({{"first.lua", "return 'first entry'", false, true},
+                                             {"second.lua", "return 'second entry'", false, true}},
+                                            true, false);
+        auto bytes = vesk::test::ReadBytes(zip);
+        // The second central directory record: after the first one's name.
+        std::size_t at = vesk::test::FindBytes(bytes, "PK\x01\x02");
+        at = vesk::test::FindBytes(std::vector<std::uint8_t>(bytes.begin() + at + 4, bytes.end()),
+                                   "PK\x01\x02") + at + 4;
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + c.field + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
+        }
+        vesk::test::WriteBytes(zip, bytes);
+        vesk::test::SignPackage(zip);
+        auto bundle = ZFileBundle::Open(zip, IndexOf(zip));
+        if (!bundle) {
+            continue;  // refused as a whole by the zip reader: as good
+        }
+        auto file = bundle->LoadZFile("second.lua");
+        EXPECT_TRUE(file == nullptr || Text(*file) == "return 'second entry'") << c.what;
+        EXPECT_EQ(file, nullptr) << c.what;
+        ZFile::Store(std::move(file));
+    }
+}
+
 TEST_F(ZFileBundleTest, NotAZipIsRefusedCleanly) {
     m_root.Write("junk.zip", "this is not an archive");
     vesk::test::SignPackage(m_root.path() / "junk.zip");
