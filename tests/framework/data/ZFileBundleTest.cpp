@@ -308,7 +308,8 @@ TEST_F(ZFileBundleTest, DirectoryRecordsThatLieAreNotFound) {
         // The second central directory record: after the first one's name.
         std::size_t at = vesk::test::FindBytes(bytes, "PK\x01\x02");
         at = vesk::test::FindBytes(std::vector<std::uint8_t>(bytes.begin() + at + 4, bytes.end()),
-                                   "PK\x01\x02") + at + 4;
+                                   "PK\x01\x02") +
+             at + 4;
         for (int i = 0; i < 4; ++i) {
             bytes[at + c.field + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
         }
