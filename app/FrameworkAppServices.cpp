@@ -17,6 +17,7 @@
 #include "framework/report/BiManager.h"
 #include "framework/report/ServerNetManager.h"
 #include "framework/resource/ResourceManagerBasic.h"
+#include "framework/resource/VeskMain.h"
 #include "runtime/Engine.h"
 #include "runtime/Routine.h"
 #include "runtime/WebRequest.h"
@@ -85,7 +86,9 @@ public:
         Engine::Framework::MessageDispatcher::Instance().DispatchDelayMessage();
     }
     void UpdateResourceManager(float dt) override {
-        Engine::Framework::ResourceManager::Instance().Update(dt);
+        // Through the facade's once-per-frame gate, so a VeskMain.Tick from
+        // the game code in the same frame does not update it again.
+        (void)Engine::Framework::VeskMain::UpdateResourceManagerOncePerFrame(dt);
     }
     void UpdateBi() override { Engine::Framework::BiManager::Instance().Update(); }
     void UpdateServerNet() override {

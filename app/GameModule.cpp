@@ -1,5 +1,9 @@
 #include "app/GameModule.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "app/AppController.h"
@@ -9,6 +13,7 @@
 #include "framework/core/ScriptModule.h"
 #include "framework/data/CodeSignature.h"
 #include "framework/data/GameVersionManager.h"
+#include "framework/data/ZFileManager.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
@@ -16,6 +21,7 @@
 using Engine::Framework::CodeSignature;
 using Engine::Framework::LogUtils;
 using Engine::Framework::ScriptModule;
+using Engine::Framework::ZFileManager;
 
 namespace {
 
@@ -29,6 +35,22 @@ std::string RequireName(const std::string& fileName) {
         return fileName.substr(0, fileName.size() - kLuaSuffix.size());
     }
     return fileName;
+}
+
+// The packaged script for require("a.b"): the file "a/b.lua" that the
+// packaged file manager finds; a name with an empty segment finds nothing.
+std::optional<std::string> ReadPackagedScript(std::string_view requireName) {
+    std::string path(requireName);
+    std::replace(path.begin(), path.end(), '.', '/');
+    if (path.empty() || path.front() == '/' || path.back() == '/' ||
+        path.find("//") != std::string::npos || path.find('\\') != std::string::npos) {
+        return std::nullopt;
+    }
+    std::span<const std::uint8_t> bytes;
+    if (!ZFileManager::Instance().ReadBytes(path, bytes)) {
+        return std::nullopt;
+    }
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // A list entry names a file inside the library folder, never outside it.
@@ -115,6 +137,12 @@ bool GameModule::StartGameCode(std::string* reason) {
     }
     std::shared_ptr<GameScriptHost> host = SetUpHostTable(*vm);
     LoadMetadata(*vm);
+    // require searches the metadata libraries first, then the packaged
+    // script files (signed packages); the mapping files are read afresh so
+    // that a hot update's packages are the ones found.
+    ZFileManager::Instance().Release();
+    ZFileManager::Instance().Init();
+    vm->SetLibrarySource(&ReadPackagedScript);
 
     bool started = false;
     *reason = "the code module " + std::string(kCodeModulePath) + " is missing or not a text asset";

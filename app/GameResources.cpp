@@ -4,6 +4,7 @@
 
 #include "framework/resource/ResourceManagerBasic.h"
 #include "runtime/assets/Asset.h"
+#include "runtime/assets/TemplateAsset.h"
 
 namespace {
 
@@ -47,6 +48,29 @@ public:
     }
     void UnLoadResource(const std::string& strPath) override {
         ResourceManager::Instance().UnLoadResource(strPath);
+    }
+    // The instance is the world's; the template's reference goes back at once
+    // and the release check unloads it once nothing else uses it.
+    rt::GameObject* Instantiate(const std::string& strPath) override {
+        // Only an answer that arrives inside the call builds anything.
+        struct Answer {
+            bool open = true;
+            rt::GameObject* instance = nullptr;
+        };
+        auto answer = std::make_shared<Answer>();
+        ResourceManager::Instance().LoadResource(
+            strPath,
+            [answer](const std::string&, const rt::AssetPtr& asset) {
+                const auto templ = rt::AssetCast<rt::TemplateAsset>(asset);
+                if (answer->open && templ) {
+                    answer->instance = templ->Instantiate(nullptr);
+                }
+            },
+            E_LoadPRI::Default, E_ResourcePersistType::AutoRelease, /*bSync=*/true,
+            /*bIsFromResources=*/false);
+        answer->open = false;
+        ResourceManager::Instance().ReleaseResource(strPath);
+        return answer->instance;
     }
 };
 

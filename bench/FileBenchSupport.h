@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/Engine.h"
+
 namespace vesk::bench {
 
 class ScratchDir {
@@ -42,6 +44,18 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The engine on its manual clock with a silent console and its shipped,
+// writable and application data folders below `scratch`.
+inline rt::Engine& ScratchEngine(const ScratchDir& scratch) {
+    rt::Engine& engine = rt::Engine::Get();
+    engine.clock().SetManual(true);
+    engine.console().SetEnabled(false);
+    engine.application().streamingAssetsPath = (scratch.path() / "shipped").string();
+    engine.application().persistentDataPath = (scratch.path() / "writable").string();
+    engine.application().dataPath = (scratch.path() / "appdata").string();
+    return engine;
+}
 
 inline std::vector<std::uint8_t> RandomBytes(std::size_t size, std::mt19937_64& rng) {
     std::vector<std::uint8_t> bytes(size);

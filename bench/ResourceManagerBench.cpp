@@ -92,11 +92,7 @@ void WriteArchive(const std::filesystem::path& file, const std::string& entry) {
 
 int main() {
     vesk::bench::ScratchDir scratch;
-    rt::Engine& engine = rt::Engine::Get();
-    engine.clock().SetManual(true);
-    engine.console().SetEnabled(false);
-    engine.application().streamingAssetsPath = (scratch.path() / "shipped").string();
-    engine.application().persistentDataPath = (scratch.path() / "writable").string();
+    (void)vesk::bench::ScratchEngine(scratch);
     auto& manager = ResourceManagerBasic::Instance();
 
     // --- the release check over 10,000 records ---

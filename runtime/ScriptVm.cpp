@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -30,6 +31,7 @@ struct ScriptVmAccess {
     }
     static int IndexOf(const ScriptFunction& function) { return function.m_index; }
     static const ScriptVm* VmOf(const ScriptFunction& function) { return function.m_vm; }
+    static const ScriptVm::LibrarySource& Source(ScriptVm& vm) { return vm.m_librarySource; }
 };
 
 namespace {
@@ -454,7 +456,42 @@ int SetMetatableWithoutFinalizer(lua_State* L) {
     return 1;
 }
 
-// require(name): only what AddLibrary registered; no search anywhere else.
+// Pushes the compiled library the embedder's source has for `name`; false
+// (nothing pushed) when it has none. C++ objects live only in the inner
+// block, which raises no Lua error (lua_load reports by status), so a
+// longjmp never skips their destructors.
+bool CompileFromSource(lua_State* L, const char* name) {
+    const ScriptVm::LibrarySource& source = ScriptVmAccess::Source(ScriptVmAccess::Of(L));
+    if (!source) {
+        return false;
+    }
+    char chunkName[256];
+    std::snprintf(chunkName, sizeof chunkName, "=%s", name);
+    int status = LUA_OK;
+    bool found = false;
+    bool failed = false;
+    {
+        try {
+            const std::optional<std::string> text = source(name);
+            if (text) {
+                found = true;
+                status = luaL_loadbufferx(L, text->data(), text->size(), chunkName, "t");
+            }
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (failed) {
+        luaL_error(L, "module '%s': the library source failed", name);
+    }
+    if (found && status != LUA_OK) {
+        lua_error(L);
+    }
+    return found;
+}
+
+// require(name): what AddLibrary registered first, then the embedder's
+// library source; no search anywhere else.
 int Require(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     lua_settop(L, 1);
@@ -465,7 +502,10 @@ int Require(lua_State* L) {
     lua_pop(L, 1);
     lua_getfield(L, LUA_REGISTRYINDEX, kPreloadKey);  // 3
     if (lua_getfield(L, 3, name) != LUA_TFUNCTION) {
-        return luaL_error(L, "module '%s' not found among the registered libraries", name);
+        lua_pop(L, 1);
+        if (!CompileFromSource(L, name)) {
+            return luaL_error(L, "module '%s' not found among the registered libraries", name);
+        }
     }
     lua_pushvalue(L, 1);
     lua_call(L, 1, 1);

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -127,6 +128,12 @@ public:
     // now (a syntax error or a binary chunk fails here) and runs at the first
     // require; a later AddLibrary of the same name replaces it.
     ScriptStatus AddLibrary(const std::string& name, std::string_view text);
+    // Where require looks for a name that no AddLibrary registered: the
+    // source returns the library's text (nullopt: not there). The text is
+    // compiled like AddLibrary's (text only) and its result cached. The
+    // embedder answers only from verified code (signed packages).
+    using LibrarySource = std::function<std::optional<std::string>(std::string_view name)>;
+    void SetLibrarySource(LibrarySource source) { m_librarySource = std::move(source); }
     // Compiles and runs the code module text chunk; it must return a table.
     ScriptStatus LoadModule(const std::string& chunkName, std::string_view text, ScriptRef* module);
     // Looks up fullTypeName ("A.B.C") in the table `module`, calls its new()
@@ -183,6 +190,7 @@ private:
     lua_State* m_state = nullptr;
     // Expires when the VM is destroyed, so ScriptFunctions read as gone.
     std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
+    LibrarySource m_librarySource;
 };
 
 }  // namespace rt

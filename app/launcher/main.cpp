@@ -17,8 +17,10 @@
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/VersionJson.h"
 #include "framework/data/GameVersionManager.h"
+#include "framework/data/FileUtils.h"
 #include "framework/platform/BuildConfig.h"
 #include "framework/platform/EndpointOverrides.h"
+#include "framework/util/VeskAdapter.h"
 #include "runtime/DeviceInfo.h"
 #include "runtime/Engine.h"
 #include "runtime/FileIo.h"
@@ -125,6 +127,11 @@ int main(int argc, char** argv) {
                    "PEM CA certificates trusted besides the system store (a local endpoint such as "
                    "vesk events tail)")
         ->check(CLI::ExistingFile);
+    std::string packagePasswordFile;
+    cli.add_option("--package-password-file", packagePasswordFile,
+                   "File holding the password of the zip packages (a development adapter "
+                   "answers it)")
+        ->check(CLI::ExistingFile);
     std::vector<std::string> gameArgs;
     cli.add_option("--game-arg", gameArgs,
                    "KEY=VALUE handed to the game code (host.arg in Lua); repeatable")
@@ -189,6 +196,16 @@ int main(int argc, char** argv) {
         LauncherController::Instance().dialogAnswer = E_DialogAnswer::Confirm;
     } else if (answer == "dismiss") {
         LauncherController::Instance().dialogAnswer = E_DialogAnswer::Dismiss;
+    }
+    if (!packagePasswordFile.empty()) {
+        auto password = Engine::Framework::FileUtils::ReadSecretFile(packagePasswordFile);
+        if (!password) {
+            std::fprintf(stderr, "vesk-launcher: %s: no package password in it\n",
+                         packagePasswordFile.c_str());
+            return finish(kExitBadFolders, "error");
+        }
+        Engine::Framework::VeskAdapter::SetAdapter(
+            std::make_unique<Engine::Framework::PasswordAdapter>(std::move(*password)));
     }
     // The flag wins over the CA file the build names.
     if (!caFile.empty()) {

@@ -404,4 +404,27 @@ std::optional<fs::path> FileUtils::ResolveInside(const std::string& folder,
     return fs::path(folder) / fs::path(relativeName);
 }
 
+std::string FileUtils::WithoutTrailingLineBreak(std::string text) {
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+        if (!text.empty() && text.back() == '\r') {
+            text.pop_back();
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> FileUtils::ReadSecretFile(const std::string& filePath) {
+    std::optional<std::string> text = ReadAllText(filePath);
+    if (!text) {
+        return std::nullopt;
+    }
+    std::string secret = WithoutTrailingLineBreak(std::move(*text));
+    if (secret.empty()) {
+        LogUtils::LogError("the secret file " + filePath + " is empty");
+        return std::nullopt;
+    }
+    return secret;
+}
+
 }  // namespace Engine::Framework

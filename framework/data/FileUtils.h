@@ -87,6 +87,12 @@ public:
                                                   std::span<const std::uint8_t> bytes);
     // Reads the whole file; nullopt when it cannot be read (logged).
     static std::optional<std::string> ReadAllText(const std::string& filePath);
+    // A secret (password, passphrase) kept in a file: its text without one
+    // trailing line break ("\n" or "\r\n"). nullopt when the file cannot be
+    // read (logged without its content) or holds nothing else.
+    static std::optional<std::string> ReadSecretFile(const std::string& filePath);
+    // The text without one trailing "\n" or "\r\n".
+    static std::string WithoutTrailingLineBreak(std::string text);
 
     // True when a relative name taken from outside input could leave the
     // folder it is appended to: absolute, a drive letter, or a ".." segment

@@ -450,7 +450,8 @@ void ZipTools::ZipFileDirectory(const std::string& strDirectory, const std::stri
 }
 
 void ZipTools::ZipReproducible(const std::vector<PackEntry>& entries, const std::string& zipedFile,
-                               const std::function<void(double)>& progress) {
+                               const std::function<void(double)>& progress,
+                               std::string_view password) {
     for (const PackEntry& entry : entries) {
         if (!entry.sourceFile.empty()) {
             RequireFile(entry.sourceFile);
@@ -464,7 +465,10 @@ void ZipTools::ZipReproducible(const std::vector<PackEntry>& entries, const std:
             entry.sourceFile.empty()
                 ? zip_source_buffer(za, entry.bytes.data(), entry.bytes.size(), 0)
                 : zip_source_file(za, entry.sourceFile.c_str(), 0, -1);
-        PinEntry(za, AddEntry(za, entry.name, source, kReproducibleLevel, {}), entry.name);
+        const zip_uint64_t index = AddEntry(za, entry.name, source, kReproducibleLevel, password);
+        if (password.empty()) {
+            PinEntry(za, index, entry.name);
+        }
     }
     if (progress) {
         // libzip reports while zip_close writes; the function outlives that call.

@@ -84,9 +84,16 @@ public:
     // dated 1980-01-01 00:00 (the first zip date, so no time zone enters),
     // Unix mode 0644, no extra fields. The same entries give the same bytes.
     // `progress`, when set, is called with 0.0 to 1.0 while the archive is
-    // written (on the calling thread). Throws as above.
+    // written (on the calling thread). A non-empty `password` encrypts every
+    // entry with traditional PKWARE; such archives do not repeat byte for
+    // byte (the 12-byte encryption headers are random) and keep libzip's
+    // own entry times and attributes, since its check byte is derived from
+    // the time before a pinned date would be applied (unzip then refuses
+    // the password).
+    // Throws as above.
     static void ZipReproducible(const std::vector<PackEntry>& entries, const std::string& zipedFile,
-                                const std::function<void(double)>& progress = {});
+                                const std::function<void(double)>& progress = {},
+                                std::string_view password = {});
 };
 
 }  // namespace Engine::Framework

@@ -23,10 +23,13 @@
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/platform/CryptoConfig.h"
+#include "framework/data/ZipFileWithIndex.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/LuaChunks.h"
+#include "tests/support/PackageFiles.h"
+#include "tests/support/ZipArchiveMaker.h"
 
 namespace {
 
@@ -436,6 +439,41 @@ TEST_F(GameModuleTest, LibrariesLoadOnlyWhenListedInsideTheFolderSignedAndValid)
          {"good.lua", "unsigned.lua", "wrong.lua", "bad-syntax.lua", "missing.lua"}) {
         EXPECT_TRUE(m_resources->Called(std::string("release Assets/Code/package_code/lib/") + name)) << name;
     }
+}
+
+// require searches the metadata libraries first, then the packaged script
+// files; an unsigned package is refused.
+TEST_F(GameModuleTest, RequireFallsBackToThePackagedScripts) {
+    const auto package = [&](const std::string& pack,
+                             const std::vector<vesk::test::ZipEntrySpec>& entries, bool sign) {
+        const fs::path zip = fs::path(m_shipped) / (pack + ".zip");
+        fs::create_directories(zip.parent_path());
+        vesk::test::MakeZipWithPython(zip, entries);
+        Engine::Framework::ZipFileWithIndex::CreateIndexFile(zip.string());
+        if (sign) {
+            vesk::test::SignPackage(zip);
+        }
+    };
+    package("script/zscript/script",
+            {{"good.lua", "return { Answer = 'packaged' }"},
+             {"ui/panel.lua", "return 'from the package'"}},
+            true);
+    package("script/zscript/loose", {{"loose.lua", "return 'unsigned'"}}, false);
+    vesk::test::WriteMappingWithPython(fs::path(m_shipped) / "script/zscript/res_mapping.byte",
+                                       {{"script/zscript/script", {"good.lua", "ui/panel.lua"}},
+                                        {"script/zscript/loose", {"loose.lua"}}});
+    Patch("code/lib/liblist.json", R"({"checkList": ["good.lua"]})", kUnsigned);
+    Patch("code/lib/good.lua", "return { Answer = 42 }");
+    Patch("code/game.lua", R"(
+        assert(require("good").Answer == 42)
+        assert(require("ui.panel") == "from the package")
+        assert(not pcall(require, "loose"))
+        assert(not pcall(require, "..ui.panel"))
+        local E = { new = function() return { Init = function() end, Update = function() end } end }
+        return { Game = { GameEntry = E } })");
+    StartThroughController();
+    ASSERT_NE(RunningScript(), nullptr) << ErrorLines();
+    EXPECT_TRUE(m_console.Contains("Package refused, it has no signature: "));
 }
 
 TEST_F(GameModuleTest, CodeWithoutAnySignatureIsRefused) {

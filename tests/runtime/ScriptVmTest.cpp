@@ -3,6 +3,8 @@
 // message with the Lua traceback).
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -279,6 +281,39 @@ TEST(ScriptVmLibraries, RequireFindsOnlyRegisteredLibrariesAndRunsEachOnce) {
     EXPECT_FALSE(syntax.ok);
     EXPECT_TRUE(Has(syntax.error, "broken:1:")) << syntax.error;
     EXPECT_TRUE(Has(RunChunk(vm, "require('broken')").error, "not found"));
+}
+
+// The embedder's library source answers what no AddLibrary registered:
+// registered libraries win, each source text runs once, binary chunks and
+// a throwing source are refused as Lua errors.
+TEST(ScriptVmLibraries, LibrarySourceIsSearchedAfterTheRegisteredLibraries) {
+    ScriptVm vm;
+    std::vector<std::string> asked;
+    const std::string binary = vesk::test::CompileToBinaryChunk("return 1");
+    vm.SetLibrarySource([&](std::string_view name) -> std::optional<std::string> {
+        asked.emplace_back(name);
+        if (name == "ui.panel" || name == "both") {
+            return std::string("return { from = 'source' }");
+        }
+        if (name == "binary") {
+            return binary;
+        }
+        if (name == "throws") {
+            throw std::runtime_error("disk gone");
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(vm.AddLibrary("both", "return { from = 'registered' }").ok);
+    const ScriptStatus status = RunChunk(vm, R"(
+        assert(require("both").from == "registered")
+        local p = require("ui.panel")
+        assert(p.from == "source" and require("ui.panel") == p)
+        return {})");
+    EXPECT_TRUE(status.ok) << status.error;
+    EXPECT_EQ(asked, std::vector<std::string>{"ui.panel"});
+    EXPECT_TRUE(Has(RunChunk(vm, "require('absent')").error, "not found"));
+    EXPECT_TRUE(Has(RunChunk(vm, "require('binary')").error, "binary"));
+    EXPECT_TRUE(Has(RunChunk(vm, "require('throws')").error, "the library source failed"));
 }
 
 TEST(ScriptVmLifetime, AFinalizerAddedAfterSetmetatableNeverRuns) {

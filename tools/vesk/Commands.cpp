@@ -14,6 +14,7 @@ void RegisterCommands(CLI::App& app, int& exitCode) {
     RegisterPatchCommand(app, exitCode);
     RegisterSignCommand(app, exitCode);
     RegisterBundleCommand(app, exitCode);
+    RegisterPackCommand(app, exitCode);
 }
 
 }  // namespace vesk::tool

@@ -22,5 +22,6 @@ void RegisterPatchBuildCommand(CLI::App& patch, int& exitCode);
 void RegisterPatchServerCommand(CLI::App& patch, int& exitCode);
 void RegisterSignCommand(CLI::App& app, int& exitCode);
 void RegisterBundleCommand(CLI::App& app, int& exitCode);
+void RegisterPackCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vesk::tool

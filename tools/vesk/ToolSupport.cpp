@@ -43,13 +43,8 @@ void ThrowIfFailed(const rt::Status& status) {
 
 std::string ReadSecretFile(const std::string& path) {
     const std::vector<std::uint8_t> bytes = ValueOrThrow(ReadWholeFile(path));
-    std::string secret(bytes.begin(), bytes.end());
-    if (!secret.empty() && secret.back() == '\n') {
-        secret.pop_back();
-        if (!secret.empty() && secret.back() == '\r') {
-            secret.pop_back();
-        }
-    }
+    const std::string secret =
+        Engine::Framework::FileUtils::WithoutTrailingLineBreak({bytes.begin(), bytes.end()});
     if (secret.empty()) {
         throw std::runtime_error("the secret file " + path + " is empty");
     }
