@@ -5,6 +5,7 @@
 #include "framework/core/LoomUtils.h"
 #include "framework/data/PathTools.h"
 #include "framework/data/ZFileManager.h"
+#include "framework/platform/GlobalTools.h"
 #include "framework/platform/QualityManager.h"
 #include "framework/resource/LoaderManagerBasic.h"
 #include "framework/resource/ResourceManagerBasic.h"
@@ -21,7 +22,7 @@ const char* TrueFalse(bool b) {
 
 void VeskMain::Init() {
     _inited = true;
-    LogUtils::Init();
+    LogUtils::Init(GlobalTools::bIsOpenDebugLog);
     LoaderManagerBasic::Instance().Init();
     QualityManager::Instance().Init();
     LogUtils::Log(std::string("VeskMain.Init.... IsAndroid32:") +
@@ -31,7 +32,7 @@ void VeskMain::Init() {
 
 void VeskMain::InitOnlyLog() {
     _inited = true;
-    LogUtils::Init();
+    LogUtils::Init(GlobalTools::bIsOpenDebugLog);
     LogUtils::Log("VeskMain.InitOnlyLog");
 }
 

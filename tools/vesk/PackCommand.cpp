@@ -133,7 +133,7 @@ int Build(const PackArgs& args) {
     const std::string password = PasswordOf(args);
     std::optional<std::string> key;
     if (!args.signingKey.empty()) {
-        const auto bytes = ReadWholeFile(args.signingKey);
+        const auto bytes = ValueOrThrow(ReadWholeFile(args.signingKey));
         key = std::string(bytes.begin(), bytes.end());
     }
     if (!fs::is_directory(args.source)) {
@@ -169,20 +169,19 @@ int Build(const PackArgs& args) {
             ZipFileWithIndex::CreateIndexFile(zip.string());
             if (key) {
                 std::string error;
-                const auto bytes = ReadWholeFile(zip.string());
+                const auto bytes = ValueOrThrow(ReadWholeFile(zip.string()));
                 auto signature =
                     CodeSignature::Sign(*key, std::string(bytes.begin(), bytes.end()), &error);
                 if (!signature) {
                     throw std::runtime_error(args.signingKey + ": " + error);
                 }
-                WriteWholeFile(
-                    zip.string() + std::string(ZFileBundle::SIGNATURE_EXT),
-                    {reinterpret_cast<const std::uint8_t*>(signature->data()), signature->size()});
+                ThrowIfFailed(WriteWholeFile(zip.string() + std::string(ZFileBundle::SIGNATURE_EXT),
+                                             std::string_view(*signature)));
             }
             std::cout << "packed " << p.pack << ".zip (" << p.entries.size() << " files)\n";
         }
         const auto mapping = ResMappingFile::Write(MappingOf(plans[k]));
-        WriteWholeFile((fs::path(args.target) / kKinds[k].mapping).string(), mapping);
+        ThrowIfFailed(WriteWholeFile((fs::path(args.target) / kKinds[k].mapping).string(), mapping));
         std::cout << "mapping " << kKinds[k].mapping << "\n";
     }
     if (!key) {
@@ -201,7 +200,7 @@ bool IsMappingFile(const std::string& file) {
 }
 
 int ListMapping(const std::string& file) {
-    const auto bytes = ReadWholeFile(file);
+    const auto bytes = ValueOrThrow(ReadWholeFile(file));
     std::cout << "capacity " << ResMappingFile::ReadCapacity(Span(bytes)) << "\n";
     const std::int32_t marker = ResMappingFile::Read(Span(bytes), [](ResMappingPack&& p) {
         std::cout << "pack " << p.name << ": " << p.hashes.size() << " by hash, " << p.names.size()
@@ -220,8 +219,8 @@ std::string SignatureState(const std::string& zip) {
     if (!fs::is_regular_file(sig)) {
         return "missing";
     }
-    const auto bytes = ReadWholeFile(zip);
-    const auto signature = ReadWholeFile(sig.string());
+    const auto bytes = ValueOrThrow(ReadWholeFile(zip));
+    const auto signature = ValueOrThrow(ReadWholeFile(sig.string()));
     return CodeSignature::VerifyWithBuildKey(
                {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
                {reinterpret_cast<const char*>(signature.data()), signature.size()})
@@ -307,7 +306,7 @@ int Verify(const PackArgs& args) {
             continue;
         }
         ++mappings;
-        const auto bytes = ReadWholeFile(mapping.string());
+        const auto bytes = ValueOrThrow(ReadWholeFile(mapping.string()));
         std::int32_t marker = 0;
         try {
             marker = ResMappingFile::Read(Span(bytes), [&](ResMappingPack&& record) {
