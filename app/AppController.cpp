@@ -11,6 +11,7 @@
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
+#include "runtime/JsonParse.h"
 #include "runtime/StackTrace.h"
 #include "runtime/WebRequest.h"
 
@@ -122,7 +123,8 @@ void AppController::RunStartUp() {
     m_report.ran = true;
     GuardStartUp([this] {
         if (m_services->IsFirstStart()) {
-            LogUtils::Log("AppController: first start of this version, installing the shipped files");
+            LogUtils::Log(
+                "AppController: first start of this version, installing the shipped files");
             m_report.firstStart = true;
             m_services->ClearInstalledPatches();
             LoadCheckList();
@@ -160,9 +162,10 @@ void AppController::LoadCheckList() {
             LogUtils::Log("AppController: check list not found: " + path);
             continue;
         }
-        const nlohmann::json info = nlohmann::json::parse(*text, nullptr, false);
+        std::string error;
+        const nlohmann::json info = rt::ParseJson(*text, error).value_or(nlohmann::json());
         const auto list = info.is_object() ? info.find("checkList") : info.end();
-        if (info.is_discarded() || !info.is_object() || list == info.end() || !list->is_array()) {
+        if (!info.is_object() || list == info.end() || !list->is_array()) {
             LogUtils::Log("AppController: check list unreadable: " + path);
             continue;
         }

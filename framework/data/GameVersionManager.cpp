@@ -12,6 +12,7 @@
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
+#include "runtime/JsonParse.h"
 #include "runtime/WebRequest.h"
 
 namespace Engine::Framework {
@@ -91,8 +92,9 @@ void GameInfo::SetLocalInfo(const LocalGameInfo& info) {
 }
 
 std::optional<LocalGameInfoList> ParseLocalGameInfoList(const std::string& text) {
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+    std::string error;
+    const nlohmann::json document = rt::ParseJson(text, error).value_or(nlohmann::json());
+    if (!document.is_object()) {
         return std::nullopt;
     }
     LocalGameInfoList list;

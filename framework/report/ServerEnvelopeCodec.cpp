@@ -1,9 +1,10 @@
 #include "framework/report/ServerEnvelopeCodec.h"
 
 #include <zlib.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
+
+#include "runtime/JsonParse.h"
 
 namespace Engine::Framework {
 namespace {
@@ -152,8 +153,9 @@ ServerEnvelopeCodec::Decoded ServerEnvelopeCodec::Decode(std::string_view body) 
 
 ServerEnvelopeCodec::Decoded ServerEnvelopeCodec::DecodeJson(std::string_view body) {
     Decoded decoded = Decode(body);
-    if (decoded.ok() && !nlohmann::json::accept(decoded.text)) {
-        return {{}, "the body is not JSON"};
+    std::string error;
+    if (decoded.ok() && !rt::CheckJson(decoded.text, error)) {
+        return {{}, "the body is not JSON: " + error};
     }
     return decoded;
 }

@@ -73,4 +73,23 @@ TEST_F(EnvelopeCommandTest, BadInputFailsWithAMessage) {
     EXPECT_NE(Vesk("envelope encode " + P("ok.json")).exitCode, 0) << "OUT is required";
 }
 
+TEST_F(EnvelopeCommandTest, DeeplyNestedJsonIsRefusedInBothDirections) {
+    // 100,000 nested arrays: printing or re-indenting them once overflowed the stack.
+    const std::string script =
+        "import base64,zlib,sys; t=b'['*100000+b']'*100000; open(sys.argv[1],'wb').write(t); "
+        "open(sys.argv[2],'wb').write(base64.b64encode(zlib.compress(t)))";
+    ASSERT_EQ(
+        std::system(
+            ("python3 -c \"" + script + "\" " + P("deep.json") + " " + P("deep.txt")).c_str()),
+        0);
+    for (const std::string& arguments :
+         {"envelope encode " + P("deep.json") + " " + P("o1"),
+          "envelope decode " + P("deep.txt") + " " + P("o2"),
+          "envelope decode --pretty " + P("deep.txt") + " " + P("o3")}) {
+        const ToolRun run = Vesk(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments << ": " << run.err;
+        EXPECT_NE(run.err.find("nested deeper than"), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/report/ServerEnvelopeCodec.h"
+#include "runtime/JsonParse.h"
 #include "tools/vesk/Commands.h"
 
 namespace vesk::tool {
@@ -50,12 +51,13 @@ int Encode(const EnvelopeFiles& files) {
     if (!text) {
         return Fail("cannot read " + files.in);
     }
-    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(*text, nullptr, false);
-    if (json.is_discarded()) {
-        return Fail(files.in + " is not JSON");
+    std::string error;
+    const std::optional<nlohmann::ordered_json> json = rt::ParseOrderedJson(*text, error);
+    if (!json) {
+        return Fail(files.in + " is not JSON: " + error);
     }
     // Compact, members in file order: the text the client itself would send.
-    if (!WriteFile(files.out, ServerEnvelopeCodec::Encode(json.dump()))) {
+    if (!WriteFile(files.out, ServerEnvelopeCodec::Encode(json->dump()))) {
         return Fail("cannot write " + files.out);
     }
     return 0;
@@ -72,7 +74,12 @@ int Decode(const EnvelopeFiles& files) {
     }
     std::string text = decoded.text;
     if (files.pretty) {
-        text = nlohmann::ordered_json::parse(text).dump(2) + "\n";
+        std::string error;
+        const std::optional<nlohmann::ordered_json> json = rt::ParseOrderedJson(text, error);
+        if (!json) {
+            return Fail(files.in + ": " + error);
+        }
+        text = json->dump(2) + "\n";
     }
     if (!WriteFile(files.out, text)) {
         return Fail("cannot write " + files.out);

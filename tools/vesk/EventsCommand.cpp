@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "framework/report/ServerEnvelopeCodec.h"
+#include "runtime/JsonParse.h"
 #include "tools/vesk/Commands.h"
 
 namespace vesk::tool {
@@ -52,7 +53,12 @@ DecodedBody DecodeBody(std::string_view body) {
     if (!decoded.ok()) {
         return {{}, decoded.reason};
     }
-    return {Json::parse(decoded.text), {}};
+    std::string error;
+    std::optional<Json> json = rt::ParseOrderedJson(decoded.text, error);
+    if (!json) {
+        return {{}, "the body is not JSON: " + error};
+    }
+    return {std::move(*json), {}};
 }
 
 std::string SuccessResponse() {
@@ -68,8 +74,9 @@ Json NestedJson(const Json& object, const char* name) {
     if (!it->is_string() || it->get<std::string>().empty()) {
         return *it;
     }
-    Json nested = Json::parse(it->get<std::string>(), nullptr, false);
-    return nested.is_discarded() ? *it : nested;
+    std::string error;
+    std::optional<Json> nested = rt::ParseOrderedJson(it->get<std::string>(), error);
+    return nested ? std::move(*nested) : *it;
 }
 
 class Tail {
