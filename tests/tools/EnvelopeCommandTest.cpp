@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/Shell.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -90,6 +91,23 @@ TEST_F(EnvelopeCommandTest, DeeplyNestedJsonIsRefusedInBothDirections) {
         EXPECT_EQ(run.exitCode, 1) << arguments << ": " << run.err;
         EXPECT_NE(run.err.find("nested deeper than"), std::string::npos) << run.err;
     }
+}
+
+TEST_F(EnvelopeCommandTest, DecompressionBombStopsAtTheLimitInBoundedMemory) {
+    // 256 MiB of spaces in a JSON string, compressed by Python to a few hundred KiB.
+    const std::string script =
+        "import base64,zlib,sys; c=zlib.compressobj(); parts=[c.compress(b'[\\\"')]; "
+        "block=b' '*(1<<20); parts+=[c.compress(block) for _ in range(256)]; "
+        "parts.append(c.compress(b'\\\"]')+c.flush()); "
+        "open(sys.argv[1],'wb').write(base64.b64encode(b''.join(parts)))";
+    ASSERT_EQ(std::system(("python3 -c \"" + script + "\" " + P("bomb.txt")).c_str()), 0);
+    const vesk::test::MeasuredRun run = vesk::test::RunCommandMeasured(
+        std::string(VESK_BINARY_DIR) + "/bin/vesk envelope decode --pretty " + P("bomb.txt") + " " +
+        P("out.json") + " 2> " + P("stderr.txt"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_LT(run.peakKib, 160 * 1024);
+    EXPECT_NE(vesk::test::ReadFile(P("stderr.txt")).find("inflates to more than"),
+              std::string::npos);
 }
 
 }  // namespace
