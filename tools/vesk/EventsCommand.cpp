@@ -6,6 +6,13 @@
 // never printed. A body that does not decode is reported on stderr and
 // answered 400; the endpoint keeps running until SIGINT or SIGTERM.
 //
+// Outside input stays harmless: bodies are bounded by the envelope codec's
+// limits (longer ones are answered 413 before they are decoded), control
+// characters of request paths are escaped before they reach the terminal,
+// and every connection gets short time-outs and one request, on a pool with
+// room for many clients, so a few slow or silent clients on loopback cannot
+// hold every worker.
+//
 // Both request kinds carry the Base64 text of zlib-compressed UTF-8 JSON:
 // an analytics upload is an array holding one event object; a game server
 // request is the envelope {"uid","token","tTime","bBuff","buff"} whose
@@ -15,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <pthread.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -36,6 +44,27 @@ constexpr const char* kAnalyticsPath = "/dt/api/event/log";
 constexpr const char* kEventLogSuffix = "/api/v1/event_log";
 constexpr const char* kHeartBeatSuffix = "/api/v1/heart_beat";
 constexpr const char* kSuccessResponse = R"({"code":0,"message":"","bBuff":""})";
+// Loopback answers within milliseconds; a client silent for this long is gone or hostile.
+constexpr std::chrono::milliseconds kConnectionTimeout{1000};
+constexpr std::size_t kWorkerThreads = 64;
+
+// The text with every control character written as \xNN, so a request path
+// cannot move the cursor, clear the screen or retitle the terminal.
+std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -157,7 +186,8 @@ private:
 
     void Warn(const std::string& path, const std::string& what) {
         std::lock_guard lock(m_outputMutex);
-        std::fprintf(stderr, "vesk events tail: %s: %s\n", path.c_str(), what.c_str());
+        std::fprintf(stderr, "vesk events tail: %s: %s\n", Printable(path).c_str(),
+                     Printable(what).c_str());
         std::fflush(stderr);
     }
 
@@ -179,6 +209,12 @@ int RunTail(int port, const std::string& certFile, const std::string& keyFile) {
                      certFile.c_str(), keyFile.c_str());
         return 1;
     }
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    server.set_read_timeout(kConnectionTimeout);
+    server.set_write_timeout(kConnectionTimeout);
+    server.set_keep_alive_timeout(1);
+    server.set_keep_alive_max_count(1);
+    server.set_payload_max_length(Engine::Framework::ServerEnvelopeCodec::kMaxBodyBytes);
     Tail tail;
     tail.Register(server);
     const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
