@@ -1,12 +1,15 @@
 #include "framework/net/DownloadTransfer.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -74,6 +77,17 @@ std::optional<ContentRange> ParseContentRange(const std::string& value) {
     return range;
 }
 
+// The rename reaches the disk with its folder's own sync.
+void SyncFolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 DownloadTransfer::DownloadTransfer(AsyncStateInfo& attempt)
@@ -101,15 +115,25 @@ void DownloadTransfer::Run() {
             end = RestartFromZero() ? RunPass() : PassEnd::Finished;
         }
     }
-    const bool closed = CloseFile();
+    struct stat st {};
+    if ((m_failed || end == PassEnd::Stopped) && m_attempt.TempFileFd >= 0 &&
+        ::fstat(m_attempt.TempFileFd, &st) == 0 && st.st_size == 0) {
+        m_discard = true;  // nothing to resume from
+    }
+    // Every byte is in: the attempt leaves Running before the sync, so the
+    // silence time-out never counts the disk's time against the server.
+    const bool complete = end != PassEnd::Stopped && !m_failed && m_attempt.TryFinish();
+    const bool closed = complete ? SyncAndClose() : CloseFile();
     if (m_discard) {
         DiscardTempFile();
     }
-    if (end == PassEnd::Stopped || m_failed) {
-        return;  // the stop's own result, or the failure, is set already
+    if (!complete) {
+        // The stop's own result, the failure, or an interruption or time-out
+        // that came before the end of the body is set already.
+        return;
     }
     if (!closed) {
-        Fail(E_AsyncFileResult::StreamError, ErrnoText("close"));
+        Fail(E_AsyncFileResult::StreamError, ErrnoText("sync"));
         return;
     }
     FinishSuccess();
@@ -172,8 +196,15 @@ bool DownloadTransfer::SetUpRequest(CURL* easy, curl_slist** headers) {
         ok = curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                               static_cast<long>(CURL_HTTP_VERSION_1_0)) == CURLE_OK;
     }
+    if (ok && m_attempt.ConnectTimeoutMs > 0) {
+        ok = curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                              static_cast<long>(m_attempt.ConnectTimeoutMs)) == CURLE_OK;
+    }
     if (ok && m_offset > 0) {
         ok = curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()) == CURLE_OK;  // copied by libcurl
+        // A file that changed since the kept part was written comes back whole.
+        *headers = curl_slist_append(*headers, ("If-Range: " + m_attempt.ResumeValidator).c_str());
+        ok = *headers != nullptr;
     }
     return ok;
 }
@@ -255,21 +286,32 @@ std::size_t DownloadTransfer::WriteCallback(char* data, std::size_t size, std::s
 bool DownloadTransfer::OnHeaderLine(const char* data, std::size_t size) {
     const std::string_view line(data, size);
     if (line.starts_with("HTTP/")) {
-        m_contentRange.clear();  // a new response of the redirect chain begins
+        // A new response of the redirect chain begins.
+        m_contentRange.clear();
+        m_etag.clear();
+        m_lastModified.clear();
         return true;
     }
     if (line == "\r\n" || line == "\n") {
         return OnHeadersComplete();
     }
-    constexpr std::string_view kContentRange = "content-range:";
-    if (size > kContentRange.size() &&
-        strncasecmp(data, kContentRange.data(), kContentRange.size()) == 0) {
-        std::string value(line.substr(kContentRange.size()));
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
-            value.pop_back();
+    const auto valueOf = [&](std::string_view name, std::string& value) {
+        if (size <= name.size() || strncasecmp(data, name.data(), name.size()) != 0) {
+            return;
         }
-        m_contentRange = std::move(value);
-    }
+        std::string_view text = line.substr(name.size());
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+            text.remove_prefix(1);
+        }
+        while (!text.empty() &&
+               (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
+            text.remove_suffix(1);
+        }
+        value = std::string(text);
+    };
+    valueOf("content-range:", m_contentRange);
+    valueOf("etag:", m_etag);
+    valueOf("last-modified:", m_lastModified);
     return true;
 }
 
@@ -318,8 +360,28 @@ bool DownloadTransfer::OnHeadersComplete() {
     } else if (m_offset > 0 && !RestartFromZero()) {
         return false;  // the whole file came back: write it from the start
     }
+    KeepValidator();
     m_bodyAccepted = true;
     return true;
+}
+
+void DownloadTransfer::KeepValidator() {
+    // A weak ETag may not be used with If-Range; Last-Modified stands in.
+    const std::string& validator =
+        !m_etag.empty() && !m_etag.starts_with("W/") ? m_etag : m_lastModified;
+    const char* path = m_attempt.ValidatorFilePath.c_str();
+    ::unlink(path);  // a stale validator must never vouch for the new bytes
+    if (validator.empty() || validator.size() >= 512) {
+        return;  // no resume for this file: the next attempt starts over
+    }
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        return;
+    }
+    const bool written = rt::WriteAll(fd, validator.data(), validator.size());
+    if (::close(fd) != 0 || !written) {
+        ::unlink(path);
+    }
 }
 
 std::size_t DownloadTransfer::OnBody(const char* data, std::size_t size) {
@@ -376,8 +438,16 @@ void DownloadTransfer::Evaluate(int curlCode, const std::string& curlMessage) {
         return;  // a callback already said why it stopped the transfer
     }
     if (curlCode != CURLE_OK) {
+        std::string message = curlMessage;
+        if (curlCode == CURLE_UNSUPPORTED_PROTOCOL || curlCode == CURLE_TOO_MANY_REDIRECTS) {
+            char* next = nullptr;
+            curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &next);
+            message = "redirect refused" +
+                      (next != nullptr ? " to " + std::string(next) : std::string()) + ": " +
+                      curlMessage;
+        }
         Fail(m_responseStarted ? E_AsyncFileResult::StreamError : E_AsyncFileResult::ResponseError,
-             curlMessage);
+             message);
         return;
     }
     long status = 0;
@@ -399,6 +469,26 @@ void DownloadTransfer::Evaluate(int curlCode, const std::string& curlMessage) {
     }
 }
 
+bool DownloadTransfer::SyncAndClose() {
+    // Synced before the rename, like every atomic write: a crash after it
+    // finds the whole verified file at the target, never a torn one.
+    const int fd = m_attempt.TempFileFd;
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            m_tempDevice = st.st_dev;
+            m_tempInode = st.st_ino;
+        }
+        if (::fdatasync(fd) != 0) {
+            const int error = errno;
+            CloseFile();
+            errno = error;
+            return false;
+        }
+    }
+    return CloseFile();
+}
+
 bool DownloadTransfer::CloseFile() {
     const int fd = m_attempt.TempFileFd;
     m_attempt.TempFileFd = -1;
@@ -407,12 +497,10 @@ bool DownloadTransfer::CloseFile() {
 
 void DownloadTransfer::DiscardTempFile() {
     ::unlink(m_attempt.TempFilePath.c_str());
+    ::unlink(m_attempt.ValidatorFilePath.c_str());
 }
 
 void DownloadTransfer::FinishSuccess() {
-    if (!m_attempt.TryFinish()) {
-        return;  // interrupted or timed out before the end of the body: its result stands
-    }
     if (m_attempt.IsDebug) {
         LogUtils::LogError("加载文件成功" + m_attempt.Url);
     }
@@ -431,6 +519,14 @@ void DownloadTransfer::FinishSuccess() {
             return;
         }
     }
+    // Only the file written through our descriptor may land on the target.
+    struct stat st {};
+    if (::lstat(m_attempt.TempFilePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_dev != m_tempDevice || st.st_ino != m_tempInode) {
+        m_attempt.SetResult(E_AsyncFileResult::MoveFileError,
+                            m_attempt.Url + " the temporary file was replaced while downloading");
+        return;
+    }
     // rename replaces the target in one step, so a failure leaves the installed file intact.
     if (::rename(m_attempt.TempFilePath.c_str(), m_attempt.TargetFilePath.c_str()) != 0) {
         const std::string message = ErrnoText("rename");
@@ -440,6 +536,8 @@ void DownloadTransfer::FinishSuccess() {
         m_attempt.SetResult(E_AsyncFileResult::MoveFileError, m_attempt.Url + " " + message);
         return;
     }
+    ::unlink(m_attempt.ValidatorFilePath.c_str());
+    SyncFolderOf(m_attempt.TargetFilePath);
     if (m_attempt.IsDebug) {
         LogUtils::LogError("文件验证成功 " + m_attempt.Url + "  " + m_attempt.TargetFilePath);
     }
