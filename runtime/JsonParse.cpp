@@ -117,8 +117,13 @@ std::optional<BasicJson> ParseLimited(Input&& input, nlohmann::json::input_forma
     error.clear();
     BasicJson result;
     LimitedDomBuilder<BasicJson> builder(result, error);
-    const bool ok =
-        BasicJson::sax_parse(std::forward<Input>(input), &builder, format, /*strict=*/true);
+    bool ok = false;
+    try {
+        ok = BasicJson::sax_parse(std::forward<Input>(input), &builder, format, /*strict=*/true);
+    } catch (const nlohmann::json::exception& e) {
+        error = e.what();  // a declared length beyond what a container can hold
+        return std::nullopt;
+    }
     if (!ok || result.is_discarded()) {
         if (error.empty()) {
             error = "not a complete document";

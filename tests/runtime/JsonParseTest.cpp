@@ -100,6 +100,9 @@ TEST(JsonParse, MalformedTextGivesAReasonAndValuesComeBackWhole) {
     trailing.push_back(0x00);
     EXPECT_FALSE(rt::ParseCbor(trailing, error));
     EXPECT_FALSE(rt::ParseCbor(std::vector<std::uint8_t>{0x9f}, error));  // open, never closed
+    // An array declaring 2^64 - 1 elements: refused, not thrown.
+    EXPECT_FALSE(rt::ParseCbor(
+        std::vector<std::uint8_t>{0x9b, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe}, error));
 }
 
 }  // namespace
