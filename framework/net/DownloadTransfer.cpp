@@ -29,6 +29,8 @@ constexpr int kPollMs = 1000;  // the thread wakes at least this often; a stop w
 // benchmark), 256 KiB and 1 MiB measured no faster, and 64 KiB per attempt
 // is still little memory.
 constexpr long kMinReceiveBuffer = 64 * 1024;
+// Write-back of the temporary file is started every this many bytes.
+constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
 
 std::string ErrnoText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -91,7 +93,7 @@ void SyncFolderOf(const std::string& path) {
 }  // namespace
 
 DownloadTransfer::DownloadTransfer(AsyncStateInfo& attempt)
-    : m_attempt(attempt), m_offset(attempt.ResumeOffset) {
+    : m_attempt(attempt), m_offset(attempt.ResumeOffset), m_writeBackFrom(attempt.ResumeOffset) {
     if (m_attempt.Md5Str.has_value()) {
         m_digest = std::make_unique<DownloadHasher>();
     }
@@ -399,6 +401,7 @@ std::size_t DownloadTransfer::OnBody(const char* data, std::size_t size) {
         m_digest->Add(data, size);
     }
     m_bodyBytes += static_cast<std::int64_t>(size);
+    StartWriteBack();
     m_attempt.BytesLoaded.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
     m_attempt.FrameLoaded.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
     return size;
@@ -411,6 +414,7 @@ bool DownloadTransfer::RestartFromZero() {
         return false;
     }
     m_offset = 0;
+    m_writeBackFrom = 0;
     if (m_digest) {
         m_digest->Restart();
     }
@@ -467,6 +471,19 @@ void DownloadTransfer::Evaluate(int curlCode, const std::string& curlMessage) {
                                                  " of " + std::to_string(m_expectedSize) +
                                                  " bytes");
     }
+}
+
+void DownloadTransfer::StartWriteBack() {
+    // The file is synced before it is renamed; asking the kernel to start
+    // writing each finished stretch now lets the disk work while the rest
+    // arrives, so the final sync waits only for the last stretch.
+    const std::int64_t end = m_offset + m_bodyBytes;
+    if (end - m_writeBackFrom < kWriteBackStep) {
+        return;
+    }
+    ::sync_file_range(m_attempt.TempFileFd, m_writeBackFrom, end - m_writeBackFrom,
+                      SYNC_FILE_RANGE_WRITE);
+    m_writeBackFrom = end;
 }
 
 bool DownloadTransfer::SyncAndClose() {

@@ -77,6 +77,7 @@ private:
     void Fail(E_AsyncFileResult result, const std::string& message);
     void Evaluate(int curlCode, const std::string& curlMessage);
     void KeepValidator();
+    void StartWriteBack();
     bool SyncAndClose();
     bool CloseFile();
     void DiscardTempFile();
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<DownloadHasher> m_digest;  // only when a digest is expected
     CURL* m_easy = nullptr;                    // during a pass
     std::int64_t m_offset;                     // file position where the body starts
+    std::int64_t m_writeBackFrom;              // write-back not yet started from here
     std::string m_contentRange;                // of the response being received
     std::string m_etag;                        // of the response being received
     std::string m_lastModified;                // of the response being received
