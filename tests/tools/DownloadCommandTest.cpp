@@ -172,6 +172,8 @@ TEST_F(DownloadCommandTest, FullDiskIsAStreamErrorAndInstallsNothing) {
                     64 * 1024);
     EXPECT_EQ(child.Wait(), 1);
     EXPECT_NE(Stderr().find("full.zip: StreamError"), std::string::npos) << Stderr();
+    // The reason reaches the user (EFBIG here stands in for ENOSPC).
+    EXPECT_NE(Stderr().find("write: File too large)"), std::string::npos) << Stderr();
     EXPECT_FALSE(fs::exists(fs::path(Dir()) / "full.zip"));
     ASSERT_TRUE(fs::exists(fs::path(Dir()) / "full.zip.download"));
     EXPECT_LE(fs::file_size(fs::path(Dir()) / "full.zip.download"), 64u * 1024);
