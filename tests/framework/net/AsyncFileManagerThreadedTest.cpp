@@ -190,6 +190,22 @@ TEST_F(DownloadThreaded, PlantedLinkAtTheTemporaryNameIsNeverFollowed) {
     EXPECT_TRUE(ReadFile(Target("k.bin")) == content);
 }
 
+// A file put at the temporary name while the body arrives is never the one
+// renamed onto the target: only the file the transfer wrote may land there.
+TEST_F(DownloadThreaded, TemporaryReplacedDuringTheTransferIsNotMovedIntoPlace) {
+    const std::string content = MakeContent(100'000, 35);
+    Serve("m.bin", content);
+    m_server.SetBehaviour("/m.bin", {.bytesPerSecond = 40'000});  // 2.5 s for the body
+    ASSERT_TRUE(Add("m.bin", std::nullopt));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntil([&] { return WrittenSize("m.bin") > 0; }));
+    m_root.Write("planted.bin", "planted");
+    fs::rename(m_root.path() / "planted.bin", TempOf("m.bin"));
+    ASSERT_TRUE(PumpUntilFinished(1));
+    EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::MoveFileError);
+    EXPECT_FALSE(fs::exists(Target("m.bin")));
+}
+
 TEST_F(DownloadThreaded, ResumeIsOffWhenDisabled) {
     const std::string content = MakeContent(3000, 10);
     Serve("n.bin", content);
