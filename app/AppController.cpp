@@ -160,9 +160,10 @@ void AppController::LoadCheckList() {
             LogUtils::Log("AppController: check list not found: " + path);
             continue;
         }
-        const std::optional<CheckListInfo> info = CheckListInfo::Parse(*text);
+        std::string error;
+        const std::optional<CheckListInfo> info = CheckListInfo::Parse(*text, error);
         if (!info) {
-            LogUtils::Log("AppController: check list unreadable: " + path);
+            LogUtils::Log("AppController: check list unreadable: " + path + ": " + error);
             continue;
         }
         checkListFiles.insert(checkListFiles.end(), info->checkList.begin(), info->checkList.end());

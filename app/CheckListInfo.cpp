@@ -1,14 +1,19 @@
 #include "app/CheckListInfo.h"
 
-#include <nlohmann/json.hpp>
+#include "runtime/JsonParse.h"
 
-std::optional<CheckListInfo> CheckListInfo::Parse(std::string_view text) {
-    const nlohmann::json info = nlohmann::json::parse(text, nullptr, false);
-    if (info.is_discarded() || !info.is_object()) {
+std::optional<CheckListInfo> CheckListInfo::Parse(std::string_view text, std::string& error) {
+    const std::optional<nlohmann::json> info = rt::ParseJson(text, error);
+    if (!info) {
         return std::nullopt;
     }
-    const auto list = info.find("checkList");
-    if (list == info.end() || !list->is_array()) {
+    if (!info->is_object()) {
+        error = "not a JSON object";
+        return std::nullopt;
+    }
+    const auto list = info->find("checkList");
+    if (list == info->end() || !list->is_array()) {
+        error = "no \"checkList\" array";
         return std::nullopt;
     }
     CheckListInfo result;

@@ -13,7 +13,8 @@
 struct CheckListInfo {
     std::vector<std::string> checkList;
 
-    // The entries in order (non-string entries are skipped), or nullopt when
-    // the text is not JSON, not an object, or lacks the "checkList" array.
-    static std::optional<CheckListInfo> Parse(std::string_view text);
+    // The entries in order (non-string entries are skipped), or nullopt with
+    // the reason in `error` when the text is not JSON (or nested too deep),
+    // not an object, or lacks the "checkList" array.
+    static std::optional<CheckListInfo> Parse(std::string_view text, std::string& error);
 };

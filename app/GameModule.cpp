@@ -171,10 +171,14 @@ std::vector<std::string> GameModule::ReadMetadataList() {
     m_resources->LoadResource(
         listPath,
         [&](const std::string&, const std::string* text) {
-            const std::optional<CheckListInfo> info =
-                text ? CheckListInfo::Parse(*text) : std::nullopt;
-            if (!info) {
+            if (text == nullptr) {
                 return;  // no list: no supplementary libraries
+            }
+            std::string error;
+            const std::optional<CheckListInfo> info = CheckListInfo::Parse(*text, error);
+            if (!info) {
+                LogUtils::LogError("GameModule: library list {0} unreadable: {1}", listPath, error);
+                return;
             }
             for (const std::string& name : info->checkList) {
                 if (name.find(kExcludeMarker) != std::string::npos) {

@@ -2,7 +2,10 @@
 // MD5 verification, against two baselines in the same run:
 //   A: curl --parallel --parallel-max 5, then md5sum of the five files;
 //   B: five `curl URL | tee FILE | md5sum` pipelines at once (hashing while
-//      downloading: the practical limit on loopback).
+//      downloading: the practical limit on loopback);
+//   C: B, then `sync -f` of the folder: the same work with the files on the
+//      disk, as the manager leaves them (it syncs each file before renaming
+//      it into place).
 // Prints wall times, ratios, CPU seconds and the core count. The data is made
 // at run time in a temporary folder and removed afterwards.
 #include <sys/resource.h>
@@ -155,6 +158,13 @@ int main() {
     }
     pipelines += "wait)";
     const Measure baselineB = Time(RUSAGE_CHILDREN, [&] { Shell(pipelines); });
+    std::string synced = "(";
+    for (int i = 0; i < kFiles; ++i) {
+        synced += "curl -s '" + urls[i] + "' | tee '" + (out / ("c" + std::to_string(i))).string() +
+                  "' | md5sum >/dev/null & ";
+    }
+    synced += "wait) && sync -f '" + out.string() + "'";
+    const Measure baselineC = Time(RUSAGE_CHILDREN, [&] { Shell(synced); });
 
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     std::printf("AsyncFileManager, 5 parallel + MD5:   %6.2f s wall, %6.2f s CPU (%s)\n", ours.wall,
@@ -163,7 +173,11 @@ int main() {
                 baselineA.cpu);
     std::printf("B: 5 x curl | tee | md5sum at once:   %6.2f s wall, %6.2f s CPU\n", baselineB.wall,
                 baselineB.cpu);
+    std::printf("C: B, then sync -f of the folder:     %6.2f s wall, %6.2f s CPU\n", baselineC.wall,
+                baselineC.cpu);
     std::printf("ratio A / ours: %.2f (aim >= 2 on 4+ cores)\n", baselineA.wall / ours.wall);
+    std::printf("ratio ours / C: %.2f (both leave the files on the disk)\n",
+                ours.wall / baselineC.wall);
     std::printf("ratio ours / B: %.2f (aim <= 1.5 on 4+ cores)\n", ours.wall / baselineB.wall);
     nginx.Stop();
     fs::remove_all(root);

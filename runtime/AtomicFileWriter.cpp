@@ -35,13 +35,42 @@ void AtomicFileWriter::Discard() {
     }
 }
 
+namespace {
+
+constexpr std::string_view kRandomPart = "XXXXXX";
+
+fs::path FolderOf(const fs::path& target) {
+    return target.parent_path().empty() ? fs::path(".") : target.parent_path();
+}
+
+}  // namespace
+
 Status AtomicFileWriter::Open(const fs::path& target, std::string_view tag) {
+    std::string name(1, '.');
+    name.append(target.filename().string()).append(tag).append(kRandomPart);
+    return OpenTemporary(target, (FolderOf(target) / name).string());
+}
+
+Status AtomicFileWriter::OpenWithPrefix(const fs::path& target, std::string_view prefix) {
+    std::string name(prefix);
+    name.append(kRandomPart);
+    return OpenTemporary(target, (FolderOf(target) / name).string());
+}
+
+void AtomicFileWriter::RemoveLeftTemporaries(const fs::path& folder, std::string_view prefix) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + kRandomPart.size() && name.starts_with(prefix) &&
+            it->symlink_status(ec).type() == fs::file_type::regular) {
+            fs::remove(it->path(), ec);
+        }
+    }
+}
+
+Status AtomicFileWriter::OpenTemporary(const fs::path& target, std::string temporary) {
     Discard();
     m_target = target;
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string name(1, '.');
-    name.append(target.filename().string()).append(tag).append("XXXXXX");
-    std::string temporary = (folder / name).string();
     UniqueFd fd(::mkstemp(temporary.data()));
     if (!fd.valid()) {
         return Status::Error(PathErrorText(target, errno));

@@ -3,10 +3,12 @@
 // (runtime/FileIo.h) for callers that stream their bytes.
 //
 // Open makes a hidden temporary file ".<name><tag>XXXXXX" in the target's
-// folder (mode 0644); Write appends; Commit optionally syncs the data, closes,
-// renames over the target and optionally syncs the folder. Until Commit
-// succeeds the target is untouched, and a writer that goes without a
-// successful Commit removes its temporary file.
+// folder (mode 0644); OpenWithPrefix makes "<prefix>XXXXXX" instead, a name
+// whose length does not grow with the target's, for targets whose names are
+// near the file name limit (RemoveLeftTemporaries sweeps such names); Write appends; Commit
+// optionally syncs the data, closes, renames over the target and optionally syncs the folder. Until
+// Commit succeeds the target is untouched, and a writer that goes without a successful Commit
+// removes its temporary file.
 //
 // Thread rule: one thread at a time per writer. Move-only.
 #pragma once
@@ -32,6 +34,8 @@ public:
 
     // REQUIRES: not open. The target's folder must exist.
     Status Open(const std::filesystem::path& target, std::string_view tag = ".");
+    // REQUIRES: not open; prefix starts with '.' and holds no '/'.
+    Status OpenWithPrefix(const std::filesystem::path& target, std::string_view prefix);
     // REQUIRES: open.
     Status Write(const void* data, std::size_t size);
     // REQUIRES: open. After it returns, the writer is closed either way; on
@@ -40,8 +44,15 @@ public:
 
     const std::string& temporaryPath() const { return m_temporary; }
 
+    // Removes the regular files of `folder` named like OpenWithPrefix's
+    // temporaries ("<prefix>" and six characters), left by a writer that
+    // never reached Commit or its destructor (a killed process). Links and
+    // other names are left alone; failures are ignored (the files only cost room).
+    static void RemoveLeftTemporaries(const std::filesystem::path& folder, std::string_view prefix);
+
 private:
     void Discard();
+    Status OpenTemporary(const std::filesystem::path& target, std::string temporary);
 
     std::filesystem::path m_target;
     std::string m_temporary;

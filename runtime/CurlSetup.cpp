@@ -85,6 +85,9 @@ Status ConfigureCurlCommon(CURL* easy, const std::string& url, const CurlCommonO
         // store is shared between contexts (nor between transfers with and
         // without the extra file).
         .Set(CURLOPT_CA_CACHE_TIMEOUT, "CURLOPT_CA_CACHE_TIMEOUT", 0L);
+    if (options.connectTimeoutMs > 0) {
+        set.Set(CURLOPT_CONNECTTIMEOUT_MS, "CURLOPT_CONNECTTIMEOUT_MS", options.connectTimeoutMs);
+    }
     if (options.extraCaFile != nullptr && !options.extraCaFile->empty()) {
         set.Set(CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION", &AddExtraCa)
             .Set(CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA",

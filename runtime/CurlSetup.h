@@ -9,6 +9,8 @@
 //   - peer and host validation against the system trust store, plus the
 //     extra CA file's certificates when one is named (added to, not replacing,
 //     the system store, in each connection's own store);
+//   - a limit on connecting, when one is given (the download's first
+//     attempt must not hang on a silent address);
 //   - no signals, and no wait for a name lookup still running when the
 //     handle is cleaned up: the lookup thread is left to end by itself, so an
 //     aborted request never holds the thread that aborts it.
@@ -37,6 +39,8 @@ struct CurlCommonOptions {
     // A path or empty. REQUIRES: outlives every transfer of the handle (the
     // TLS callback reads it at each new connection).
     const std::string* extraCaFile = nullptr;
+    // The longest wait for a connection, in milliseconds; 0: libcurl's default.
+    long connectTimeoutMs = 0;
 };
 
 // REQUIRES: url outlives the call only (libcurl copies it).

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "runtime/FileIo.h"
+#include "runtime/JsonParse.h"
 #include "runtime/NoDestructor.h"
 
 namespace rt {
@@ -107,7 +108,12 @@ const char* OperatingSystemFamilyName(OperatingSystemFamily family) {
 
 std::optional<std::string> DeviceSettings::ApplyJson(std::string_view text) {
     try {
-        const nlohmann::json object = nlohmann::json::parse(text);
+        std::string error;
+        const std::optional<nlohmann::json> parsed = ParseJson(text, error);
+        if (!parsed) {
+            return "the device settings are not JSON: " + error;
+        }
+        const nlohmann::json& object = *parsed;
         if (!object.is_object()) {
             return "the device settings are not a JSON object";
         }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -59,7 +61,12 @@ Status CreateFolders(const fs::path& folder) {
 }
 
 Result<std::string> ReadWholeFile(const fs::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return ReadWholeFile(path, ReadLimits{});
+}
+
+Result<std::string> ReadWholeFile(const fs::path& path, const ReadLimits& limits) {
+    const int flags = O_RDONLY | O_CLOEXEC | (limits.followLinks ? 0 : O_NOFOLLOW);
+    UniqueFd fd(::open(path.c_str(), flags));
     if (!fd.valid()) {
         return Status::Error(PathErrorText(path, errno));
     }
@@ -72,12 +79,19 @@ Result<std::string> ReadWholeFile(const fs::path& path) {
     }
     // One byte more than the size, so that a file read whole ends with an
     // empty read and no regrowth; a file that grows meanwhile doubles the buffer.
-    std::string bytes(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : kReadStep,
-                      '\0');
+    // At most one byte past the limit is ever read: it tells a file of
+    // exactly maxBytes from a longer one.
+    const std::size_t cap = limits.maxBytes == SIZE_MAX ? SIZE_MAX : limits.maxBytes + 1;
+    std::string bytes(
+        std::min(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : kReadStep, cap),
+        '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            bytes.resize(bytes.size() * 2);
+            if (filled >= cap) {
+                return Status::Error(PathErrorText(path, EFBIG));
+            }
+            bytes.resize(std::min(bytes.size() * 2, cap));
         }
         const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (n < 0 && errno == EINTR) {

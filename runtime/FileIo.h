@@ -15,6 +15,7 @@
 // Thread rule: any thread; calls on different paths are independent.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -32,6 +33,14 @@ Status ReplaceFileAtomically(const std::filesystem::path& target, std::string_vi
 // The whole content of a regular file. Fails when the file cannot be opened
 // or a read fails part way (never returns a silently truncated content).
 Result<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// For files others may have planted or grown: a link at the path and a file
+// longer than maxBytes fail too (ELOOP, EFBIG), reading no further than that.
+struct ReadLimits {
+    std::size_t maxBytes = SIZE_MAX;
+    bool followLinks = true;
+};
+Result<std::string> ReadWholeFile(const std::filesystem::path& path, const ReadLimits& limits);
 
 // The folder and its missing parents; an existing folder is success.
 Status CreateFolders(const std::filesystem::path& folder);

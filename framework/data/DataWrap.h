@@ -28,6 +28,7 @@
 #include "framework/data/FileUtils.h"
 #include "framework/data/PathTools.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/JsonParse.h"
 #include "runtime/NoDestructor.h"
 
 namespace Engine::Framework::Data {
@@ -97,7 +98,13 @@ public:
                                                   std::istreambuf_iterator<char>());
         FileUtils::SafeClose(in);
         const std::vector<std::uint8_t> plain = AESHelper::Instance().DecryptBytes(encrypted);
-        const nlohmann::json list = nlohmann::json::parse(plain.begin(), plain.end());
+        std::string error;
+        const std::optional<nlohmann::json> parsed = rt::ParseJson(
+            std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()), error);
+        if (!parsed) {
+            throw nlohmann::json::parse_error::create(101, 0, path + ": " + error, nullptr);
+        }
+        const nlohmann::json& list = *parsed;
         if (!list.is_array()) {
             throw nlohmann::json::type_error::create(302, "a data table must be a JSON array",
                                                      &list);

@@ -89,9 +89,21 @@ std::vector<std::uint8_t> ReadPayload(GzipStreamReader& reader) {
     if (n < 0 || n > GZip::kMaxPayloadBytes) {
         throw std::runtime_error("the declared length " + std::to_string(n) + " is out of range");
     }
-    std::vector<std::uint8_t> payload(static_cast<std::size_t>(n));
-    if (reader.Read(payload) != payload.size()) {
-        throw std::runtime_error("the payload is shorter than its declared length");
+    // The declared length is only a claim: memory grows with the bytes that
+    // actually arrive, so three bytes declaring 256 MiB cost a few KiB.
+    constexpr std::size_t kStep = 1 << 20;
+    const auto declared = static_cast<std::size_t>(n);
+    std::vector<std::uint8_t> payload;
+    payload.reserve(std::min(declared, kStep));
+    while (payload.size() < declared) {
+        const std::size_t have = payload.size();
+        payload.resize(have + std::min(kStep, declared - have));
+        const std::size_t got =
+            reader.Read(std::span<std::uint8_t>(payload.data() + have, payload.size() - have));
+        if (have + got != payload.size()) {
+            throw std::runtime_error("the payload ends after " + std::to_string(have + got) +
+                                     " of its declared " + std::to_string(n) + " bytes");
+        }
     }
     // Decode to the end so the trailer's CRC vouches for the payload; bytes
     // beyond the declared length are not part of it.
@@ -207,23 +219,29 @@ bool GZip::Write(const std::string& _FilePath, std::span<const std::uint8_t> _Va
 }
 
 std::optional<std::vector<std::uint8_t>> GZip::Read(std::istream& stream, const std::string& what,
-                                                    bool useNoGC) {
+                                                    bool useNoGC, std::string* reason) {
     try {
         GzipStreamReader reader(stream);
         return useNoGC ? ReadPayload(reader) : ReadWhole(reader);
     } catch (const std::exception& e) {
         LogUtils::LogError("[ByteFile.Read] Can't read the " + what + ":" + e.what());
+        if (reason != nullptr) {
+            *reason = e.what();
+        }
         return std::nullopt;
     }
 }
 
 std::optional<std::vector<std::uint8_t>> GZip::Read(const std::string& _FilePath, bool /*_AbsUrl*/,
-                                                    bool useNoGC) {
+                                                    bool useNoGC, std::string* reason) {
     std::unique_ptr<std::istream> in = FileUtils::PlatformLoadFile(_FilePath);
     if (!in) {
+        if (reason != nullptr) {
+            *reason = "cannot open the file";
+        }
         return std::nullopt;
     }
-    return Read(*in, _FilePath, useNoGC);
+    return Read(*in, _FilePath, useNoGC, reason);
 }
 
 }  // namespace Engine::Framework

@@ -55,13 +55,17 @@ public:
                                     std::span<const std::uint8_t> _Value, bool _AbsUrl);
     // With useNoGC: the N payload bytes. Without: the whole decompressed
     // content, the 4-byte prefix included. nullopt when the file is missing,
-    // damaged, truncated or declares more than kMaxPayloadBytes (logged).
+    // damaged, truncated or declares more than kMaxPayloadBytes (logged,
+    // and the check that failed put into *reason when given). Memory grows
+    // with the bytes decoded, never by the declared length alone.
     // `_AbsUrl` is not used.
     static std::optional<std::vector<std::uint8_t>> Read(const std::string& _FilePath, bool _AbsUrl,
-                                                         bool useNoGC);
+                                                         bool useNoGC,
+                                                         std::string* reason = nullptr);
     // Read's decoding on an open stream; `what` names it in the log line.
     static std::optional<std::vector<std::uint8_t>> Read(std::istream& stream,
-                                                         const std::string& what, bool useNoGC);
+                                                         const std::string& what, bool useNoGC,
+                                                         std::string* reason = nullptr);
 
     // The compressed form alone (no file), as Write stores it.
     static std::vector<std::uint8_t> Compress(std::span<const std::uint8_t> payload);

@@ -13,6 +13,7 @@
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
 #include "runtime/FileIo.h"
+#include "runtime/JsonParse.h"
 #include "runtime/WebRequest.h"
 
 namespace Engine::Framework {
@@ -92,8 +93,9 @@ void GameInfo::SetLocalInfo(const LocalGameInfo& info) {
 }
 
 std::optional<LocalGameInfoList> ParseLocalGameInfoList(const std::string& text) {
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+    std::string error;
+    const nlohmann::json document = rt::ParseJson(text, error).value_or(nlohmann::json());
+    if (!document.is_object()) {
         return std::nullopt;
     }
     LocalGameInfoList list;

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/JsonParse.h"
+
 namespace Engine::Framework {
 
 class PlayerPrefsTool {
@@ -69,7 +71,12 @@ private:
         if (text.empty()) {
             return whenEmpty;
         }
-        return nlohmann::json::parse(text).get<T>();
+        std::string error;
+        const std::optional<nlohmann::json> value = rt::ParseJson(text, error);
+        if (!value) {
+            throw nlohmann::json::parse_error::create(101, 0, error, nullptr);
+        }
+        return value->get<T>();
     }
 };
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "runtime/JsonParse.h"
 #include "runtime/NoDestructor.h"
 
 namespace Engine::Framework {
@@ -123,8 +124,9 @@ std::vector<std::uint8_t> BinarySerializer::Encode(std::type_index type, nlohman
 }
 
 nlohmann::json BinarySerializer::Decode(std::type_index type, std::span<const std::uint8_t> bytes) {
-    nlohmann::json object = nlohmann::json::from_cbor(bytes.begin(), bytes.end(), true, false);
-    if (object.is_discarded() || !object.is_object()) {
+    std::string error;
+    nlohmann::json object = rt::ParseCbor(bytes, error).value_or(nlohmann::json());
+    if (!object.is_object()) {
         throw std::runtime_error("not a serialised object");
     }
     const auto typeName = object.find(kTypeMember);

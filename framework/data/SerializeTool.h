@@ -31,6 +31,7 @@
 
 #include "framework/data/FileUtils.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/JsonParse.h"
 
 namespace Engine::Framework {
 
@@ -49,7 +50,12 @@ public:
             std::ostringstream text;
             text << in->rdbuf();
             FileUtils::SafeClose(in);
-            return nlohmann::json::parse(std::move(text).str()).get<T>();
+            std::string error;
+            const std::optional<nlohmann::json> value = rt::ParseJson(text.view(), error);
+            if (!value) {
+                throw std::runtime_error(filePath + ": " + error);
+            }
+            return value->get<T>();
         } catch (const std::exception& e) {
             LogUtils::LogException(e);
             LogUtils::LogError("Deserialize Fail:" + filePath);

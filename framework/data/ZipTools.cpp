@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "framework/data/FileUtils.h"
@@ -123,12 +125,18 @@ bool PassesThroughLink(const fs::path& target, std::string_view relative) {
     return false;
 }
 
+// Temporary files are ".vesk-unzip-" and six random characters, whatever
+// the entry is called: a name built from the entry's would pass the file
+// name limit for entries of 242 bytes and more.
+constexpr std::string_view kTemporaryPrefix = ".vesk-unzip-";
+
 // A temporary file beside its target, removed unless committed. Entries are
 // not synced one by one: the archive ends with one sync of the file system.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path& target) {
-        if (const rt::Status opened = m_writer.Open(target, ".unzip-"); !opened.ok()) {
+        if (const rt::Status opened = m_writer.OpenWithPrefix(target, kTemporaryPrefix);
+            !opened.ok()) {
             throw UnZipError("cannot create a file beside " + opened.message());
         }
     }
@@ -233,6 +241,11 @@ void UnpackEntry(zip_t* za, zip_uint64_t index, const fs::path& file, ProgressCo
         }
         filled += static_cast<std::size_t>(n);
         total += static_cast<std::uint64_t>(n);
+        if ((st.valid & ZIP_STAT_SIZE) != 0 && total > st.size) {
+            // Checked as the data arrives: a lying size must not fill the disk first.
+            throw UnZipError(std::string(st.name) +
+                             ": entry data is longer than its declared size");
+        }
         if (filled + ZipTools::kReadStep > batch.size()) {
             temporary.Write(batch.data(), filled);
             filled = 0;
@@ -245,6 +258,157 @@ void UnpackEntry(zip_t* za, zip_uint64_t index, const fs::path& file, ProgressCo
     temporary.Commit();
 }
 
+// Random access to the archive's own bytes, for the checks libzip leaves out.
+struct ArchiveBytes {
+    std::uint64_t size = 0;
+    // Fills `out` from `offset`; false when the archive holds fewer bytes.
+    std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out)> readAt;
+};
+
+std::uint64_t LittleEndian(std::span<const std::uint8_t> bytes, std::size_t at, int width) {
+    std::uint64_t value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
+    }
+    return value;
+}
+
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kCentralSize = 46;
+constexpr std::size_t kLocalSize = 30;
+
+std::vector<std::uint8_t> ReadRange(const ArchiveBytes& bytes, std::uint64_t offset,
+                                    std::uint64_t length) {
+    if (offset > bytes.size || length > bytes.size - offset) {
+        throw UnZipError("the archive's directory points past its end");
+    }
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
+    if (!bytes.readAt(offset, out)) {
+        throw UnZipError("cannot read the archive's directory");
+    }
+    return out;
+}
+
+// Where the central directory starts and how long it is.
+struct Directory {
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+
+Directory FindDirectory(const ArchiveBytes& bytes) {
+    const std::uint64_t tailLength = std::min<std::uint64_t>(bytes.size, 0xFFFF + kEndSize);
+    const std::uint64_t tailStart = bytes.size - tailLength;
+    const std::vector<std::uint8_t> tail = ReadRange(bytes, tailStart, tailLength);
+    for (std::size_t at = tail.size() >= kEndSize ? tail.size() - kEndSize + 1 : 0; at-- > 0;) {
+        if (LittleEndian(tail, at, 4) != kEndSignature) {
+            continue;
+        }
+        Directory directory{LittleEndian(tail, at + 16, 4), LittleEndian(tail, at + 12, 4)};
+        if (directory.offset == 0xFFFFFFFF || directory.size == 0xFFFFFFFF ||
+            LittleEndian(tail, at + 10, 2) == 0xFFFF) {
+            const std::uint64_t end = tailStart + at;
+            if (end < 20) {
+                throw UnZipError("the archive's zip64 directory is missing");
+            }
+            const std::vector<std::uint8_t> locator = ReadRange(bytes, end - 20, 20);
+            if (LittleEndian(locator, 0, 4) != kZip64LocatorSignature) {
+                throw UnZipError("the archive's zip64 directory is missing");
+            }
+            const std::vector<std::uint8_t> end64 =
+                ReadRange(bytes, LittleEndian(locator, 8, 8), 56);
+            if (LittleEndian(end64, 0, 4) != kZip64EndSignature) {
+                throw UnZipError("the archive's zip64 directory is damaged");
+            }
+            directory = {LittleEndian(end64, 48, 8), LittleEndian(end64, 40, 8)};
+        }
+        return directory;
+    }
+    throw UnZipError("the archive has no end of central directory");
+}
+
+// The entry's compressed size and local header offset, zip64 extra field applied.
+std::pair<std::uint64_t, std::uint64_t> EntryExtent(std::span<const std::uint8_t> entry) {
+    std::uint64_t compressed = LittleEndian(entry, 20, 4);
+    std::uint64_t offset = LittleEndian(entry, 42, 4);
+    const bool bigSize = LittleEndian(entry, 24, 4) == 0xFFFFFFFF;
+    const std::size_t nameLength = LittleEndian(entry, 28, 2);
+    const std::size_t extraLength = LittleEndian(entry, 30, 2);
+    std::size_t at = kCentralSize + nameLength;
+    const std::size_t extraEnd = at + extraLength;
+    while (at + 4 <= extraEnd) {
+        const std::uint64_t id = LittleEndian(entry, at, 2);
+        const std::size_t length = LittleEndian(entry, at + 2, 2);
+        std::size_t field = at + 4;
+        at = field + length;
+        if (id != 0x0001 || at > extraEnd) {
+            continue;
+        }
+        // Present in this order, each only when its 32-bit field is saturated.
+        const auto take = [&](std::uint64_t& value) {
+            if (field + 8 <= at) {
+                value = LittleEndian(entry, field, 8);
+                field += 8;
+            }
+        };
+        std::uint64_t uncompressed = 0;
+        if (bigSize) {
+            take(uncompressed);
+        }
+        if (compressed == 0xFFFFFFFF) {
+            take(compressed);
+        }
+        if (offset == 0xFFFFFFFF) {
+            take(offset);
+        }
+    }
+    return {compressed, offset};
+}
+
+// Refuses an archive whose entries share data (or reach into the
+// directory): the same compressed stream listed a thousand times unpacks a
+// few kilobytes into gigabytes. libzip reads each entry where it is told.
+void CheckDataRanges(const ArchiveBytes& bytes, std::uint64_t entries) {
+    const Directory directory = FindDirectory(bytes);
+    const std::vector<std::uint8_t> central = ReadRange(bytes, directory.offset, directory.size);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // [start, end) per entry
+    std::size_t at = 0;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        if (at + kCentralSize > central.size() ||
+            LittleEndian(central, at, 4) != kCentralSignature) {
+            throw UnZipError("the archive's central directory is damaged");
+        }
+        const std::size_t length = kCentralSize + LittleEndian(central, at + 28, 2) +
+                                   LittleEndian(central, at + 30, 2) +
+                                   LittleEndian(central, at + 32, 2);
+        if (at + length > central.size()) {
+            throw UnZipError("the archive's central directory is damaged");
+        }
+        const auto [compressed, offset] =
+            EntryExtent(std::span<const std::uint8_t>(central).subspan(at, length));
+        const std::vector<std::uint8_t> local = ReadRange(bytes, offset, kLocalSize);
+        if (LittleEndian(local, 0, 4) != kLocalSignature) {
+            throw UnZipError("an entry of the archive points at no local header");
+        }
+        const std::uint64_t header =
+            kLocalSize + LittleEndian(local, 26, 2) + LittleEndian(local, 28, 2);
+        ranges.emplace_back(offset, offset + header + compressed);
+        at += length;
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if ((i > 0 && ranges[i].first < ranges[i - 1].second) ||
+            ranges[i].second > directory.offset) {
+            throw UnZipError(
+                "entries of the archive overlap (the data of one is read as another's)");
+        }
+    }
+}
+
 void SyncFileSystem(const fs::path& target) {
     UniqueFd dir(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::syncfs(dir.get()) != 0) {
@@ -252,22 +416,54 @@ void SyncFileSystem(const fs::path& target) {
     }
 }
 
+// Free bytes for an unprivileged writer on the file system that holds
+// `target` (or its nearest existing ancestor).
+std::uint64_t FreeBytes(fs::path target) {
+    std::error_code ec;
+    target = fs::absolute(target, ec);
+    while (!fs::exists(target, ec) && target.has_parent_path() && target != target.parent_path()) {
+        target = target.parent_path();
+    }
+    struct statvfs fsInfo {};
+    if (::statvfs(target.c_str(), &fsInfo) != 0) {
+        throw UnZipError("cannot read the free space of " + target.string() + ": " +
+                         std::strerror(errno));
+    }
+    return static_cast<std::uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize;
+}
+
+void RequireSpace(const fs::path& target, double total) {
+    const std::uint64_t free = FreeBytes(target);
+    if (total > static_cast<double>(free)) {
+        throw UnZipError("the archive unpacks to " +
+                         std::to_string(static_cast<std::uint64_t>(total)) +
+                         " bytes; the file system of " + target.string() + " has " +
+                         std::to_string(free) + " free");
+    }
+}
+
 bool RunUnZip(const std::function<zip_source_t*(zip_error_t*)>& makeSource,
-              const std::string& strDirectory, const std::string& password, bool overWrite,
-              bool bProgress) {
+              const ArchiveBytes& bytes, const std::string& strDirectory,
+              const std::string& password, bool overWrite, bool bProgress) {
     ZipTools::progress.store(0.0, std::memory_order_relaxed);
     try {
         const fs::path target = strDirectory.empty() ? fs::current_path() : fs::path(strDirectory);
         ZipArchive archive = OpenArchive(makeSource, password);
         zip_t* za = archive.get();
         const double total = CheckEntries(za, target);
+        CheckDataRanges(bytes, static_cast<std::uint64_t>(zip_get_num_entries(za, 0)));
+        RequireSpace(target, total);
         ProgressCounter counter(bProgress, total);
         const zip_int64_t count = zip_get_num_entries(za, 0);
+        std::set<fs::path> cleaned;
         for (zip_int64_t i = 0; i < count; ++i) {
             const auto index = static_cast<zip_uint64_t>(i);
             const auto [folder, fileName] = SplitName(zip_get_name(za, index, 0));
             const fs::path folderPath = target / folder;
             fs::create_directories(folderPath);
+            if (cleaned.insert(folderPath).second) {
+                rt::AtomicFileWriter::RemoveLeftTemporaries(folderPath, kTemporaryPrefix);
+            }
             if (fileName.empty()) {
                 continue;  // a folder entry
             }
@@ -399,18 +595,46 @@ void PinEntry(zip_t* za, zip_uint64_t index, const std::string& name) {
 
 bool ZipTools::UnZip(const std::string& zipedFile, const std::string& strDirectory,
                      const std::string& password, bool overWrite, bool bProgress) {
+    UniqueFd fd(::open(zipedFile.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    const std::uint64_t size =
+        fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    const ArchiveBytes bytes{size, [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+                                 std::size_t done = 0;
+                                 while (done < out.size()) {
+                                     const ssize_t n =
+                                         ::pread(fd.get(), out.data() + done, out.size() - done,
+                                                 static_cast<off_t>(offset + done));
+                                     if (n < 0 && errno == EINTR) {
+                                         continue;
+                                     }
+                                     if (n <= 0) {
+                                         return false;
+                                     }
+                                     done += static_cast<std::size_t>(n);
+                                 }
+                                 return true;
+                             }};
     return RunUnZip(
         [&](zip_error_t* error) { return zip_source_file_create(zipedFile.c_str(), 0, -1, error); },
-        strDirectory, password, overWrite, bProgress);
+        bytes, strDirectory, password, overWrite, bProgress);
 }
 
 bool ZipTools::UnZip(std::span<const std::uint8_t> archive, const std::string& strDirectory,
                      const std::string& password, bool overWrite, bool bProgress) {
+    const ArchiveBytes bytes{
+        archive.size(), [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+            if (offset > archive.size() || out.size() > archive.size() - offset) {
+                return false;
+            }
+            std::memcpy(out.data(), archive.data() + offset, out.size());
+            return true;
+        }};
     return RunUnZip(
         [&](zip_error_t* error) {
             return zip_source_buffer_create(archive.data(), archive.size(), 0, error);
         },
-        strDirectory, password, overWrite, bProgress);
+        bytes, strDirectory, password, overWrite, bProgress);
 }
 
 void ZipTools::ZipFile(const std::string& fileToZip, const std::string& zipedFile,

@@ -6,8 +6,14 @@
 // every entry is checked; an absolute name, a name with a ".." segment
 // (between "/" or "\" separators), a link entry, or a path that would pass
 // through an existing link inside the target folder rejects the whole
-// archive, so nothing at all is written. Each file is written under a
-// temporary name beside its target and renamed over it once complete, so a
+// archive, so nothing at all is written; so do entries whose data ranges
+// overlap (one compressed stream listed many times) and an archive whose
+// declared size does not fit the free space of the target's file system.
+// An entry whose data runs past its declared size fails as soon as it does.
+// Each file is written under a short temporary name (".vesk-unzip-" and
+// six characters, a name reserved for this) beside its target and renamed
+// over it once complete, and such files left by an interrupted unpack are
+// removed from each folder the next unpack writes into, so a
 // damaged entry or a failed unpack never leaves a half-written file where a
 // good one stood. The target's file system is synced once per archive (not
 // per file, which would cost a flush per entry) before UnZip reports

@@ -1,6 +1,7 @@
 #include "framework/net/AsyncFileManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -63,9 +64,31 @@ void AsyncFileManager::InitConfig(int timeOut, bool noCache, int expireDay, bool
     SmartDownload = smartThread;
 }
 
-bool AsyncFileManager::IsSavePathPending(const std::string& savePath) const {
-    return std::any_of(m_AllRequestDict.begin(), m_AllRequestDict.end(),
-                       [&](const auto& entry) { return entry.second->SaveFilePath == savePath; });
+bool AsyncFileManager::IsSavePathPending(const std::string& savePath,
+                                         const std::string& url) const {
+    const auto filesOf = [this](const std::string& target) {
+        const std::string temporary = GetTempFilePath(target);
+        return std::array<std::string, 3>{target, temporary, ValidatorPathOf(temporary)};
+    };
+    const auto mine = filesOf(savePath);
+    return std::any_of(m_AllRequestDict.begin(), m_AllRequestDict.end(), [&](const auto& entry) {
+        if (entry.first == url) {
+            return false;
+        }
+        const auto theirs = filesOf(entry.second->SaveFilePath);
+        return std::any_of(mine.begin(), mine.end(), [&](const std::string& path) {
+            return std::find(theirs.begin(), theirs.end(), path) != theirs.end();
+        });
+    });
+}
+
+std::string AsyncFileManager::ValidatorPathOf(const std::string& tempFilePath) {
+    return tempFilePath + ".validator";
+}
+
+std::string AsyncFileManager::LastErrorOf(const std::string& url) const {
+    const auto it = m_lastErrors.find(url);
+    return it == m_lastErrors.end() ? std::string() : it->second;
 }
 
 bool AsyncFileManager::AddNormalFile(const std::string& url, const std::string& savePath,
@@ -79,8 +102,9 @@ bool AsyncFileManager::AddNormalFile(const std::string& url, const std::string& 
         LogUtils::LogError("文件已在列表中 " + url);
         return false;
     }
-    // Two pending files with one save path would write one temporary file at once.
-    if (IsSavePathPending(savePath)) {
+    // Two pending files with one save path would write one temporary file
+    // at once; "X" and "X.download" would rename one onto the other.
+    if (IsSavePathPending(savePath, url)) {
         LogUtils::LogError("保存路径已在列表中 " + savePath);
         return false;
     }
@@ -115,7 +139,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
     }
     if (const auto it = m_AllRequestDict.find(url); it != m_AllRequestDict.end()) {
         const Record record = it->second;
-        if (record->SaveFilePath != savePath && IsSavePathPending(savePath)) {
+        if (record->SaveFilePath != savePath && IsSavePathPending(savePath, url)) {
             LogUtils::LogError("保存路径已在列表中 " + savePath);
             return false;
         }
@@ -145,7 +169,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
         NetMonitor->AddFile(priority, url, fileLength);
         return true;
     }
-    if (IsSavePathPending(savePath)) {
+    if (IsSavePathPending(savePath, url)) {
         LogUtils::LogError("保存路径已在列表中 " + savePath);
         return false;
     }
@@ -231,6 +255,7 @@ void AsyncFileManager::Clear() {
     m_LoadingList.clear();
     m_InsertList.clear();
     m_AllLoadedtDict.clear();
+    m_lastErrors.clear();
     // Without this a cleared urgent file would keep the group open for good.
     m_InsertGroupList.clear();
     DisposeRequests();
@@ -413,6 +438,8 @@ void AsyncFileManager::OnRequestBytesLoaded(const Record& info, std::int64_t fra
 }
 
 void AsyncFileManager::FinishForGood(E_AsyncFileResult result, const Record& info) {
+    LogUtils::LogError(std::string("AsyncFileManager: ") + info->Url + " failed (" +
+                       ToString(result) + "): " + LastErrorOf(info->Url));
     m_AllRequestDict.erase(info->Url);
     // It leaves its group too, so the group's figures still clear when the rest succeed.
     EraseRecord(m_InsertGroupList, info);
@@ -431,6 +458,9 @@ void AsyncFileManager::OnReqeustFinished(E_AsyncFileResult result, const Record&
                       info->Url, errorInfo);
     }
     --CurUseRequestThread;
+    if (result != E_AsyncFileResult::Success && result != E_AsyncFileResult::Interrupt) {
+        m_lastErrors[info->Url] = errorInfo;
+    }
     EraseRecord(m_LoadingList, info);
     EraseRecord(m_InsertList, info);
     switch (result) {

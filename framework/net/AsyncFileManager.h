@@ -102,6 +102,11 @@ public:
     virtual std::string GetFileNameByUrl(const std::string& url) const;
     // fileName + TempFileExtension.
     virtual std::string GetTempFilePath(const std::string& fileName) const;
+    // Where the validator of a temporary file is kept: tempFilePath + ".validator".
+    static std::string ValidatorPathOf(const std::string& tempFilePath);
+    // The reason of the last failed attempt of a file, "" when none failed
+    // (kept after the file failed for good, until Clear).
+    std::string LastErrorOf(const std::string& url) const;
     // Smart download: the limit of simultaneous downloads from the measured speed.
     virtual void ProcessThread();
 
@@ -150,7 +155,9 @@ private:
     AyncFileRequest* GetIdleRequest();
     void InterruptAll();
     void DisposeRequests();
-    bool IsSavePathPending(const std::string& savePath) const;
+    // True when savePath, its temporary or its validator file is any of those
+    // of a pending file other than `url`: the two would write one file.
+    bool IsSavePathPending(const std::string& savePath, const std::string& url) const;
     void FinishForGood(E_AsyncFileResult result, const Record& info);
     double Random(double from, double to);
 
@@ -161,6 +168,7 @@ private:
     std::vector<std::unique_ptr<AyncFileRequest>> m_DisposedRequests;
     std::unordered_map<std::string, Record> m_AllRequestDict;
     std::unordered_map<std::string, Record> m_AllLoadedtDict;
+    std::unordered_map<std::string, std::string> m_lastErrors;  // url -> reason
     std::vector<Record> m_InsertList;
     std::vector<Record> m_QueueList;
     std::vector<Record> m_LoadingList;

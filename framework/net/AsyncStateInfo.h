@@ -46,6 +46,11 @@ public:
     std::string Url;
     std::optional<std::string> Md5Str;
     std::string TempFilePath;
+    // Beside the temporary file: the If-Range value (ETag or Last-Modified)
+    // of the response it holds the start of; without it nothing is resumed.
+    // A longer validator is not kept (the file then starts over next time).
+    static constexpr std::size_t kMaxValidatorBytes = 511;
+    std::string ValidatorFilePath;
     std::string TargetFilePath;
     std::string ExtraCaFile;  // rt::HttpSettings::extraCaFile at the start of the attempt
     bool IsDebug = false;
@@ -54,6 +59,8 @@ public:
     int BufferSize = 10240;           // bytes per read asked for (at least 64 KiB)
     std::optional<int> NoCacheValue;  // the random "t" header, when NoCache is on
     rt::UniqueFd TempFileFd;          // owned by the transfer thread once started
+    std::string ResumeValidator;      // sent as If-Range with the range request
+    int ConnectTimeoutMs = 0;         // libcurl's connect limit; 0: none
 
     // --- shared ---
     std::atomic<std::int64_t> ContentLength{-1};  // body length announced by the response

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "framework/platform/TimeTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
+#include "runtime/FileIo.h"
 #include "runtime/HttpSettings.h"
 
 namespace Engine::Framework::Net {
@@ -23,6 +26,18 @@ namespace {
 int RandomNoCacheValue() {
     static thread_local std::mt19937 generator{std::random_device{}()};
     return std::uniform_int_distribution<int>(0, 2147483646)(generator);
+}
+
+// The validator kept beside a temporary file, when there is a usable one.
+// Not through a link: its target's bytes would go to the server as a header.
+std::optional<std::string> ReadValidator(const std::string& path) {
+    const rt::Result<std::string> read = rt::ReadWholeFile(
+        path, {.maxBytes = AsyncStateInfo::kMaxValidatorBytes, .followLinks = false});
+    if (!read.ok() || read.value().empty() ||
+        read.value().find_first_of("\r\n") != std::string::npos) {
+        return std::nullopt;  // none, planted, too long, or not a header value
+    }
+    return read.value();
 }
 
 // Milliseconds since the file's last write, measured on the runtime's wall clock.
@@ -54,21 +69,33 @@ bool AyncFileRequest::OpenTempFile(AsyncStateInfo& attempt, std::string& error) 
     std::int64_t offset = 0;
     int fd = -1;
     struct stat st {};
-    if (AsyncManager->UseDownloadResume && ::stat(path, &st) == 0) {
+    // lstat and O_NOFOLLOW: a link planted at the temporary name is removed,
+    // never followed, so nothing outside the target's folder is written.
+    const bool kept = ::lstat(path, &st) == 0;
+    if (kept && !S_ISREG(st.st_mode)) {
+        ::unlink(path);
+    }
+    const std::optional<std::string> validator = ReadValidator(attempt.ValidatorFilePath);
+    if (AsyncManager->UseDownloadResume && kept && S_ISREG(st.st_mode) && validator) {
         const auto expire =
             std::chrono::duration_cast<std::chrono::milliseconds>(AsyncManager->TempFileExpireTime);
         if (AgeMillis(st) > expire.count()) {
             ::unlink(path);
         }
-        fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
             // The last stored byte is asked for again: a byte torn by a crash is rewritten.
             offset = static_cast<std::int64_t>(st.st_size) - 1;
+            attempt.ResumeValidator = *validator;
         }
     } else {
-        // A fresh file rather than O_TRUNC: see the cut below.
+        // A fresh file rather than O_TRUNC: see the cut below. A kept file
+        // without its validator may hold an older version: it starts over.
         ::unlink(path);
-        fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    }
+    if (offset == 0) {
+        ::unlink(attempt.ValidatorFilePath.c_str());
     }
     if (fd < 0) {
         error = std::string("open ") + attempt.TempFilePath + ": " + std::strerror(errno);
@@ -100,6 +127,8 @@ void AyncFileRequest::StartLoad(std::shared_ptr<AsyncRequestInfo> info) {
     attempt->Md5Str = m_RequestInfo->Md5Str;
     attempt->TargetFilePath = m_RequestInfo->SaveFilePath;
     attempt->TempFilePath = AsyncManager->GetTempFilePath(m_RequestInfo->SaveFilePath);
+    attempt->ValidatorFilePath = AsyncFileManager::ValidatorPathOf(attempt->TempFilePath);
+    attempt->ConnectTimeoutMs = std::max(AsyncManager->TimeOut, 0);
     attempt->IsDebug = AsyncManager->IsDebugMode;
     attempt->BufferSize = AsyncManager->DownloadBufferSize;
     attempt->ExtraCaFile = rt::HttpSettings::extraCaFile();
@@ -153,7 +182,12 @@ void AyncFileRequest::Interrupt() {
 }
 
 void AyncFileRequest::Timeout() {
-    End(E_AsyncFileResult::Timeout);
+    if (m_AsyncState && m_AsyncState->TryFinish()) {
+        m_AsyncState->SetResult(
+            E_AsyncFileResult::Timeout,
+            m_AsyncState->Url + " no data for " + std::to_string(AsyncManager->TimeOut) + " ms");
+        m_AsyncState->RequestStop();
+    }
 }
 
 void AyncFileRequest::Update() {
@@ -172,8 +206,7 @@ void AyncFileRequest::Update() {
         m_LastResponseTime = now;
     }
     if (attempt.Result.load(std::memory_order_acquire) == E_AsyncFileResult::None &&
-        AsyncManager->TimeOut > 0 && m_LastResponseTime > 0 &&
-        now - m_LastResponseTime >= AsyncManager->TimeOut) {
+        AsyncManager->TimeOut > 0 && now - m_LastResponseTime >= AsyncManager->TimeOut) {
         Timeout();
     }
     if (!attempt.Done.load(std::memory_order_acquire)) {

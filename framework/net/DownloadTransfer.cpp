@@ -1,12 +1,15 @@
 #include "framework/net/DownloadTransfer.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,7 +17,9 @@
 #include "framework/net/AsyncFileHelper.h"
 #include "framework/net/DownloadHasher.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/AtomicFileWriter.h"
 #include "runtime/CurlSetup.h"
+#include "runtime/FileIo.h"
 #include "runtime/WriteAll.h"
 
 namespace Engine::Framework::Net {
@@ -26,6 +31,8 @@ constexpr int kPollMs = 1000;  // the thread wakes at least this often; a stop w
 // benchmark), 256 KiB and 1 MiB measured no faster, and 64 KiB per attempt
 // is still little memory.
 constexpr long kMinReceiveBuffer = 64 * 1024;
+// Write-back of the temporary file is started every this many bytes.
+constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
 
 std::string ErrnoText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -73,7 +80,7 @@ std::optional<ContentRange> ParseContentRange(const std::string& value) {
 }  // namespace
 
 DownloadTransfer::DownloadTransfer(AsyncStateInfo& attempt)
-    : m_attempt(attempt), m_offset(attempt.ResumeOffset) {
+    : m_attempt(attempt), m_offset(attempt.ResumeOffset), m_writeBackFrom(attempt.ResumeOffset) {
     if (m_attempt.Md5Str.has_value()) {
         m_digest = std::make_unique<DownloadHasher>();
     }
@@ -94,15 +101,25 @@ void DownloadTransfer::Run() {
             end = RestartFromZero() ? RunPass() : PassEnd::Finished;
         }
     }
-    const bool closed = CloseFile();
+    struct stat st {};
+    if ((m_failed || end == PassEnd::Stopped) && m_attempt.TempFileFd.valid() &&
+        ::fstat(m_attempt.TempFileFd.get(), &st) == 0 && st.st_size == 0) {
+        m_discard = true;  // nothing to resume from
+    }
+    // Every byte is in: the attempt leaves Running before the sync, so the
+    // silence time-out never counts the disk's time against the server.
+    const bool complete = end != PassEnd::Stopped && !m_failed && m_attempt.TryFinish();
+    const bool closed = complete ? SyncAndClose() : CloseFile();
     if (m_discard) {
         DiscardTempFile();
     }
-    if (end == PassEnd::Stopped || m_failed) {
-        return;  // the stop's own result, or the failure, is set already
+    if (!complete) {
+        // The stop's own result, the failure, or an interruption or time-out
+        // that came before the end of the body is set already.
+        return;
     }
     if (!closed) {
-        Fail(E_AsyncFileResult::StreamError, ErrnoText("close"));
+        Fail(E_AsyncFileResult::StreamError, ErrnoText("sync"));
         return;
     }
     FinishSuccess();
@@ -145,6 +162,7 @@ bool DownloadTransfer::SetUpRequest(CURL* easy, curl_slist** headers) {
     rt::CurlCommonOptions common;
     common.maxRedirects = kMaxRedirects;
     common.extraCaFile = &m_attempt.ExtraCaFile;
+    common.connectTimeoutMs = m_attempt.ConnectTimeoutMs;
     bool ok = ConfigureCurlCommon(easy, m_attempt.Url, common).ok() &&
               curl_easy_setopt(easy, CURLOPT_HTTPHEADER, *headers) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &DownloadTransfer::HeaderCallback) ==
@@ -162,6 +180,9 @@ bool DownloadTransfer::SetUpRequest(CURL* easy, curl_slist** headers) {
     }
     if (ok && m_offset > 0) {
         ok = curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str()) == CURLE_OK;  // copied by libcurl
+        // A file that changed since the kept part was written comes back whole.
+        *headers = curl_slist_append(*headers, ("If-Range: " + m_attempt.ResumeValidator).c_str());
+        ok = *headers != nullptr;
     }
     return ok;
 }
@@ -243,21 +264,32 @@ std::size_t DownloadTransfer::WriteCallback(char* data, std::size_t size, std::s
 bool DownloadTransfer::OnHeaderLine(const char* data, std::size_t size) {
     const std::string_view line(data, size);
     if (line.starts_with("HTTP/")) {
-        m_contentRange.clear();  // a new response of the redirect chain begins
+        // A new response of the redirect chain begins.
+        m_contentRange.clear();
+        m_etag.clear();
+        m_lastModified.clear();
         return true;
     }
     if (line == "\r\n" || line == "\n") {
         return OnHeadersComplete();
     }
-    constexpr std::string_view kContentRange = "content-range:";
-    if (size > kContentRange.size() &&
-        strncasecmp(data, kContentRange.data(), kContentRange.size()) == 0) {
-        std::string value(line.substr(kContentRange.size()));
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
-            value.pop_back();
+    const auto valueOf = [&](std::string_view name, std::string& value) {
+        if (size <= name.size() || strncasecmp(data, name.data(), name.size()) != 0) {
+            return;
         }
-        m_contentRange = std::move(value);
-    }
+        std::string_view text = line.substr(name.size());
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+            text.remove_prefix(1);
+        }
+        while (!text.empty() &&
+               (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
+            text.remove_suffix(1);
+        }
+        value = std::string(text);
+    };
+    valueOf("content-range:", m_contentRange);
+    valueOf("etag:", m_etag);
+    valueOf("last-modified:", m_lastModified);
     return true;
 }
 
@@ -306,8 +338,31 @@ bool DownloadTransfer::OnHeadersComplete() {
     } else if (m_offset > 0 && !RestartFromZero()) {
         return false;  // the whole file came back: write it from the start
     }
+    KeepValidator();
     m_bodyAccepted = true;
     return true;
+}
+
+void DownloadTransfer::KeepValidator() {
+    // A weak ETag may not be used with If-Range; Last-Modified stands in.
+    const std::string& validator =
+        !m_etag.empty() && !m_etag.starts_with("W/") ? m_etag : m_lastModified;
+    const std::string& path = m_attempt.ValidatorFilePath;
+    ::unlink(path.c_str());  // a stale validator must never vouch for the new bytes
+    if (validator.empty() || validator.size() > AsyncStateInfo::kMaxValidatorBytes) {
+        return;  // no resume for this file: the next attempt starts over
+    }
+    // Put in place by a rename, which replaces a link planted at the name
+    // instead of following it. Not synced: a validator lost in a crash only
+    // costs a restart from the first byte.
+    rt::AtomicFileWriter writer;
+    rt::Status status = writer.Open(path);
+    if (status.ok()) {
+        status = writer.Write(validator.data(), validator.size());
+    }
+    if (status.ok()) {
+        (void)writer.Commit(rt::AtomicFileWriter::Sync::None);  // failed: no resume, as above
+    }
 }
 
 std::size_t DownloadTransfer::OnBody(const char* data, std::size_t size) {
@@ -325,6 +380,7 @@ std::size_t DownloadTransfer::OnBody(const char* data, std::size_t size) {
         m_digest->Add(data, size);
     }
     m_bodyBytes += static_cast<std::int64_t>(size);
+    StartWriteBack();
     m_attempt.BytesLoaded.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
     m_attempt.FrameLoaded.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
     return size;
@@ -337,6 +393,7 @@ bool DownloadTransfer::RestartFromZero() {
         return false;
     }
     m_offset = 0;
+    m_writeBackFrom = 0;
     if (m_digest) {
         m_digest->Restart();
     }
@@ -364,8 +421,16 @@ void DownloadTransfer::Evaluate(int curlCode, const std::string& curlMessage) {
         return;  // a callback already said why it stopped the transfer
     }
     if (curlCode != CURLE_OK) {
+        std::string message = curlMessage;
+        if (curlCode == CURLE_UNSUPPORTED_PROTOCOL || curlCode == CURLE_TOO_MANY_REDIRECTS) {
+            char* next = nullptr;
+            curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &next);
+            message = "redirect refused" +
+                      (next != nullptr ? " to " + std::string(next) : std::string()) + ": " +
+                      curlMessage;
+        }
         Fail(m_responseStarted ? E_AsyncFileResult::StreamError : E_AsyncFileResult::ResponseError,
-             curlMessage);
+             message);
         return;
     }
     long status = 0;
@@ -387,18 +452,49 @@ void DownloadTransfer::Evaluate(int curlCode, const std::string& curlMessage) {
     }
 }
 
+void DownloadTransfer::StartWriteBack() {
+    // The file is synced before it is renamed; asking the kernel to start
+    // writing each finished stretch now lets the disk work while the rest
+    // arrives, so the final sync waits only for the last stretch.
+    const std::int64_t end = m_offset + m_bodyBytes;
+    if (end - m_writeBackFrom < kWriteBackStep) {
+        return;
+    }
+    ::sync_file_range(m_attempt.TempFileFd.get(), m_writeBackFrom, end - m_writeBackFrom,
+                      SYNC_FILE_RANGE_WRITE);
+    m_writeBackFrom = end;
+}
+
+bool DownloadTransfer::SyncAndClose() {
+    // Synced before the rename, like every atomic write: a crash after it
+    // finds the whole verified file at the target, never a torn one.
+    const int fd = m_attempt.TempFileFd.get();
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            m_tempDevice = st.st_dev;
+            m_tempInode = st.st_ino;
+        }
+        if (::fdatasync(fd) != 0) {
+            const int error = errno;
+            CloseFile();
+            errno = error;
+            return false;
+        }
+    }
+    return CloseFile();
+}
+
 bool DownloadTransfer::CloseFile() {
     return m_attempt.TempFileFd.Close();
 }
 
 void DownloadTransfer::DiscardTempFile() {
     ::unlink(m_attempt.TempFilePath.c_str());
+    ::unlink(m_attempt.ValidatorFilePath.c_str());
 }
 
 void DownloadTransfer::FinishSuccess() {
-    if (!m_attempt.TryFinish()) {
-        return;  // interrupted or timed out before the end of the body: its result stands
-    }
     if (m_attempt.IsDebug) {
         LogUtils::LogError("加载文件成功" + m_attempt.Url);
     }
@@ -417,6 +513,14 @@ void DownloadTransfer::FinishSuccess() {
             return;
         }
     }
+    // Only the file written through our descriptor may land on the target.
+    struct stat st {};
+    if (::lstat(m_attempt.TempFilePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_dev != m_tempDevice || st.st_ino != m_tempInode) {
+        m_attempt.SetResult(E_AsyncFileResult::MoveFileError,
+                            m_attempt.Url + " the temporary file was replaced while downloading");
+        return;
+    }
     // rename replaces the target in one step, so a failure leaves the installed file intact.
     if (::rename(m_attempt.TempFilePath.c_str(), m_attempt.TargetFilePath.c_str()) != 0) {
         const std::string message = ErrnoText("rename");
@@ -426,6 +530,10 @@ void DownloadTransfer::FinishSuccess() {
         m_attempt.SetResult(E_AsyncFileResult::MoveFileError, m_attempt.Url + " " + message);
         return;
     }
+    ::unlink(m_attempt.ValidatorFilePath.c_str());
+    // The rename reaches the disk with its folder's own sync; the verified
+    // file is in place either way, so a failed folder sync is not a failed download.
+    (void)rt::SyncFolder(std::filesystem::path(m_attempt.TargetFilePath).parent_path());
     if (m_attempt.IsDebug) {
         LogUtils::LogError("文件验证成功 " + m_attempt.Url + "  " + m_attempt.TargetFilePath);
     }

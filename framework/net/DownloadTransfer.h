@@ -18,10 +18,22 @@
 //   temporary file and asks again from byte 0, once per attempt;
 // - a body shorter than announced is a StreamError that keeps the file;
 // - redirects are followed at most kMaxRedirects times, never from https to http;
-//   a final status outside 2xx is a ResponseError and no body byte is written.
+//   a final status outside 2xx is a ResponseError and no body byte is written;
+// - a resume sends the validator of the kept part as If-Range, so a file that
+//   changed on the server comes back whole (200) and is written from byte 0;
+//   the validator of each accepted response (a strong ETag, else
+//   Last-Modified) is kept beside the temporary file for the next resume.
+//
+// Files: the temporary file is written through the descriptor the worker
+// opened (never through a link); before the rename it is synced, and it must
+// still be the file at the temporary path, so what lands on the target is
+// always the regular file that was written; the folder is synced after the
+// rename. A failed attempt leaves no empty temporary file.
 //
 // Thread rule: constructed and run on the transfer thread only.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +76,9 @@ private:
     bool RestartFromZero();
     void Fail(E_AsyncFileResult result, const std::string& message);
     void Evaluate(int curlCode, const std::string& curlMessage);
+    void KeepValidator();
+    void StartWriteBack();
+    bool SyncAndClose();
     bool CloseFile();
     void DiscardTempFile();
     void FinishSuccess();
@@ -72,7 +87,10 @@ private:
     std::unique_ptr<DownloadHasher> m_digest;  // only when a digest is expected
     CURL* m_easy = nullptr;                    // during a pass
     std::int64_t m_offset;                     // file position where the body starts
+    std::int64_t m_writeBackFrom;              // write-back not yet started from here
     std::string m_contentRange;                // of the response being received
+    std::string m_etag;                        // of the response being received
+    std::string m_lastModified;                // of the response being received
     bool m_bodyAccepted = false;       // the final response was validated; body goes to the file
     bool m_responseStarted = false;    // a 2xx response began: later failures are stream errors
     bool m_restart = false;            // a 416 asked for a fresh start
@@ -81,6 +99,8 @@ private:
     std::int64_t m_bodyBytes = 0;      // body bytes of the current response
     std::int64_t m_expectedBody = -1;  // announced body length, -1 unknown
     std::int64_t m_expectedSize = -1;  // total file size from Content-Range, -1 unknown
+    dev_t m_tempDevice = 0;            // identity of the written file, taken at its sync
+    ino_t m_tempInode = 0;
 };
 
 }  // namespace Engine::Framework::Net

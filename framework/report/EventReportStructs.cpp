@@ -5,6 +5,7 @@
 
 #include "framework/platform/SystemInfoManager.h"
 #include "framework/platform/UtcDateTime.h"
+#include "runtime/JsonParse.h"
 
 namespace Engine::Framework {
 
@@ -35,8 +36,9 @@ std::string EventReportCacheStruct::ListToJson(const std::vector<EventReportCach
 
 std::optional<std::vector<EventReportCacheStruct>> EventReportCacheStruct::ListFromJson(
     std::string_view text) {
-    const nlohmann::json array = nlohmann::json::parse(text, nullptr, false);
-    if (array.is_discarded() || !array.is_array()) {
+    std::string error;
+    const nlohmann::json array = rt::ParseJson(text, error).value_or(nlohmann::json());
+    if (!array.is_array()) {
         return std::nullopt;
     }
     std::vector<EventReportCacheStruct> list;

@@ -5,7 +5,10 @@
 //
 // Decoding is strict: anything but canonical padded Base64, a complete zlib
 // stream with nothing after it, or (DecodeJson) a JSON text fails with a
-// reason instead of raising.
+// reason instead of raising. Both sides are bounded: a body longer than
+// kMaxBodyBytes is refused before it is decoded, and inflating stops with a
+// failure as soon as the text would pass kMaxTextBytes, so a compression
+// bomb costs at most that much memory.
 //
 // Thread rule: stateless; any thread.
 #pragma once
@@ -20,6 +23,11 @@ namespace Engine::Framework {
 
 class ServerEnvelopeCodec {
 public:
+    // The longest decoded text (and so the longest envelope) accepted.
+    static constexpr std::size_t kMaxTextBytes = 16 * 1024 * 1024;
+    // The longest body accepted: the Base64 of kMaxTextBytes stored uncompressed.
+    static constexpr std::size_t kMaxBodyBytes = (kMaxTextBytes + 1024) / 3 * 4 + 4;
+
     struct Decoded {
         std::string text;    // the decoded text, when ok
         std::string reason;  // why decoding failed, when not
@@ -36,8 +44,10 @@ public:
     static std::string ToBase64(std::string_view bytes);
     static std::optional<std::string> FromBase64(std::string_view text);
     static std::string Compress(std::string_view bytes);
-    // nullopt unless `bytes` is exactly one complete zlib stream.
-    static std::optional<std::string> Decompress(std::string_view bytes);
+    // nullopt unless `bytes` is exactly one complete zlib stream of at most
+    // `limit` decompressed bytes.
+    static std::optional<std::string> Decompress(std::string_view bytes,
+                                                 std::size_t limit = kMaxTextBytes);
 };
 
 }  // namespace Engine::Framework

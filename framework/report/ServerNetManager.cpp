@@ -13,6 +13,7 @@
 #include "framework/report/ServerEnvelopeCodec.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
+#include "runtime/JsonParse.h"
 #include "runtime/Reachability.h"
 
 namespace Engine::Framework::Net {
@@ -61,10 +62,10 @@ void RemoveTokens(Json& value) {
         if (text.empty() || (text.front() != '{' && text.front() != '[')) {
             return;
         }
-        Json inner = Json::parse(text, nullptr, false);
-        if (!inner.is_discarded()) {
-            RemoveTokens(inner);
-            value = inner.dump();
+        std::string error;
+        if (std::optional<nlohmann::ordered_json> inner = rt::ParseOrderedJson(text, error)) {
+            RemoveTokens(*inner);
+            value = inner->dump();
         }
     }
 }
@@ -269,17 +270,19 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
         return;
     }
     const ServerEnvelopeCodec::Decoded decoded = ServerEnvelopeCodec::Decode(text);
-    const nlohmann::ordered_json document =
-        decoded.ok() ? nlohmann::ordered_json::parse(decoded.text, nullptr, false)
-                     : nlohmann::ordered_json();
-    if (!decoded.ok() || document.is_discarded()) {
-        const std::string reason = decoded.ok() ? "the body is not JSON" : decoded.reason;
+    std::string jsonError;
+    const std::optional<nlohmann::ordered_json> parsed =
+        decoded.ok() ? rt::ParseOrderedJson(decoded.text, jsonError) : std::nullopt;
+    if (!parsed) {
+        const std::string reason =
+            decoded.ok() ? "the body is not JSON: " + jsonError : decoded.reason;
         LogUtils::LogError("ServerNetManager: unreadable response from " + requestData->url + ": " +
                            reason);
         Answer(*requestData, false, nullptr);
         SRequestDataBase::Release(std::move(requestData));
         return;
     }
+    const nlohmann::ordered_json& document = *parsed;
     if (GlobalTools::bIsDebugMode) {
         LogUtils::Log("ServerNetManager:Response:Path: " + requestData->url +
                       "  Response: " + ForTheLog(document));

@@ -1,7 +1,8 @@
-// ContentJson: the one JSON parse of the asset system (templates, scenes,
-// the dependency manifest). Content may come from downloaded archives, so
-// the text is refused when it nests deeper than kMaxContentJsonDepth, before
-// it is parsed: nothing downstream recurses over unbounded input.
+// ContentJson: the JSON parse of the asset system (templates, scenes, the
+// dependency manifest), rt::ParseJson with the asset system's own depth
+// limit. Content may come from downloaded archives, so the text is refused
+// when it nests deeper than kMaxContentJsonDepth, while it is read: nothing
+// downstream recurses over unbounded input.
 //
 // Thread rule: any thread; no state.
 #pragma once

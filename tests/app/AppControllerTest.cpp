@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
 
 #include <filesystem>
 #include <vector>
@@ -195,10 +195,17 @@ TEST_F(AppStart, FirstStartCopiesInTheFirstFrameAndInitialisesInTheNext) {
               1);
 }
 
-class BadCheckList : public AppStart, public ::testing::WithParamInterface<const char*> {};
+struct BadCheckListCase {
+    const char* name;
+    std::string text;    // empty: no file
+    const char* reason;  // in the log line; empty: none checked
+};
+
+class BadCheckList : public AppStart, public ::testing::WithParamInterface<BadCheckListCase> {};
 
 TEST_P(BadCheckList, CopiesNothingAndStartUpGoesOn) {
-    const std::string text = GetParam();
+    const std::string& text = GetParam().text;
+    OpenDebugLog();  // the reason is on the console
     if (!text.empty()) {
         m_root.Write("shipped/data/checklist.json", text);
     }
@@ -207,17 +214,25 @@ TEST_P(BadCheckList, CopiesNothingAndStartUpGoesOn) {
     EXPECT_TRUE(app().CheckListFiles().empty());
     EXPECT_TRUE(app().Report().servicesInitialised);
     EXPECT_TRUE(Logged("launcher.Init"));
+    if (*GetParam().reason != '\0') {
+        const bool said =
+            m_console.Contains("check list unreadable: ") && m_console.Contains(GetParam().reason);
+        EXPECT_TRUE(said) << GetParam().reason;
+    }
 }
 
-// Missing file, text that is not JSON, JSON of the wrong shape.
-std::string BadCheckListName(const ::testing::TestParamInfo<const char*>& info) {
-    constexpr std::array<const char*, 3> kNames = {"Empty", "NotJson", "ListIsANumber"};
-    return kNames.at(info.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, BadCheckList,
-                         ::testing::Values("", "not json", R"({"checkList": 3})"),
-                         BadCheckListName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCheckList,
+    ::testing::Values(BadCheckListCase{"Empty", "", ""},
+                      BadCheckListCase{"NotJson", "not json", "parse error"},
+                      BadCheckListCase{"ListIsANumber", R"({"checkList": 3})",
+                                       "no \"checkList\" array"},
+                      // A shipped file is outside input too: it must not overflow the stack.
+                      BadCheckListCase{"TooDeep",
+                                       R"({"checkList":)" + std::string(100000, '[') +
+                                           std::string(100000, ']') + "}",
+                                       "nested deeper than 128 levels"}),
+    [](const ::testing::TestParamInfo<BadCheckListCase>& info) { return info.param.name; });
 
 TEST_F(AppStart, UnfetchableListedFileIsSkipped) {
     m_root.Write("shipped/data/checklist.json", R"({"checkList":["/missing.txt","/ok.txt"]})");

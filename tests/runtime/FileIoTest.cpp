@@ -131,6 +131,59 @@ TEST(FileIo, ReadWholeFileFailsWithThePathForMissingFilesAndFolders) {
     }
 }
 
+TEST(FileIo, ReadWholeFileWithLimitsRefusesLinksAndLongerFiles) {
+    TempDir dir;
+    const fs::path exact = dir.Write("exact.txt", std::string(511, 'e'));
+    const fs::path longer = dir.Write("longer.txt", std::string(512, 'l'));
+    const fs::path link = dir.path() / "link.txt";
+    fs::create_symlink(exact, link);
+    const rt::ReadLimits limits{.maxBytes = 511, .followLinks = false};
+    const struct {
+        fs::path path;
+        rt::ReadLimits limits;
+        bool ok;
+        const char* reason;
+    } cases[] = {
+        {exact, limits, true, ""},
+        {longer, limits, false, "File too large"},
+        {link, limits, false, "Too many levels of symbolic links"},
+        {link, rt::ReadLimits{.maxBytes = 511}, true, ""},
+        {"/proc/self/status", rt::ReadLimits{.maxBytes = 8}, false, "File too large"},
+    };
+    for (const auto& c : cases) {
+        const rt::Result<std::string> read = rt::ReadWholeFile(c.path, c.limits);
+        ASSERT_EQ(read.ok(), c.ok) << c.path;
+        if (c.ok) {
+            EXPECT_EQ(read.value(), std::string(511, 'e'));
+        } else {
+            EXPECT_NE(read.status().message().find(c.reason), std::string::npos)
+                << read.status().message();
+        }
+    }
+}
+
+TEST(FileIo, PrefixTemporariesAreShortAndSweptWhenLeftBehind) {
+    TempDir dir;
+    // A target name at the file name limit still gets its temporary.
+    const fs::path target = dir.path() / std::string(255, 'n');
+    rt::AtomicFileWriter writer;
+    ASSERT_TRUE(writer.OpenWithPrefix(target, ".tool-").ok());
+    EXPECT_EQ(fs::path(writer.temporaryPath()).filename().string().size(), 12u);
+    ASSERT_TRUE(writer.Write("new", 3).ok());
+    ASSERT_TRUE(writer.Commit(rt::AtomicFileWriter::Sync::None).ok());
+    EXPECT_EQ(ReadFile(target), "new");
+
+    // What a killed writer leaves, beside names the sweep must not touch.
+    dir.Write(".tool-abc123", "left");
+    dir.Write(".tool-abc1234", "not ours: longer");
+    dir.Write(".other-abc12", "not ours: another prefix");
+    fs::create_symlink(target, dir.path() / ".tool-link00");
+    rt::AtomicFileWriter::RemoveLeftTemporaries(dir.path(), ".tool-");
+    EXPECT_EQ(Entries(dir.path()),
+              (std::vector<std::string>{".other-abc12", ".tool-abc1234", ".tool-link00",
+                                        std::string(255, 'n')}));
+}
+
 TEST(FileIo, UniqueFdClosesOnceAndHandsOwnershipOver) {
     TempDir dir;
     const fs::path file = dir.Write("f", "x");

@@ -28,6 +28,8 @@ public:
     std::vector<std::string> WaitForLines(std::size_t lines, Stream stream = Stream::Out) const;
     // SIGTERM; the exit code, or -1 when a signal ended it.
     int Stop();
+    // After Stop: the peak resident memory the child reached, in KiB.
+    long PeakKib() const { return m_peakKib; }
     std::string Stdout() const;
     std::string Stderr() const;
 
@@ -35,6 +37,7 @@ private:
     std::filesystem::path m_out;
     std::filesystem::path m_err;
     pid_t m_pid = -1;
+    long m_peakKib = 0;
 };
 
 }  // namespace vesk::test

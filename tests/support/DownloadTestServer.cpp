@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 
 namespace vesk::test {
 namespace {
 
 constexpr std::size_t kChunk = 16 * 1024;
+
+// A strong validator that changes with the content.
+std::string ETagOfContent(const std::string& content) {
+    return "\"" + std::to_string(std::hash<std::string>{}(content)) + "\"";
+}
 
 std::int64_t RangeStart(const std::string& range) {
     // "bytes=N-"; anything else is treated as no range.
@@ -77,7 +83,8 @@ void DownloadTestServer::SetBehaviour(const std::string& path, ServeBehaviour be
 
 std::string DownloadTestServer::Url(const std::string& path) const {
     // The test certificate names "localhost"; plain transfers keep the address.
-    return std::string(m_tls ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
+    return std::string(m_tls ? "https://localhost:" : "http://127.0.0.1:") +
+           std::to_string(m_port) + path;
 }
 
 std::vector<RecordedRequest> DownloadTestServer::Requests(const std::string& path) const {
@@ -107,16 +114,22 @@ bool DownloadTestServer::WaitWhileStalled() {
     return false;  // a released stall ends the body: the client sees a broken transfer
 }
 
+std::string DownloadTestServer::ETagOf(const std::string& path) const {
+    std::lock_guard lock(m_mutex);
+    const auto file = m_files.find(path);
+    return file == m_files.end() ? std::string() : ETagOfContent(file->second);
+}
+
 void DownloadTestServer::Handle(const httplib::Request& request, httplib::Response& response) {
     std::string content;
     ServeBehaviour behaviour;
     int count = 0;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back({request.path, request.get_header_value("Range"),
-                              request.get_header_value("Accept"),
-                              request.get_header_value("Content-Type"),
-                              request.get_header_value("t"), request.version});
+        m_requests.push_back(
+            {request.path, request.get_header_value("Range"), request.get_header_value("Accept"),
+             request.get_header_value("Content-Type"), request.get_header_value("t"),
+             request.version, request.get_header_value("If-Range")});
         count = ++m_requestCounts[request.path];
         const auto file = m_files.find(request.path);
         if (file == m_files.end()) {
@@ -143,6 +156,13 @@ void DownloadTestServer::Handle(const httplib::Request& request, httplib::Respon
     }
     const std::int64_t size = static_cast<std::int64_t>(content.size());
     std::int64_t start = behaviour.ignoreRange ? -1 : RangeStart(request.get_header_value("Range"));
+    if (!behaviour.noValidator) {
+        const std::string etag = ETagOfContent(content);
+        response.set_header("ETag", etag);
+        if (request.has_header("If-Range") && request.get_header_value("If-Range") != etag) {
+            start = -1;  // changed since the client's part: the whole file
+        }
+    }
     if (start >= 0 && start >= size && size > 0) {
         response.status = 416;
         response.set_header("Content-Range", "bytes */" + std::to_string(size));

@@ -1,6 +1,9 @@
 // DownloadTestServer: an HTTP (or HTTPS) file server on 127.0.0.1 for the
 // download tests, built on cpp-httplib, that honours "Range: bytes=N-" and
 // can be told per path to misbehave the ways real servers and networks do.
+// Like nginx it sends a strong ETag of the content and honours "If-Range":
+// a range asked for with a validator that no longer matches gets the whole
+// file (200).
 //
 // Thread rule: configure (AddFile, SetBehaviour) from the test thread; the
 // server answers on its own threads. Requests() may be read at any time.
@@ -31,6 +34,7 @@ struct ServeBehaviour {
     bool corrupt = false;                   // flip one byte in the middle of the file
     std::size_t bytesPerSecond = 0;         // throttle the body (0: no limit)
     std::string redirectTo;                 // answer 302 to this URL
+    bool noValidator = false;               // send neither ETag nor Last-Modified
 };
 
 struct RecordedRequest {
@@ -40,6 +44,7 @@ struct RecordedRequest {
     std::string contentType;
     std::string noCache;  // the "t" header
     std::string version;  // "HTTP/1.0" or "HTTP/1.1"
+    std::string ifRange;  // the If-Range header, "" when absent
 };
 
 class DownloadTestServer {
@@ -54,6 +59,8 @@ public:
 
     void AddFile(const std::string& path, std::string content);
     void SetBehaviour(const std::string& path, ServeBehaviour behaviour);
+    // The ETag the server sends for the file now served at path.
+    std::string ETagOf(const std::string& path) const;
     // "http(s)://127.0.0.1:PORT" + path.
     std::string Url(const std::string& path) const;
     int port() const { return m_port; }

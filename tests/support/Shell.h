@@ -14,6 +14,14 @@ struct CommandResult {
 
 // Runs `command` with /bin/sh. With mergeStderr, stderr joins the output.
 CommandResult RunCommand(const std::string& command, bool mergeStderr = false);
+// Runs `command` with /bin/sh as one process (the shell execs it) and
+// reports its exit code and the peak resident memory it reached, in KiB:
+// how memory bounds of the tools are checked without timing anything.
+struct MeasuredRun {
+    int exitCode = -1;  // -1 when it ended by a signal
+    long peakKib = 0;
+};
+MeasuredRun RunCommandMeasured(const std::string& command);
 // The text quoted for /bin/sh.
 std::string ShellQuote(std::string_view text);
 // The path of the vesk tool of this build.

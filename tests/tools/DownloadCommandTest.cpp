@@ -1,8 +1,11 @@
 // `vesk download` as a studio runs it: a child process against a loopback server.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +122,10 @@ TEST_F(DownloadCommandTest, RefusesBadInputBeforeAnythingStarts) {
          std::string(32, 'b')},
         {m_server.Url("/a.zip"), "--dir", Dir(), "--md5", "not-a-digest"},
         {m_server.Url("/a.zip"), "--dir", Dir(), "--parallel", "0"},
+        {m_server.Url("/a.zip"), "--dir", Dir(), "--timeout", "0"},
+        // One file's temporary would be the other's target.
+        {m_server.Url("/a.zip"), m_server.Url("/a.zip.download"), "--dir", Dir()},
+        {m_server.Url("/a.zip.download"), m_server.Url("/a.zip"), "--dir", Dir()},
     };
     for (const auto& args : cases) {
         EXPECT_EQ(Run(args), 1) << args[0];
@@ -165,9 +172,68 @@ TEST_F(DownloadCommandTest, FullDiskIsAStreamErrorAndInstallsNothing) {
                     64 * 1024);
     EXPECT_EQ(child.Wait(), 1);
     EXPECT_NE(Stderr().find("full.zip: StreamError"), std::string::npos) << Stderr();
+    // The reason reaches the user (EFBIG here stands in for ENOSPC).
+    EXPECT_NE(Stderr().find("write: File too large)"), std::string::npos) << Stderr();
     EXPECT_FALSE(fs::exists(fs::path(Dir()) / "full.zip"));
     ASSERT_TRUE(fs::exists(fs::path(Dir()) / "full.zip.download"));
     EXPECT_LE(fs::file_size(fs::path(Dir()) / "full.zip.download"), 64u * 1024);
+}
+
+TEST_F(DownloadCommandTest, FailuresNameTheirReasonAndLeaveNoEmptyTemporary) {
+    m_server.AddFile("/gone.zip", "x");
+    m_server.SetBehaviour("/gone.zip", {.status = 404});
+    m_server.AddFile("/loop.zip", "x");
+    m_server.SetBehaviour("/loop.zip", {.redirectTo = m_server.Url("/loop.zip")});
+    EXPECT_EQ(Run({m_server.Url("/gone.zip"), m_server.Url("/loop.zip"), "--dir", Dir(),
+                   "--retries", "1"}),
+              1);
+    EXPECT_NE(Stderr().find("gone.zip: ResponseError (" + m_server.Url("/gone.zip") +
+                            " HTTP status 404)"),
+              std::string::npos)
+        << Stderr();
+    EXPECT_NE(Stderr().find("loop.zip: ResponseError (" + m_server.Url("/loop.zip") +
+                            " redirect refused"),
+              std::string::npos)
+        << Stderr();
+    EXPECT_TRUE(fs::is_empty(Dir())) << "no empty temporary files";
+}
+
+// A server that takes the connection and never says a word: the first
+// attempt once waited for ever, since its silence was never measured.
+TEST_F(DownloadCommandTest, FirstAttemptAgainstASilentServerTimesOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);  // connections wait in the backlog, never answered
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/silent.zip";
+    EXPECT_EQ(Run({url, "--dir", Dir(), "--retries", "1", "--timeout", "300"}), 1);
+    ::close(listener);
+    EXPECT_NE(Stderr().find("silent.zip: Timeout (" + url + " no data for 300 ms)"),
+              std::string::npos)
+        << Stderr();
+}
+
+// Synced before the rename, and the folder after it, like every atomic write.
+TEST_F(DownloadCommandTest, DownloadedFileIsSyncedBeforeItIsRenamedIntoPlace) {
+    m_server.AddFile("/d.zip", MakeContent(10'000, 5));
+    const fs::path trace = m_dir.path() / "trace.txt";
+    // Leak checking cannot run under a tracer.
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=fdatasync,fsync,rename -o " +
+        trace.string() + " " + std::string(VESK_BINARY_DIR) + "/bin/vesk download " +
+        m_server.Url("/d.zip") + " --dir " + Dir() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string calls = ReadFile(trace);
+    const std::size_t rename = calls.find("d.zip.download\", \"" + Dir() + "/d.zip\"");
+    ASSERT_NE(rename, std::string::npos) << calls;
+    const std::size_t sync = calls.rfind("fdatasync(", rename);
+    EXPECT_NE(sync, std::string::npos) << calls;
+    EXPECT_NE(calls.find("fsync(", rename), std::string::npos) << "the folder, after the rename";
 }
 
 }  // namespace

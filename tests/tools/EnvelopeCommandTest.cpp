@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/Shell.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -71,6 +72,42 @@ TEST_F(EnvelopeCommandTest, BadInputFailsWithAMessage) {
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
     EXPECT_NE(Vesk("envelope encode " + P("ok.json")).exitCode, 0) << "OUT is required";
+}
+
+TEST_F(EnvelopeCommandTest, DeeplyNestedJsonIsRefusedInBothDirections) {
+    // 100,000 nested arrays: printing or re-indenting them once overflowed the stack.
+    const std::string script =
+        "import base64,zlib,sys; t=b'['*100000+b']'*100000; open(sys.argv[1],'wb').write(t); "
+        "open(sys.argv[2],'wb').write(base64.b64encode(zlib.compress(t)))";
+    ASSERT_EQ(
+        std::system(
+            ("python3 -c \"" + script + "\" " + P("deep.json") + " " + P("deep.txt")).c_str()),
+        0);
+    for (const std::string& arguments :
+         {"envelope encode " + P("deep.json") + " " + P("o1"),
+          "envelope decode " + P("deep.txt") + " " + P("o2"),
+          "envelope decode --pretty " + P("deep.txt") + " " + P("o3")}) {
+        const ToolRun run = Vesk(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments << ": " << run.err;
+        EXPECT_NE(run.err.find("nested deeper than"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(EnvelopeCommandTest, DecompressionBombStopsAtTheLimitInBoundedMemory) {
+    // 256 MiB of spaces in a JSON string, compressed by Python to a few hundred KiB.
+    const std::string script =
+        "import base64,zlib,sys; c=zlib.compressobj(); parts=[c.compress(b'[\\\"')]; "
+        "block=b' '*(1<<20); parts+=[c.compress(block) for _ in range(256)]; "
+        "parts.append(c.compress(b'\\\"]')+c.flush()); "
+        "open(sys.argv[1],'wb').write(base64.b64encode(b''.join(parts)))";
+    ASSERT_EQ(std::system(("python3 -c \"" + script + "\" " + P("bomb.txt")).c_str()), 0);
+    const vesk::test::MeasuredRun run = vesk::test::RunCommandMeasured(
+        std::string(VESK_BINARY_DIR) + "/bin/vesk envelope decode --pretty " + P("bomb.txt") + " " +
+        P("out.json") + " 2> " + P("stderr.txt"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_LT(run.peakKib, 160 * 1024);
+    EXPECT_NE(vesk::test::ReadFile(P("stderr.txt")).find("inflates to more than"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -148,6 +148,7 @@ TEST_F(PatchBuildCommandTest, TheRecordKeepsItsPatchesInAscendingVersionOrder) {
 TEST_F(PatchBuildCommandTest, RefusesWhatWouldMakeABrokenPatch) {
     m_dir.Write("bad-list.txt", "data/x.txt|1.0.1\n../escape.txt|1.0.1\n");
     m_dir.Write("bad-record.json", "[1,2]");
+    m_dir.Write("deep-record.json", std::string(100000, '[') + std::string(100000, ']'));
     m_dir.Write("bad-patch-record.json", R"({"patchlist":[{"clientversion":"one"}]})");
     const std::string common = " --out out --base-url https://cdn.example/p";
     const struct {
@@ -171,6 +172,9 @@ TEST_F(PatchBuildCommandTest, RefusesWhatWouldMakeABrokenPatch) {
         {"a record that is no object",
          "--version 1.0.1 --from old --to new --record bad-record.json", nullptr, 1,
          "bad-record.json is not a JSON object"},
+        {"a record nested too deep",
+         "--version 1.0.1 --from old --to new --record deep-record.json", nullptr, 1,
+         "deep-record.json is not JSON: nested deeper than 128 levels"},
         {"a record patch without a version",
          "--version 1.0.1 --from old --to new --record bad-patch-record.json", nullptr, 1,
          "a patch without a valid \"clientversion\""},

@@ -60,6 +60,39 @@ TEST_F(VeskToolTest, GzipPackIsReadByGzipAndUnpacksBack) {
     EXPECT_FALSE(fs::exists(m_dir.path() / "x"));
 }
 
+TEST_F(VeskToolTest, GzipUnpackGrowsWithTheDataAndNamesTheCheckThatFailed) {
+    // Hostile files made by Python's gzip: the decompressed content is given.
+    const struct {
+        const char* name;
+        const char* content;  // a Python bytes expression
+        const char* reason;
+    } cases[] = {
+        // Three payload bytes declaring 256 MiB once made the reader allocate all of it.
+        {"declares256MiB.gz", "struct.pack('<i', 256*1024*1024) + b'abc'",
+         "ends after 3 of its declared 268435456 bytes"},
+        {"negative.gz", "struct.pack('<i', -1)", "declared length -1 is out of range"},
+        {"short.gz", "b'\\x01\\x00'", "length prefix is incomplete"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(RunCommand("python3 -c \"import gzip,struct,sys; open(sys.argv[1],'wb').write("
+                             "gzip.compress(" +
+                             std::string(c.content) + "))\" " + P(c.name))
+                      .exitCode,
+                  0);
+        const auto measured = vesk::test::RunCommandMeasured(
+            ShellQuote(vesk::test::VeskToolPath()) + " gzip unpack " + P(c.name) + " " +
+            P("out.bin") + " 2> " + P("err.txt"));
+        EXPECT_EQ(measured.exitCode, 1) << c.name;
+        EXPECT_LT(measured.peakKib, 128 * 1024) << c.name;
+        const std::string err = ReadFile(m_dir.path() / "err.txt");
+        EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
+        EXPECT_FALSE(fs::exists(m_dir.path() / "out.bin"));
+    }
+    m_dir.Write("junk.gz", "not gzip");
+    const auto junk = Vesk("gzip unpack junk.gz x");
+    EXPECT_NE(junk.output.find("incorrect header check"), std::string::npos) << junk.output;
+}
+
 TEST_F(VeskToolTest, AesTakesTheKeyFromAFileOrTheEnvironmentOnly) {
     m_dir.Write("plain.txt", "tool secret");
     m_dir.Write("key.txt", "file passphrase\n");

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "framework/data/AESHelper.h"
+#include "runtime/JsonParse.h"
 #include "tools/vesk/Commands.h"
 #include "tools/vesk/ToolSupport.h"
 
@@ -15,10 +16,13 @@ namespace {
 
 // Throws unless the text is a JSON array of objects.
 void RequireTable(std::span<const std::uint8_t> text, const std::string& what) {
-    const nlohmann::json table = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (table.is_discarded()) {
-        throw std::runtime_error(what + " is not valid JSON");
+    std::string error;
+    const std::optional<nlohmann::json> parsed = rt::ParseJson(
+        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), error);
+    if (!parsed) {
+        throw std::runtime_error(what + " is not valid JSON: " + error);
     }
+    const nlohmann::json& table = *parsed;
     if (!table.is_array()) {
         throw std::runtime_error(what + " is not a JSON array of records");
     }

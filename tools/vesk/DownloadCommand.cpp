@@ -1,10 +1,13 @@
 // vesk download URL... --dir DIR [--md5 HEX]... [--parallel N] [--retries N]
+//                    [--timeout MS]
 //
 // Downloads files through the framework's download manager into a folder,
 // the way the launcher fetches patch archives: resuming ".download" files,
 // verifying each given MD5 (the n-th --md5 belongs to the n-th URL), with a
 // progress line on stderr. Exit code 0 only when every file arrived (and,
-// where a digest was given, verified). A studio runs it to check its CDN.
+// where a digest was given, verified); a file that failed is listed with
+// the reason of its last attempt (HTTP status, refused redirect, full disk,
+// time-out...). A studio runs it to check its CDN.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -33,7 +36,8 @@ struct DownloadOptions {
     std::string dir;
     std::vector<std::string> md5s;
     int parallel = 5;
-    int retries = 5;  // the launcher's retry count
+    int retries = 5;        // the launcher's retry count
+    int timeoutMs = 60000;  // the manager's silence time-out
 };
 
 // 32 hex digits of either case, lower-cased; nullopt when malformed.
@@ -71,8 +75,8 @@ bool MakePlan(const DownloadOptions& options, const AsyncFileManager& manager, P
                      options.urls.size());
         return false;
     }
-    if (options.parallel < 1 || options.retries < 1) {
-        std::fprintf(stderr, "download: --parallel and --retries must be at least 1\n");
+    if (options.parallel < 1 || options.retries < 1 || options.timeoutMs < 1) {
+        std::fprintf(stderr, "download: --parallel, --retries and --timeout must be at least 1\n");
         return false;
     }
     std::set<std::string> seen;
@@ -85,6 +89,18 @@ bool MakePlan(const DownloadOptions& options, const AsyncFileManager& manager, P
         if (!seen.insert(name).second) {
             std::fprintf(stderr, "download: two URLs name the file %s\n", name.c_str());
             return false;
+        }
+        // "X" and "X.download" in one run: one file's temporary would be the other's target.
+        for (const std::string& other : seen) {
+            const std::string temporary = manager.GetTempFilePath(other);
+            if (other != name &&
+                (name == temporary || name == manager.ValidatorPathOf(temporary) ||
+                 manager.GetTempFilePath(name) == other ||
+                 manager.ValidatorPathOf(manager.GetTempFilePath(name)) == other)) {
+                std::fprintf(stderr, "download: the files %s and %s would share a temporary file\n",
+                             other.c_str(), name.c_str());
+                return false;
+            }
         }
         plan.names.push_back(name);
         std::optional<std::string> md5;
@@ -115,6 +131,7 @@ int RunDownload(const DownloadOptions& options) {
                      ec.message().c_str());
         return 1;
     }
+    manager.TimeOut = options.timeoutMs;
     manager.MaxRequestThread = options.parallel;
     manager.CurMaxRequestThread = options.parallel;
     std::map<std::string, E_AsyncFileResult> results;
@@ -164,7 +181,13 @@ int RunDownload(const DownloadOptions& options) {
         const auto it = results.find(options.urls[i]);
         const E_AsyncFileResult result = it == results.end() ? E_AsyncFileResult::None : it->second;
         allArrived = allArrived && result == E_AsyncFileResult::Success;
-        std::fprintf(stderr, "%s: %s\n", plan.names[i].c_str(), ToString(result));
+        const std::string reason = manager.LastErrorOf(options.urls[i]);
+        if (result == E_AsyncFileResult::Success || reason.empty()) {
+            std::fprintf(stderr, "%s: %s\n", plan.names[i].c_str(), ToString(result));
+        } else {
+            std::fprintf(stderr, "%s: %s (%s)\n", plan.names[i].c_str(), ToString(result),
+                         reason.c_str());
+        }
     }
     return allArrived ? 0 : 1;
 }
@@ -181,6 +204,10 @@ void RegisterDownloadCommand(CLI::App& app, int& exitCode) {
     command->add_option("--parallel", options->parallel, "Most simultaneous downloads")
         ->capture_default_str();
     command->add_option("--retries", options->retries, "Attempts per file")->capture_default_str();
+    command
+        ->add_option("--timeout", options->timeoutMs,
+                     "Milliseconds without data before an attempt is given up")
+        ->capture_default_str();
     command->callback([options, &exitCode] { exitCode = RunDownload(*options); });
 }
 

@@ -13,6 +13,7 @@
 
 #include "framework/report/ServerEnvelopeCodec.h"
 #include "runtime/FileIo.h"
+#include "runtime/JsonParse.h"
 #include "tools/vesk/Commands.h"
 
 namespace vesk::tool {
@@ -42,12 +43,14 @@ int Encode(const EnvelopeFiles& files) {
     if (!text.ok()) {
         return Fail("cannot read " + text.status().message());
     }
-    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.value(), nullptr, false);
-    if (json.is_discarded()) {
-        return Fail(files.in + " is not JSON");
+    std::string error;
+    const std::optional<nlohmann::ordered_json> json = rt::ParseOrderedJson(text.value(), error);
+    if (!json) {
+        return Fail(files.in + " is not JSON: " + error);
     }
     // Compact, members in file order: the text the client itself would send.
-    if (const rt::Status written = WriteOutput(files.out, ServerEnvelopeCodec::Encode(json.dump()));
+    if (const rt::Status written =
+            WriteOutput(files.out, ServerEnvelopeCodec::Encode(json->dump()));
         !written.ok()) {
         return Fail(written.message());
     }
@@ -65,7 +68,12 @@ int Decode(const EnvelopeFiles& files) {
     }
     std::string text = decoded.text;
     if (files.pretty) {
-        text = nlohmann::ordered_json::parse(text).dump(2) + "\n";
+        std::string error;
+        const std::optional<nlohmann::ordered_json> json = rt::ParseOrderedJson(text, error);
+        if (!json) {
+            return Fail(files.in + ": " + error);
+        }
+        text = json->dump(2) + "\n";
     }
     if (const rt::Status written = WriteOutput(files.out, text); !written.ok()) {
         return Fail(written.message());

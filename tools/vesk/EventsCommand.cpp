@@ -2,8 +2,16 @@
 // both the analytics endpoint and the game server's "event_log" request, so
 // a studio can watch what its game sends (handlers and line format in
 // GameServerEndpoints.h). The endpoint keeps running until SIGINT or SIGTERM.
+//
+// Outside input stays harmless: bodies are bounded by the envelope codec's
+// limits (longer ones are answered 413 before they are decoded), control
+// characters of request paths are escaped before they reach the terminal,
+// and every connection gets short time-outs and one request, on a pool with
+// room for many clients, so a few slow or silent clients on loopback cannot
+// hold every worker.
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -15,12 +23,26 @@ namespace vesk::tool {
 namespace {
 
 constexpr const char* kCommand = "vesk events tail";
+// Loopback answers within milliseconds; a client silent for this long is gone or hostile.
+constexpr std::chrono::milliseconds kConnectionTimeout{1000};
+constexpr std::size_t kWorkerThreads = 64;
+
+void LimitClients(httplib::Server& server) {
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    server.set_read_timeout(kConnectionTimeout);
+    server.set_write_timeout(kConnectionTimeout);
+    server.set_keep_alive_timeout(1);
+    server.set_keep_alive_max_count(1);
+}
 
 int RunTail(int port, const std::string& certFile, const std::string& keyFile) {
     GameServerEndpoints endpoints(kCommand);
     return ServeOnLoopback(
         certFile, keyFile, port, kCommand,
-        [&endpoints](httplib::Server& server) { endpoints.Register(server); },
+        [&endpoints](httplib::Server& server) {
+            LimitClients(server);
+            endpoints.Register(server);
+        },
         [](int bound) {
             std::fprintf(stderr, "%s: listening on https://127.0.0.1:%d\n", kCommand, bound);
             std::fflush(stderr);

@@ -4,6 +4,7 @@
 
 #include "framework/report/ServerEnvelopeCodec.h"
 #include "framework/report/ServerNetData.h"
+#include "runtime/JsonParse.h"
 
 namespace vesk::tool {
 namespace {
@@ -15,6 +16,24 @@ constexpr const char* kAnalyticsPath = "/dt/api/event/log";
 constexpr const char* kEventLogSuffix = "/api/v1/event_log";
 constexpr const char* kHeartBeatSuffix = "/api/v1/heart_beat";
 
+// The text with every control character written as \xNN, so a request path
+// cannot move the cursor, clear the screen or retitle the terminal.
+std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -25,7 +44,12 @@ Json DecodeAny(std::string_view body, std::string& error) {
         error = decoded.reason;
         return {};
     }
-    return Json::parse(decoded.text);
+    std::optional<Json> json = rt::ParseOrderedJson(decoded.text, error);
+    if (!json) {
+        error = "the body is not JSON: " + error;
+        return {};
+    }
+    return std::move(*json);
 }
 
 // A member holding JSON text, parsed; kept as text when it is empty or not JSON.
@@ -37,8 +61,9 @@ Json NestedJson(const Json& object, const char* name) {
     if (!it->is_string() || it->get<std::string>().empty()) {
         return *it;
     }
-    Json nested = Json::parse(it->get<std::string>(), nullptr, false);
-    return nested.is_discarded() ? *it : nested;
+    std::string error;
+    std::optional<Json> nested = rt::ParseOrderedJson(it->get<std::string>(), error);
+    return nested ? std::move(*nested) : *it;
 }
 
 }  // namespace
@@ -60,6 +85,8 @@ GameServerEndpoints::DecodedBody GameServerEndpoints::DecodeObject(std::string_v
 }
 
 void GameServerEndpoints::Register(httplib::Server& server) {
+    // Every body these endpoints take is an envelope: longer ones are answered 413 unread.
+    server.set_payload_max_length(ServerEnvelopeCodec::kMaxBodyBytes);
     server.Post(R"(/.*)",
                 [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
 }
@@ -131,7 +158,8 @@ void GameServerEndpoints::Print(const Json& line) {
 
 void GameServerEndpoints::Warn(const std::string& path, const std::string& what) {
     std::lock_guard lock(m_outputMutex);
-    std::fprintf(stderr, "%s: %s: %s\n", m_command.c_str(), path.c_str(), what.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", m_command.c_str(), Printable(path).c_str(),
+                 Printable(what).c_str());
     std::fflush(stderr);
 }
 

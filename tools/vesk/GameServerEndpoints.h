@@ -3,7 +3,10 @@
 // `vesk events tail` and `vesk patch server` serve them. Each event becomes
 // one JSON line on stdout; game server requests are answered with an
 // encoded success response. The login token of a request is never printed.
-// A body that does not decode is reported on stderr and answered 400.
+// A body that does not decode is reported on stderr and answered 400; one
+// longer than the envelope limit is answered 413 unread (Register sets the
+// server's payload limit). Warnings print control characters as \xNN, so a
+// request path cannot drive the terminal.
 //
 // Both request kinds carry the Base64 text of zlib-compressed UTF-8 JSON:
 // an analytics upload is an array holding one event object; a game server
@@ -34,6 +37,7 @@ public:
 
     // Answers every POST: analytics, event_log and heart_beat; 404 for the
     // rest. Routes registered on the server before this one take precedence.
+    // Sets the server's payload limit to the envelope codec's kMaxBodyBytes.
     void Register(httplib::Server& server);
 
     // The encoded body of a success reply carrying `payload` as "bBuff".

@@ -31,10 +31,11 @@ int Pack(const InOut& files) {
 }
 
 int Unpack(const InOut& files) {
-    const auto payload = GZip::Read(files.in, false, true);
+    std::string reason;
+    const auto payload = GZip::Read(files.in, false, true, &reason);
     if (!payload) {
-        throw std::runtime_error(
-            files.in + " is missing, damaged, truncated or not a length-prefixed gzip file");
+        throw std::runtime_error(files.in +
+                                 " is not a readable length-prefixed gzip file: " + reason);
     }
     ThrowIfFailed(WriteWholeFile(files.out, *payload));
     return 0;

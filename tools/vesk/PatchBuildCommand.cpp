@@ -28,6 +28,7 @@
 #include "framework/data/PatchFileList.h"
 #include "framework/data/ZipTools.h"
 #include "framework/net/AsyncFileHelper.h"
+#include "runtime/JsonParse.h"
 #include "tools/vesk/Commands.h"
 #include "tools/vesk/ToolSupport.h"
 
@@ -171,10 +172,16 @@ Json LoadRecord(const std::string& recordFile) {
     std::error_code ec;
     if (fs::exists(recordFile, ec)) {
         const std::vector<std::uint8_t> bytes = ValueOrThrow(ReadWholeFile(recordFile));
-        record = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-        if (record.is_discarded() || !record.is_object()) {
+        std::string error;
+        std::optional<Json> parsed = rt::ParseOrderedJson(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+        if (!parsed) {
+            throw std::runtime_error(recordFile + " is not JSON: " + error);
+        }
+        if (!parsed->is_object()) {
             throw std::runtime_error(recordFile + " is not a JSON object");
         }
+        record = std::move(*parsed);
     }
     Json& list = record["patchlist"];
     if (list.is_null()) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "framework/data/PatchFileList.h"
+#include "runtime/JsonParse.h"
 #include "tools/vesk/Commands.h"
 #include "tools/vesk/GameServerEndpoints.h"
 #include "tools/vesk/LocalCertificates.h"
@@ -75,9 +76,11 @@ private:
         try {
             const std::vector<std::uint8_t> bytes = ValueOrThrow(ReadWholeFile(path));
             std::string text(bytes.begin(), bytes.end());
-            const Json parsed = Json::parse(text, nullptr, false);
-            if (parsed.is_discarded() || !parsed.is_object()) {
-                m_endpoints.Warn(route, path + " is not a JSON object; served as it is");
+            std::string error;
+            const std::optional<Json> parsed = rt::ParseOrderedJson(text, error);
+            if (!parsed || !parsed->is_object()) {
+                m_endpoints.Warn(route, path + " is not a JSON object; served as it is" +
+                                            (error.empty() ? "" : " (" + error + ")"));
             }
             return text;
         } catch (const std::exception& e) {
@@ -101,10 +104,9 @@ private:
         Json payload = nullptr;
         if (const auto it = decoded.json.find("bBuff");
             it != decoded.json.end() && it->is_string()) {
-            payload = Json::parse(it->get<std::string>(), nullptr, false);
-            if (payload.is_discarded()) {
-                payload = *it;
-            }
+            std::string error;
+            std::optional<Json> parsed = rt::ParseOrderedJson(it->get<std::string>(), error);
+            payload = parsed ? std::move(*parsed) : *it;
         }
         m_endpoints.Print(Json{
             {"source", "version_server"}, {"request", req.matches[1].str()}, {"payload", payload}});

@@ -1,6 +1,7 @@
 #include "framework/data/ZipTools.h"
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -273,6 +274,84 @@ TEST_F(ZipToolsTest, OversizedDeclaredSizesFailCleanly) {
     EXPECT_FALSE(UnZip(archive));
     EXPECT_EQ(ReadFile(m_target / "big.bin"), "installed");
     EXPECT_EQ(Tree(m_target), std::vector<std::string>{"big.bin"});
+}
+
+// Archives no zip tool writes, laid out byte by byte by Python:
+// "overlap" lists COUNT entries that all point at one deflated MiB of zeros;
+// "huge" holds COUNT stored one-byte entries, each declaring 4 GiB.
+constexpr const char* kLyingZipScript = R"(
+import struct, sys, zlib
+out, count, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+def local(name, crc, csize, usize, method):
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, method, 0, 0, crc, csize, usize,
+                       len(name), 0) + name
+def central(name, crc, csize, usize, method, offset):
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, method, 0, 0, crc, csize,
+                       usize, len(name), 0, 0, 0, 0, 0, offset) + name
+body, directory = b'', b''
+if mode == 'overlap':
+    plain = bytes(1 << 20)
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    data = c.compress(plain) + c.flush()
+    crc = zlib.crc32(plain)
+    body = local(b'a', crc, len(data), len(plain), 8) + data
+    for i in range(count):
+        directory += central(b'f%d' % i, crc, len(data), len(plain), 8, 0)
+else:
+    for i in range(count):
+        name = b'f%d' % i
+        directory += central(name, zlib.crc32(b'x'), 1, 0xFFFFFFF0, 0, len(body))
+        body += local(name, zlib.crc32(b'x'), 1, 0xFFFFFFF0, 0) + b'x'
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, count, count, len(directory), len(body), 0)
+open(out, 'wb').write(body + directory + end)
+)";
+
+TEST_F(ZipToolsTest, ArchivesThatLieAboutTheirDataAreRefusedBeforeWriting) {
+    const fs::path script = m_root.Write("lying_zip.py", kLyingZipScript);
+    struct statvfs fsInfo {};
+    ASSERT_EQ(statvfs(m_target.c_str(), &fsInfo), 0);
+    const std::uint64_t freeBytes = static_cast<std::uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize;
+    const struct {
+        const char* mode;
+        std::uint64_t count;
+        const char* reason;
+    } cases[] = {
+        // 200 MiB out of a few kilobytes: every entry reads the same stream.
+        {"overlap", 200, "overlap"},
+        // More declared bytes than the file system has free.
+        {"huge", freeBytes / 0xFFFFFFF0 + 2, "free"},
+    };
+    for (const auto& c : cases) {
+        const fs::path archive = m_root.path() / (std::string(c.mode) + ".zip");
+        ASSERT_EQ(
+            RunCommand("python3 " + ShellQuote(script.string()) + " " +
+                       ShellQuote(archive.string()) + " " + std::to_string(c.count) + " " + c.mode)
+                .exitCode,
+            0);
+        m_console.Clear();
+        EXPECT_FALSE(UnZip(archive)) << c.mode;
+        EXPECT_TRUE(Tree(m_target).empty()) << c.mode;
+        ASSERT_EQ(FailLines(), 1u) << c.mode;
+        EXPECT_NE(m_console.Lines().back().text.find(c.reason), std::string::npos)
+            << m_console.Lines().back().text;
+    }
+}
+
+TEST_F(ZipToolsTest, LongEntryNamesUnpackAndLeftTemporariesAreSwept) {
+    // Names up to the file-name limit: the temporary name must not grow with them.
+    const std::string longest(255, 'n');
+    const std::string sub = "sub/" + std::string(242, 'm');
+    // Temporaries an interrupted unpack left, in both folders the archive writes.
+    m_root.Write("target/.vesk-unzip-Ab12Cd", "torn");
+    m_root.Write("target/sub/.vesk-unzip-Zz99Yy", "torn");
+    m_root.Write("target/.vesk-unzip-not-ours.txt", "a user's file");
+    m_root.Write("target/untouched/.vesk-unzip-Qq11Ww", "not a folder the archive writes");
+    ASSERT_TRUE(UnZip(Archive({{longest, "L"}, {sub, "S"}})));
+    EXPECT_EQ(ReadFile(m_target / longest), "L");
+    EXPECT_EQ(ReadFile(m_target / sub), "S");
+    EXPECT_EQ(Tree(m_target),
+              (std::vector<std::string>{".vesk-unzip-not-ours.txt", longest, "sub", sub,
+                                        "untouched", "untouched/.vesk-unzip-Qq11Ww"}));
 }
 
 TEST_F(ZipToolsTest, NotAnArchiveOrMissingFails) {

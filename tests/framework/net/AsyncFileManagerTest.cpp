@@ -46,6 +46,35 @@ TEST_F(AsyncFileManagerTest, RefusesDuplicatesWithTheirLogLines) {
     EXPECT_EQ(m_manager->GetTotalCount(E_AsyncFilePriority::Normal), 1);
 }
 
+// "X" beside "X.download": one file's temporary is the other's target, so a
+// rename would swap or lose one while both digests verify.
+TEST_F(AsyncFileManagerTest, RefusesATargetThatIsAnotherPendingFilesTemporary) {
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"/d/X", "/d/X.download"},
+        {"/d/X.download", "/d/X"},
+        {"/d/X", "/d/X.download.validator"},
+        {"/d/X.download.validator", "/d/X"},
+    };
+    for (const auto& c : cases) {
+        m_manager->Clear();
+        ASSERT_TRUE(m_manager->AddNormalFile("http://h/1", c.first, std::nullopt, 1, 5));
+        EXPECT_FALSE(m_manager->AddNormalFile("http://h/2", c.second, std::nullopt, 1, 5))
+            << c.first << " then " << c.second;
+        EXPECT_FALSE(m_manager->InsertFile("http://h/3", c.second, E_AsyncFilePriority::UI, nullptr,
+                                           std::nullopt, 1, 5))
+            << c.first << " then " << c.second;
+    }
+    m_manager->Clear();
+    ASSERT_TRUE(m_manager->AddNormalFile("http://h/1", "/d/X", std::nullopt, 1, 5));
+    EXPECT_TRUE(m_manager->AddNormalFile("http://h/2", "/d/X.zip", std::nullopt, 1, 5));
+    // Raising a pending file keeps its own paths.
+    EXPECT_TRUE(m_manager->InsertFile("http://h/1", "/d/X", E_AsyncFilePriority::UI, nullptr,
+                                      std::nullopt, 1, 5));
+}
+
 TEST_F(AsyncFileManagerTest, InsertNeedsAnUrgentPriorityAndAUrlAndPath) {
     for (const auto priority : {E_AsyncFilePriority::Normal, E_AsyncFilePriority::None}) {
         EXPECT_FALSE(

@@ -25,9 +25,12 @@ protected:
         return m_manager->AddNormalFile(m_server.Url("/" + name), Target(name), std::move(md5),
                                         1000, retries);
     }
+    // A part kept by an earlier attempt at the file now served under name,
+    // with the validator that attempt kept beside it.
     void WriteTemp(const std::string& name, const std::string& bytes) {
         fs::create_directories(fs::path(Target(name)).parent_path());
         std::ofstream(TempOf(name), std::ios::binary) << bytes;
+        std::ofstream(TempOf(name) + ".validator", std::ios::binary) << m_server.ETagOf("/" + name);
     }
 
     DownloadTestServer m_server;
@@ -114,6 +117,94 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadFreshStartThreaded,
                                            FreshStartCase{"OneByteTempFile", 1, 1min},
                                            FreshStartCase{"EmptyTempFile", 0, 1min}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A kept part of an older version of the file: without a digest its tail
+// would be spliced onto the old bytes and called a success.
+TEST_F(DownloadThreaded, ResumeOntoAChangedFileStartsOver) {
+    const std::string older = MakeContent(5000, 30);
+    const std::string newer = MakeContent(5000, 31);
+    Serve("c.bin", older);
+    WriteTemp("c.bin", older.substr(0, 2000));  // with the validator of the older version
+    const std::string olderTag = m_server.ETagOf("/c.bin");
+    Serve("c.bin", newer);
+    ASSERT_TRUE(Add("c.bin", std::nullopt));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntilFinished(1));
+    EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::Success);
+    EXPECT_TRUE(ReadFile(Target("c.bin")) == newer);
+    const auto requests = m_server.Requests("/c.bin");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].range, "bytes=1999-");
+    EXPECT_EQ(requests[0].ifRange, olderTag);
+    EXPECT_FALSE(fs::exists(TempOf("c.bin") + ".validator")) << "gone with the temporary file";
+}
+
+TEST_F(DownloadThreaded, KeptPartWithoutAValidatorIsNotResumed) {
+    const std::string content = MakeContent(5000, 32);
+    Serve("v.bin", content);
+    fs::create_directories(fs::path(Target("v.bin")).parent_path());
+    std::ofstream(TempOf("v.bin"), std::ios::binary) << std::string(2000, 'o');  // whose bytes?
+    ASSERT_TRUE(Add("v.bin", std::nullopt));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntilFinished(1));
+    EXPECT_TRUE(ReadFile(Target("v.bin")) == content);
+    EXPECT_EQ(m_server.Requests("/v.bin")[0].range, "");
+}
+
+TEST_F(DownloadThreaded, ServerWithoutValidatorsIsNeverResumedOnto) {
+    const std::string content = MakeContent(100'000, 33);
+    Serve("w.bin", content);
+    m_server.SetBehaviour("/w.bin", {.dropAfter = 40'000, .noValidator = true});
+    ASSERT_TRUE(Add("w.bin", std::nullopt, 1));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntilFinished(1));
+    EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::StreamError);
+    EXPECT_EQ(fs::file_size(TempOf("w.bin")), 40'000u);
+
+    m_server.SetBehaviour("/w.bin", {.noValidator = true});
+    m_manager->Clear();
+    ASSERT_TRUE(Add("w.bin", std::nullopt));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntilFinished(2));
+    EXPECT_EQ(m_finished[1].result, E_AsyncFileResult::Success);
+    EXPECT_TRUE(ReadFile(Target("w.bin")) == content);
+    EXPECT_EQ(m_server.Requests("/w.bin").back().range, "") << "nothing vouches for the kept part";
+}
+
+// A link planted at the temporary name must not make the download write
+// through it, nor be moved into place.
+TEST_F(DownloadThreaded, PlantedLinkAtTheTemporaryNameIsNeverFollowed) {
+    const std::string content = MakeContent(4000, 34);
+    Serve("k.bin", content);
+    const fs::path victim = m_root.path() / "victim.txt";
+    m_root.Write("victim.txt", "precious");
+    fs::create_directories(fs::path(Target("k.bin")).parent_path());
+    fs::create_symlink(victim, TempOf("k.bin"));
+    fs::create_symlink(victim, TempOf("k.bin") + ".validator");
+    ASSERT_TRUE(Add("k.bin", std::nullopt));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntilFinished(1));
+    EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::Success);
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(Target("k.bin")));
+    EXPECT_TRUE(ReadFile(Target("k.bin")) == content);
+}
+
+// A file put at the temporary name while the body arrives is never the one
+// renamed onto the target: only the file the transfer wrote may land there.
+TEST_F(DownloadThreaded, TemporaryReplacedDuringTheTransferIsNotMovedIntoPlace) {
+    const std::string content = MakeContent(100'000, 35);
+    Serve("m.bin", content);
+    m_server.SetBehaviour("/m.bin", {.bytesPerSecond = 40'000});  // 2.5 s for the body
+    ASSERT_TRUE(Add("m.bin", std::nullopt));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntil([&] { return WrittenSize("m.bin") > 0; }));
+    m_root.Write("planted.bin", "planted");
+    fs::rename(m_root.path() / "planted.bin", TempOf("m.bin"));
+    ASSERT_TRUE(PumpUntilFinished(1));
+    EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::MoveFileError);
+    EXPECT_FALSE(fs::exists(Target("m.bin")));
+}
 
 TEST_F(DownloadThreaded, ResumeIsOffWhenDisabled) {
     const std::string content = MakeContent(3000, 10);

@@ -6,11 +6,14 @@
 
 #include "tests/support/DownloadFixture.h"
 #include "tests/support/NginxServer.h"
+#include "tests/support/Shell.h"
 
 namespace vesk::test {
 namespace {
 
 namespace fs = std::filesystem;
+using vesk::test::RunCommand;
+using vesk::test::ShellQuote;
 using namespace Engine::Framework::Net;
 
 class DownloadNginxThreaded : public DownloadFixture {
@@ -66,6 +69,12 @@ TEST_F(DownloadNginxThreaded, ResumesATempFileWithARangeRequest) {
     StartOrSkip();
     fs::create_directories(fs::path(Target("r.zip")).parent_path());
     std::ofstream(TempOf("r.zip"), std::ios::binary) << content.substr(0, 123'457);
+    // The validator an earlier attempt kept: nginx's ETag of the file.
+    const auto head = RunCommand("curl -sI " + ShellQuote(m_nginx->Url("patch/r.zip")));
+    const std::size_t at = head.output.find("ETag: ");
+    ASSERT_NE(at, std::string::npos) << head.output;
+    std::ofstream(TempOf("r.zip") + ".validator", std::ios::binary)
+        << head.output.substr(at + 6, head.output.find('\r', at) - at - 6);
     ASSERT_TRUE(m_manager->AddNormalFile(m_nginx->Url("patch/r.zip"), Target("r.zip"),
                                          Md5Hex(content), 1, 1));
     m_manager->StartLoad();

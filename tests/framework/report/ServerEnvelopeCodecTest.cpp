@@ -66,6 +66,26 @@ TEST(ServerEnvelopeCodecTest, DecodingRejectsWhatIsNotAnEnvelope) {
     }
 }
 
+TEST(ServerEnvelopeCodecTest, DecodingStopsAtTheTextLimitAndTheBodyLimit) {
+    constexpr std::size_t limit = ServerEnvelopeCodec::kMaxTextBytes;
+    // A JSON string of exactly the limit decodes; one byte more is a bomb.
+    const std::string atLimit = "\"" + std::string(limit - 2, ' ') + "\"";
+    const std::string beyond = "\"" + std::string(limit - 1, ' ') + "\"";
+    const auto decoded = ServerEnvelopeCodec::DecodeJson(ServerEnvelopeCodec::Encode(atLimit));
+    EXPECT_TRUE(decoded.ok()) << decoded.reason;
+    EXPECT_EQ(decoded.text.size(), limit);
+    const auto bomb = ServerEnvelopeCodec::DecodeJson(ServerEnvelopeCodec::Encode(beyond));
+    EXPECT_FALSE(bomb.ok());
+    EXPECT_NE(bomb.reason.find("inflates to more than"), std::string::npos) << bomb.reason;
+    EXPECT_FALSE(ServerEnvelopeCodec::Decompress(ServerEnvelopeCodec::Compress("12345"), 4));
+    EXPECT_EQ(ServerEnvelopeCodec::Decompress(ServerEnvelopeCodec::Compress("12345"), 5), "12345");
+
+    const std::string tooLong(ServerEnvelopeCodec::kMaxBodyBytes + 4, 'A');
+    const auto refused = ServerEnvelopeCodec::Decode(tooLong);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.reason.find("longer than"), std::string::npos) << refused.reason;
+}
+
 TEST(ServerEnvelopeCodecTest, PythonReadsOurBodiesAndWeReadItsBodies) {
     vesk::test::TempDir dir;
     const std::string json =
