@@ -8,6 +8,7 @@
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/data/SerializeTool.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/JsonParse.h"
 
 using Engine::Framework::BinarySerializer;
 using Engine::Framework::LogUtils;
@@ -107,7 +108,15 @@ nlohmann::json PlayerRecordStore::GetRecordJson(std::string_view kindName) {
     const std::string text = PlayerPrefsTool::GetString(kind.key);
     if (!text.empty()) {
         try {
-            return nlohmann::json::parse(kind.normalise(nlohmann::json::parse(text)));
+            std::string error;
+            std::optional<nlohmann::json> stored = rt::ParseJson(text, error);
+            if (stored) {
+                stored = rt::ParseJson(kind.normalise(*stored), error);
+            }
+            if (!stored) {
+                throw std::invalid_argument(error);
+            }
+            return *stored;
         } catch (const std::exception& e) {
             LogUtils::LogError(
                 "PlayerRecordStore: the stored {0} record is damaged, read as new: {1}", kind.name,

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/util/LogUtils.h"
+#include "runtime/JsonParse.h"
 
 using Engine::Framework::LogUtils;
 
@@ -86,10 +87,12 @@ std::optional<std::int64_t> ParseCapacity(std::string_view text) {
 }
 
 std::optional<VersionJson> ParseVersionJson(std::string_view text) {
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (!document.is_object()) {
+    std::string error;
+    const std::optional<nlohmann::json> parsed = rt::ParseJson(text, error);
+    if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
+    const nlohmann::json& document = *parsed;
     VersionJson record;
     if (const auto it = document.find("state"); it != document.end() && it->is_number_integer()) {
         const auto value = it->get<std::int64_t>();

@@ -127,7 +127,7 @@ protected:
         // where the data manager reads them, encrypted with the build's passphrase.
         fs::create_directories(fs::path(m_shipped) / "data");
         for (const char* table : {"IdArray.json", "EventReport.json"}) {
-            fs::copy_file(kSampleShipped / "data" / table, fs::path(m_shipped) / "data" / table,
+            fs::copy_file(fs::path(VESK_BINARY_DIR "/shipped") / "data" / table, fs::path(m_shipped) / "data" / table,
                           fs::copy_options::overwrite_existing);
         }
         Engine::Framework::AESHelper::Instance().SetKey(
@@ -462,9 +462,9 @@ TEST_F(GameModuleTest, RequireFallsBackToThePackagedScripts) {
     vesk::test::WriteMappingWithPython(fs::path(m_shipped) / "script/zscript/res_mapping.byte",
                                        {{"script/zscript/script", {"good.lua", "ui/panel.lua"}},
                                         {"script/zscript/loose", {"loose.lua"}}});
-    Patch("code/lib/liblist.json", R"({"checkList": ["good.lua"]})", kUnsigned);
-    Patch("code/lib/good.lua", "return { Answer = 42 }");
-    Patch("code/game.lua", R"(
+    Patch("Assets/Code/package_code/lib/liblist.json", R"({"checkList": ["good.lua"]})", kUnsigned);
+    Patch("Assets/Code/package_code/lib/good.lua", "return { Answer = 42 }");
+    Patch("Assets/Code/package_code/game.lua", R"(
         assert(require("good").Answer == 42)
         assert(require("ui.panel") == "from the package")
         assert(not pcall(require, "loose"))
