@@ -121,7 +121,7 @@ std::vector<SourceFile> ListSources(const std::string& sourceDir) {
 
 void WriteArchive(const fs::path& target, const rt::AssetArchiveWriter& writer) {
     const std::vector<std::uint8_t> bytes = writer.Build(true);
-    WriteWholeFile(target.string(), bytes);
+    ThrowIfFailed(WriteWholeFile(target.string(), bytes));
 }
 
 }  // namespace

@@ -225,8 +225,7 @@ void AddPatch(Json& record, const Json& patch) {
 
 void SaveRecord(const std::string& recordFile, const Json& record) {
     const std::string text = record.dump(2) + "\n";
-    WriteWholeFile(recordFile,
-                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    ThrowIfFailed(WriteWholeFile(recordFile, std::string_view(text)));
 }
 
 // Progress on stderr while packing, redrawn in place on a terminal; nothing

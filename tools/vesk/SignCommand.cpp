@@ -40,8 +40,7 @@ int Sign(const SignArgs& args) {
     }
     for (std::size_t i = 0; i < args.files.size(); ++i) {
         const std::string& signature = signatures[i];
-        WriteWholeFile(args.files[i] + ".sig",
-                       {reinterpret_cast<const std::uint8_t*>(signature.data()), signature.size()});
+        ThrowIfFailed(WriteWholeFile(args.files[i] + ".sig", std::string_view(signature)));
         std::cout << "signed " << args.files[i] << " -> " << args.files[i] << ".sig\n";
     }
     return 0;
