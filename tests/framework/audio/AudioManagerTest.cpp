@@ -347,5 +347,27 @@ TEST_F(AudioManagerTest, ReleaseFreesEveryCachedRecordAndSkillEffectsAreNone) {
     EXPECT_EQ(audio().SkillEffectCount(), 0);
 }
 
+TEST_F(AudioManagerTest, MusicStoppedWhileLoadingNeverStarts) {
+    for (const bool fade : {false, true}) {
+        SCOPED_TRACE(fade ? "stopped with a fade" : "stopped at once");
+        audio().PlayBGM(kMusicA);
+        const auto loading = audio().Cache().back();
+        ASSERT_FALSE(loading->IsFree());
+        audio().StopBGM(fade);
+        EXPECT_TRUE(loading->IsFree());
+        Advance(1ms, 20);
+        EXPECT_FALSE(audio().IsPlayBGM()) << "the load ended after the stop";
+        EXPECT_TRUE(loading->IsFree());
+        EXPECT_EQ(Refs("music_a.prefab"), 0);
+    }
+    // Once attached, a stop with a fade still fades the track out.
+    audio().PlayBGM(kMusicA);
+    LoadMusic();
+    const auto playing = audio().CurAudioInfo;
+    audio().StopBGM(true);
+    EXPECT_EQ(audio().FadeOutAudioInfo, playing);
+    EXPECT_FALSE(playing->IsFree());
+}
+
 }  // namespace
 }  // namespace Engine::Framework
