@@ -20,7 +20,7 @@
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/resource/VeskMain.h"
 #include "runtime/audio/AudioSystem.h"
-#include "tests/framework/resource/ResourceFixture.h"
+#include "tests/framework/audio/AudioFixture.h"
 #include "tests/support/BundleMaker.h"
 #include "tests/support/DataTableFiles.h"
 
@@ -34,7 +34,7 @@ constexpr int kClick = 1;  // 1.2 s effect
 constexpr int kHum = 2;    // 1 s, looped when asked
 constexpr int kMusic = 3;  // 10 s
 
-const std::string kDir = "Assets/Audio/package_audio/";
+const std::string& kDir = test::kAudioDir;
 
 class NoResources : public IGameResources {
 public:
@@ -45,35 +45,14 @@ public:
     void UnLoadResource(const std::string&) override {}
 };
 
-std::string Player(const std::string& clip) {
-    return json{{"name", clip},
-                {"components",
-                 json::array({{{"type", "rt.AudioSource"},
-                               {"fields", {{"clip", kDir + clip + ".wav"}, {"volume", 0.9}}}}})}}
-        .dump();
-}
-
-std::string Silence(float seconds) {
-    return vesk::test::MakeWavSamples(1, 2, 1000,
-                                      std::vector<int>(static_cast<std::size_t>(seconds * 1000)));
-}
-
-class GameScriptHostSoundTest : public test::ResourceFixture {
+class GameScriptHostSoundTest : public test::AudioFixture {
 public:
     using ResourceFixture::Info;
 
     void SetUp() override {
-        ResourceFixture::SetUp();
-        AESHelper::Instance().SetKey(vesk::test::kTableKey);
-        vesk::test::WriteTable(
-            m_writable, "IdArray.json",
-            json::array({{{"Id", 1}, {"TableType", 117}, {"StartId", 1}, {"EndId", 100}}}));
-        json rows = json::array();
-        for (const auto& [id, name] : std::vector<std::pair<int, std::string>>{
-                 {kClick, "click"}, {kHum, "hum"}, {kMusic, "music"}}) {
-            rows.push_back({{"Id", id}, {"ResPath", kDir + name + ".prefab"}, {"ResName", name}});
-        }
-        vesk::test::WriteTable(m_writable, "ResourceData_1_100.json", rows);
+        AudioFixture::SetUp();
+        WriteResourceTable(
+            {{kClick, "click.prefab"}, {kHum, "hum.prefab"}, {kMusic, "music.prefab"}});
         WriteManifest({{"package_audio", {}}});
         WriteArchive("package_audio", {{kDir + "click.wav", Silence(1.2f)},
                                        {kDir + "hum.wav", Silence(1.0f)},
@@ -92,7 +71,7 @@ public:
         if (VeskMain::Inited()) {
             VeskMain::Release();  // process-wide: never left on for the next test
         }
-        ResourceFixture::TearDown();
+        AudioFixture::TearDown();
     }
 
     // Runs a chunk; its failure, with the traceback, is the return value.
@@ -102,20 +81,6 @@ public:
         m_vm->Release(module);
         return status.error;
     }
-    // Frames of `dt` each, with the resource manager's update, as the controller runs them.
-    void Advance(std::chrono::microseconds dt, int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            Step(dt);
-            ResourceManagerBasic::Instance().Update(0.016f);
-        }
-    }
-    void LoadMusic() {
-        for (int i = 0; i < 20 && !(audio().CurAudioInfo && audio().CurAudioInfo->Source); ++i) {
-            Advance(1ms);
-        }
-        ASSERT_TRUE(audio().CurAudioInfo && audio().CurAudioInfo->Source);
-    }
-    static AudioManager& audio() { return AudioManager::Instance(); }
     static rt::AudioSource* Music() {
         return audio().CurAudioInfo ? audio().CurAudioInfo->Source.Get() : nullptr;
     }
