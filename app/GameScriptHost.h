@@ -4,15 +4,19 @@
 // (MessageDispatcher), preferences (PlayerPrefsTool), player records
 // (PlayerRecordStore), resources through the game module's resource seam,
 // localised texts (I18NTools), analytics and event reports (BiManager,
-// EventReportManager), the host's arguments (GameArgs) and the screen.
+// EventReportManager), the host's arguments (GameArgs), the screen, sounds
+// (AudioManager: music by resource id with its fades, effects by resource
+// id) and the framework facade (VeskMain Init, Tick, Release).
 //
 // Callbacks never outlive their owner. Every timer and message receiver the
 // code registers, every resource reference it holds and every instance it
 // made belongs to this host; Shutdown (the entry module's release) stops
 // the timers, unregisters the receivers, gives the references back and
-// destroys the instances. The C++ callbacks reach the host through a weak
+// destroys the instances; it also stops the music the code started (no
+// fade), releases its effects and, when the code initialised VeskMain and
+// did not release it, releases VeskMain. The C++ callbacks reach the host through a weak
 // handle and do nothing once it is gone; the Lua side names timers,
-// receivers and instances by number, and a number whose target has gone
+// receivers, instances and looping effects by number, and a number whose target has gone
 // reads as gone (active/alive false, stop/off/destroy false).
 //
 // A Lua error inside a callback is caught and logged with its traceback as
@@ -32,6 +36,7 @@
 #include <string_view>
 
 #include "app/IGameResources.h"
+#include "framework/audio/AudioInfo.h"
 #include "framework/core/MessageDispatcher.h"
 #include "framework/core/ObjectRef.h"
 #include "runtime/Object.h"
@@ -69,6 +74,7 @@ public:
     std::size_t LiveTimers() const { return m_timers.size(); }
     std::size_t LiveReceivers() const { return m_receivers.size(); }
     std::size_t HeldResources() const;
+    std::size_t LiveLoops() const;
 
 private:
     struct TimerKey {
@@ -94,6 +100,12 @@ private:
     void BindStorage(rt::ScriptVm& vm);
     void BindResources(rt::ScriptVm& vm);
     void BindServices(rt::ScriptVm& vm);
+    void BindAudio(rt::ScriptVm& vm);
+    void BindVesk(rt::ScriptVm& vm);
+    // The AudioManager group of this host's one-shot effects.
+    int EffectGroup() const;
+    void StopSounds();
+    void StopEffects();
     // Sets host.<path> to a call that runs on this host while it is up.
     void Set(rt::ScriptVm& vm, const std::string& path,
              std::function<rt::ScriptValues(GameScriptHost&, const rt::ScriptValues&)> call);
@@ -117,4 +129,8 @@ private:
     std::map<std::int64_t, Receiver> m_receivers;
     std::map<std::string, int> m_heldResources;  // path -> references the code holds
     std::map<std::int64_t, rt::WeakRef<rt::GameObject>> m_instances;
+    std::map<std::int64_t, Engine::Framework::AudioInfoRef> m_loops;
+    bool m_playedSounds = false;  // effects or music started by the code
+    bool m_musicStarted = false;
+    bool m_veskInited = false;
 };

@@ -139,6 +139,7 @@ void AudioManager::PlayBGM(int sourceId, Action onAudioLoaded) {
     info->SetInfo(sourceId, E_AudioType::Background, Volume, 0);
     const int index = info->Index;
     const std::weak_ptr<AudioInfo> weak = info;
+    m_loadingBGM = AudioInfoRef(info);
     ResourceManager::Instance().LoadResource(
         PathText(info->StrPath),
         [this, weak, index, onAudioLoaded = std::move(onAudioLoaded)](const std::string& path,
@@ -167,9 +168,12 @@ void AudioManager::OnBGMLoaded(const std::shared_ptr<AudioInfo>& info, int index
         }
         return;
     }
-    if (!current || info->StrPath != path) {
-        // Released or reused while loading; that Release already gave this
-        // load's reference back, so the count is left alone.
+    if (!current) {
+        // Released while loading (the music was stopped); that Release
+        // already gave this load's reference back, so the count is left alone.
+        return;
+    }
+    if (info->StrPath != path) {
         LogUtils::LogError("pathName is error    path:" + path);
         return;
     }
@@ -182,6 +186,9 @@ void AudioManager::OnBGMLoaded(const std::shared_ptr<AudioInfo>& info, int index
     }
     info->Source->SetVolume(0.0f);
     CurAudioInfo = info;
+    if (m_loadingBGM.Get() == info.get()) {
+        m_loadingBGM = {};  // playing now: a stop fades it out
+    }
     FadeIn();
     if (onAudioLoaded) {
         onAudioLoaded();
@@ -189,6 +196,9 @@ void AudioManager::OnBGMLoaded(const std::shared_ptr<AudioInfo>& info, int index
 }
 
 void AudioManager::StopBGM(bool isFade, Action onFadeOutEnd) {
+    // A track still loading would otherwise start once loaded, after the stop.
+    m_loadingBGM.Release();
+    m_loadingBGM = {};
     if (!CurAudioInfo) {
         return;
     }

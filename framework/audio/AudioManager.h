@@ -18,6 +18,8 @@
 // arrives after its record was released or reused attaches nothing and
 // leaves the reference count alone (that Release gave the load's reference
 // back); nothing here unloads a sound that other instances still play.
+// Stopping the music also drops a track still loading, which would
+// otherwise start playing after the stop.
 //
 // Thread rule: main thread only; fades and auto-release run as TimeCallBack
 // timed callbacks. Plain singleton, never destroyed.
@@ -110,6 +112,7 @@ private:
     const char fadeInTarget = 0;
     TimeCallBack::CallBackInfoRef m_fadeOutCallBackInfo;
     TimeCallBack::CallBackInfoRef m_fadeInCallBackInfo;
+    AudioInfoRef m_loadingBGM;  // the latest track asked for, until it is attached
 };
 
 }  // namespace Engine::Framework

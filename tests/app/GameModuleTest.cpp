@@ -18,12 +18,14 @@
 #include "app/AppController.h"
 #include "app/GameArgs.h"
 #include "app/PlayerRecordStore.h"
+#include "framework/audio/AudioManager.h"
 #include "framework/core/ScriptModule.h"
 #include "framework/data/AESHelper.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/platform/CryptoConfig.h"
 #include "framework/data/ZipFileWithIndex.h"
+#include "framework/resource/VeskMain.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "tests/support/EngineFixture.h"
@@ -125,9 +127,11 @@ protected:
         GameArgs::values = {{"moves", "3"}};
         // The sample's data tables (its game-end report reads EventReport),
         // where the data manager reads them, encrypted with the build's passphrase.
-        fs::create_directories(fs::path(m_shipped) / "data");
-        for (const char* table : {"IdArray.json", "EventReport.json"}) {
-            fs::copy_file(fs::path(VESK_BINARY_DIR "/shipped") / "data" / table, fs::path(m_shipped) / "data" / table,
+        // Its sounds: the resource table and the audio archive with the manifest.
+        for (const char* file : {"data/IdArray.json", "data/EventReport.json", "data/ResourceData_1_1000.json",
+                                 "art/assetbundle.bundle", "art/package_audio.bundle"}) {
+            fs::create_directories((fs::path(m_shipped) / file).parent_path());
+            fs::copy_file(fs::path(VESK_BINARY_DIR "/shipped") / file, fs::path(m_shipped) / file,
                           fs::copy_options::overwrite_existing);
         }
         Engine::Framework::AESHelper::Instance().SetKey(
@@ -598,6 +602,18 @@ TEST_F(SampleGameTest, PlaysItselfLogsEachMoveAndKeepsTheBestScoreAcrossRuns) {
     EXPECT_GT(best, 0);
     EXPECT_TRUE(m_console.Contains("best score " + std::to_string(best) + " (new best)"));
     EXPECT_EQ(m_console.Count(rt::LogType::Error), 0u) << ErrorLines();
+    // The framework facade and the sounds, all given back with the module
+    // when the application quits.
+    EXPECT_TRUE(m_console.Contains("VeskMain.Init...."));
+    EXPECT_TRUE(Engine::Framework::VeskMain::Inited());
+    AppController::Instance().QuitApplication();
+    EXPECT_TRUE(m_console.Contains("VeskMain.Released"));
+    EXPECT_FALSE(Engine::Framework::VeskMain::Inited());
+    const auto& sounds = Engine::Framework::AudioManager::Instance().Cache();
+    EXPECT_GE(sounds.size(), 2u) << "the title music and the clicks were asked for";
+    for (const auto& sound : sounds) {
+        EXPECT_TRUE(sound->IsFree()) << sound->SourceId;
+    }
 
     // A second, shorter game starts from the best score and does not lower it.
     m_console.Clear();

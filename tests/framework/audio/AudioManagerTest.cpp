@@ -12,7 +12,7 @@
 #include "framework/data/AESHelper.h"
 #include "framework/resource/PoolFactory.h"
 #include "runtime/audio/AudioSystem.h"
-#include "tests/framework/resource/ResourceFixture.h"
+#include "tests/framework/audio/AudioFixture.h"
 #include "tests/support/BundleMaker.h"
 #include "tests/support/DataTableFiles.h"
 
@@ -30,38 +30,18 @@ constexpr int kNotATemplate = 5;
 constexpr int kMissingAsset = 6;
 constexpr int kUnknownId = 99;
 
-const std::string kDir = "Assets/Audio/package_audio/";
+const std::string& kDir = test::kAudioDir;
 
-std::string Player(const std::string& clip) {
-    return json{{"name", clip},
-                {"components",
-                 json::array({{{"type", "rt.AudioSource"},
-                               {"fields", {{"clip", kDir + clip + ".wav"}, {"volume", 0.9}}}}})}}
-        .dump();
-}
-
-std::string Silence(float seconds) {
-    return vesk::test::MakeWavSamples(1, 2, 1000,
-                                      std::vector<int>(static_cast<std::size_t>(seconds * 1000)));
-}
-
-class AudioManagerTest : public test::ResourceFixture {
+class AudioManagerTest : public test::AudioFixture {
 protected:
     void SetUp() override {
-        ResourceFixture::SetUp();
-        AESHelper::Instance().SetKey(vesk::test::kTableKey);
-        vesk::test::WriteTable(
-            m_writable, "IdArray.json",
-            json::array({{{"Id", 1}, {"TableType", 117}, {"StartId", 1}, {"EndId", 100}}}));
-        json rows = json::array();
-        const std::vector<std::pair<int, std::string>> paths = {
-            {kClick, "click.prefab"},     {kLoop, "hum.prefab"},
-            {kMusicA, "music_a.prefab"},  {kMusicB, "music_b.prefab"},
-            {kNotATemplate, "click.wav"}, {kMissingAsset, "gone.prefab"}};
-        for (const auto& [id, file] : paths) {
-            rows.push_back({{"Id", id}, {"ResPath", kDir + file}, {"ResName", file}});
-        }
-        vesk::test::WriteTable(m_writable, "ResourceData_1_100.json", rows);
+        AudioFixture::SetUp();
+        WriteResourceTable({{kClick, "click.prefab"},
+                            {kLoop, "hum.prefab"},
+                            {kMusicA, "music_a.prefab"},
+                            {kMusicB, "music_b.prefab"},
+                            {kNotATemplate, "click.wav"},
+                            {kMissingAsset, "gone.prefab"}});
         WriteManifest({{"package_audio", {}}});
         WriteArchive("package_audio", {{kDir + "click.wav", Silence(1.2f)},
                                        {kDir + "hum.wav", Silence(1.0f)},
@@ -75,24 +55,9 @@ protected:
         audio().SetBGMSwitch(true);
     }
 
-    static AudioManager& audio() { return AudioManager::Instance(); }
     static int Refs(const std::string& file) {
         const auto info = Info(kDir + file);
         return info ? info->Ref() : -1;
-    }
-    // Frames of `dt` each, with the resource manager's update, as the controller runs them.
-    void Advance(std::chrono::microseconds dt, int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            Step(dt);
-            ResourceManagerBasic::Instance().Update(0.016f);
-        }
-    }
-    // Runs frames until the current music is attached.
-    void LoadMusic() {
-        for (int i = 0; i < 20 && !(audio().CurAudioInfo && audio().CurAudioInfo->Source); ++i) {
-            Advance(1ms);
-        }
-        ASSERT_TRUE(audio().CurAudioInfo && audio().CurAudioInfo->Source);
     }
     static float MusicVolume() { return audio().CurAudioInfo->Source->volume(); }
 };
@@ -345,6 +310,28 @@ TEST_F(AudioManagerTest, ReleaseFreesEveryCachedRecordAndSkillEffectsAreNone) {
     EXPECT_FALSE(kept);
     EXPECT_EQ(Refs("click.prefab"), 0);
     EXPECT_EQ(audio().SkillEffectCount(), 0);
+}
+
+TEST_F(AudioManagerTest, MusicStoppedWhileLoadingNeverStarts) {
+    for (const bool fade : {false, true}) {
+        SCOPED_TRACE(fade ? "stopped with a fade" : "stopped at once");
+        audio().PlayBGM(kMusicA);
+        const auto loading = audio().Cache().back();
+        ASSERT_FALSE(loading->IsFree());
+        audio().StopBGM(fade);
+        EXPECT_TRUE(loading->IsFree());
+        Advance(1ms, 20);
+        EXPECT_FALSE(audio().IsPlayBGM()) << "the load ended after the stop";
+        EXPECT_TRUE(loading->IsFree());
+        EXPECT_EQ(Refs("music_a.prefab"), 0);
+    }
+    // Once attached, a stop with a fade still fades the track out.
+    audio().PlayBGM(kMusicA);
+    LoadMusic();
+    const auto playing = audio().CurAudioInfo;
+    audio().StopBGM(true);
+    EXPECT_EQ(audio().FadeOutAudioInfo, playing);
+    EXPECT_FALSE(playing->IsFree());
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ M.RECORD_KIND = "classic"
 -- The event report sent when a game ends: the game's own event type.
 M.GAME_END_EVENT = 1001
 M.GAME_END_SUB_EVENT = 1
+-- Sounds by their ResourceData ids: the click on every line clear, the
+-- title music from the start.
+M.CLICK_SOUND = 101
+M.TITLE_MUSIC = 201
 
 -- Shapes as lists of {row, column} offsets from their top-left cell.
 M.BASE_SHAPES = {
@@ -156,6 +160,9 @@ function M.MakeEntry(config)
   end
 
   function Entry:Init(onStarted)
+    host.vesk.init()
+    host.audio.enable(true, true)
+    host.audio.playMusic(M.TITLE_MUSIC)
     self.title = M.Banner("block puzzle", config.version)
     self.shapes = config.shapes or M.BASE_SHAPES
     self.colours = config.colours or M.BASE_COLOURS
@@ -176,7 +183,8 @@ function M.MakeEntry(config)
     end
   end
 
-  function Entry:Update()
+  function Entry:Update(dt)
+    host.vesk.tick(dt or 0)
     if not self.timer then
       self:Step()
     end
@@ -209,6 +217,9 @@ function M.MakeEntry(config)
     self.played = self.played + 1
     self.combo = lines > 0 and self.combo + 1 or 0
     self.cleared = self.cleared + lines
+    if lines > 0 then
+      host.audio.effect(M.CLICK_SOUND)
+    end
     self.score = self.score + #shape.cells * M.POINTS_PER_CELL
       + lines * M.POINTS_PER_LINE * math.max(self.combo, 1)
     local line = string.format("move %d: %s at row %d column %d, %d lines, score %d, combo %d",
@@ -237,6 +248,8 @@ function M.MakeEntry(config)
   end
 
   function Entry:Release()
+    host.audio.stopMusic(false)
+    host.vesk.release()
     host.log(self.title .. " released")
   end
 
