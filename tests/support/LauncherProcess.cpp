@@ -10,6 +10,17 @@ namespace vesk::test {
 
 LaunchRun RunLauncher(const std::vector<std::string>& args, const std::string& trigger,
                       int signal) {
+    if (trigger.empty()) {
+        return RunLauncher(args, StopCondition(), signal);
+    }
+    return RunLauncher(
+        args,
+        [&trigger](const std::string& output) { return output.find(trigger) != std::string::npos; },
+        signal);
+}
+
+LaunchRun RunLauncher(const std::vector<std::string>& args, const StopCondition& stopWhen,
+                      int signal) {
     int fds[2];
     if (pipe(fds) != 0) {
         return {};
@@ -43,7 +54,7 @@ LaunchRun RunLauncher(const std::vector<std::string>& args, const std::string& t
             }
             run.output.append(buffer, static_cast<std::size_t>(n));
         }
-        if (!run.signalled && !trigger.empty() && run.output.find(trigger) != std::string::npos) {
+        if (!run.signalled && stopWhen && stopWhen(run.output)) {
             kill(pid, signal);
             run.signalled = true;
         }

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,11 @@ struct LaunchRun {
 // build fails instead of hanging; it is no timing check.
 LaunchRun RunLauncher(const std::vector<std::string>& args, const std::string& trigger = {},
                       int signal = SIGTERM);
+// The same, the signal sent once `stopWhen` (asked with the output so far
+// whenever output arrives, and at least every 200 ms) returns true: a test
+// can wait for a file the launcher writes, such as a growing download.
+using StopCondition = std::function<bool(const std::string& output)>;
+LaunchRun RunLauncher(const std::vector<std::string>& args, const StopCondition& stopWhen,
+                      int signal);
 
 }  // namespace vesk::test

@@ -1,5 +1,6 @@
 #include "tests/support/WholeLaunchFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -145,8 +146,12 @@ void WholeLaunchFixture::WriteRepairRecord(const Json& record) const {
     WriteText(Work() / "repair.json", record.dump());
 }
 
+LaunchRun WholeLaunchFixture::Launch(const std::vector<std::string>& extra) const {
+    return Launch(extra, StopCondition(), SIGTERM);
+}
+
 LaunchRun WholeLaunchFixture::Launch(const std::vector<std::string>& extra,
-                                     const std::string& trigger, int signal) const {
+                                     const StopCondition& stopWhen, int signal) const {
     std::vector<std::string> args{
         "--shipped-dir", (Work() / "shipped").string(), "--writable-dir", Writable().string(),
         "--app-data-dir", (Work() / "appdata").string(), "--report",
@@ -159,7 +164,7 @@ LaunchRun WholeLaunchFixture::Launch(const std::vector<std::string>& extra,
     }
     args.insert(args.end(), extra.begin(), extra.end());
     fs::remove(Work() / "report.json");
-    return RunLauncher(args, trigger, signal);
+    return RunLauncher(args, stopWhen, signal);
 }
 
 LaunchRun WholeLaunchFixture::LaunchAgainst(const std::string& versionServer,

@@ -48,8 +48,9 @@ protected:
 
     // Launches against the patch server (or `versionServer`) and returns the
     // run; `trigger`/`signal` as RunLauncher.
-    LaunchRun Launch(const std::vector<std::string>& extra = {}, const std::string& trigger = {},
-                     int signal = SIGTERM) const;
+    LaunchRun Launch(const std::vector<std::string>& extra = {}) const;
+    LaunchRun Launch(const std::vector<std::string>& extra, const StopCondition& stopWhen,
+                     int signal) const;
     LaunchRun LaunchAgainst(const std::string& versionServer,
                             const std::vector<std::string>& extra = {}) const;
     nlohmann::json Report() const;
