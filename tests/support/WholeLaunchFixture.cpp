@@ -152,15 +152,20 @@ LaunchRun WholeLaunchFixture::Launch(const std::vector<std::string>& extra) cons
 
 LaunchRun WholeLaunchFixture::Launch(const std::vector<std::string>& extra,
                                      const StopCondition& stopWhen, int signal) const {
-    std::vector<std::string> args{
-        "--shipped-dir", (Work() / "shipped").string(), "--writable-dir", Writable().string(),
-        "--app-data-dir", (Work() / "appdata").string(), "--report",
-        (Work() / "report.json").string(), "--ca-file", m_ca, "--app-version", "1.0.0",
-        // An upper bound only: the game quits by itself.
-        "--frames", "20000"};
-    const bool ownServer = std::find(extra.begin(), extra.end(), "--version-server") != extra.end();
-    if (!ownServer) {
+    std::vector<std::string> args{"--shipped-dir", (Work() / "shipped").string(), "--writable-dir",
+                                  Writable().string(), "--app-data-dir",
+                                  (Work() / "appdata").string(), "--report",
+                                  (Work() / "report.json").string(), "--ca-file", m_ca,
+                                  // An upper bound only: the game quits by itself.
+                                  "--frames", "20000"};
+    const auto given = [&extra](const char* flag) {
+        return std::find(extra.begin(), extra.end(), flag) != extra.end();
+    };
+    if (!given("--version-server")) {
         args.insert(args.end(), {"--version-server", m_origin + "/api/v1/"});
+    }
+    if (!given("--app-version")) {
+        args.insert(args.end(), {"--app-version", "1.0.0"});
     }
     args.insert(args.end(), extra.begin(), extra.end());
     fs::remove(Work() / "report.json");

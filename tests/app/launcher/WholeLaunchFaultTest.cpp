@@ -147,7 +147,8 @@ TEST_F(WholeLaunchFault, ACorruptArchiveStopsTheChainAndTheFixedServerSendsOnlyT
     Json bad = good;
     for (Json& patch : bad["patchlist"]) {
         if (patch["clientversion"] == "1.0.2") {
-            patch["md5"] = vesk::test::RunCommand("md5sum " + archive.string()).output.substr(0, 32);
+            patch["md5"] =
+                vesk::test::RunCommand("md5sum " + archive.string()).output.substr(0, 32);
             patch["capacity"] = std::to_string(damaged.size());
         }
     }
@@ -183,7 +184,8 @@ TEST_F(WholeLaunchFault, RefusedPatchedCodeFallsBackToTheShippedCode) {
         const char* name;
         Signing signing;
     };
-    for (const Case c : {Case{"unsigned", Signing::Unsigned}, Case{"other key", Signing::OtherKey}}) {
+    for (const Case c :
+         {Case{"unsigned", Signing::Unsigned}, Case{"other key", Signing::OtherKey}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(Work() / "data");
         fs::remove_all(Work() / "code");
