@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "framework/report/ServerEnvelopeCodec.h"
+#include "framework/report/ServerNetData.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Shell.h"
 #include "tests/support/WholeLaunchFixture.h"
@@ -78,7 +80,7 @@ protected:
 };
 
 TEST_F(WholeLaunchFault, ABrokenVersionServerLeadsToTheShippedGame) {
-    // Each would leave a patch uninstalled, so the shipped game must run.
+    // Each must leave the patch uninstalled, so the shipped game must run.
     MakePatch101();
     const auto certs = Work() / "tls";
     vesk::test::LoopbackServer failing((certs / "server.pem").string(),
@@ -89,6 +91,16 @@ TEST_F(WholeLaunchFault, ABrokenVersionServerLeadsToTheShippedGame) {
     });
     failing.server().Post("/garbage/check_version", [](const auto&, auto& res) {
         res.set_content("this is no envelope {", "text/plain");
+    });
+    // A well-formed envelope whose code says no, though its record offers the patch.
+    Engine::Framework::Net::CommonResponse refusal;
+    refusal.Code = 7;
+    refusal.Message = "maintenance";
+    refusal.BBuff = Record().dump();
+    const std::string refusalBody =
+        Engine::Framework::ServerEnvelopeCodec::Encode(refusal.ToJson().dump());
+    failing.server().Post("/refusal/check_version", [&refusalBody](const auto&, auto& res) {
+        res.set_content(refusalBody, "text/plain");
     });
     failing.Start();
     const RefusingPort refusing;
@@ -102,6 +114,7 @@ TEST_F(WholeLaunchFault, ABrokenVersionServerLeadsToTheShippedGame) {
         {"refused", "https://127.0.0.1:" + std::to_string(refusing.port()) + "/api/v1/"},
         {"500", failing.base() + "/api/v1/"},
         {"garbage", failing.base() + "/garbage/"},
+        {"error code", failing.base() + "/refusal/"},
         {"silent", "https://127.0.0.1:" + std::to_string(silent.port()) + "/api/v1/"},
     };
     for (const Case& c : cases) {

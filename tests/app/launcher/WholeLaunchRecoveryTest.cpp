@@ -1,6 +1,7 @@
 // Whole launches of the real vesk-launcher that must recover or decide: the
-// store dialog of a too-old application, answered both ways; repair of
-// deleted patch files from the repair record; a new application version over
+// store dialog of a too-old application, answered both ways; a version under
+// store review; repair of deleted patch files from the repair record; the
+// unpacked patches gone altogether; a new application version over
 // old patches; vesk-launcher killed with SIGKILL in the middle of a download
 // from a slow nginx CDN (the next launch resumes the partial archive with a
 // byte range) and right after an archive unpacked.
@@ -79,6 +80,39 @@ TEST_F(WholeLaunchRecovery, TheStoreDialogOfATooOldApplication) {
         EXPECT_TRUE(Has(run, vesk::test::kShippedCodeLine));
         EXPECT_EQ(WritableFile("art/one.txt"), "");
     }
+}
+
+TEST_F(WholeLaunchRecovery, AnApplicationVersionUnderStoreReviewGetsNoPatches) {
+    MakePatch101();
+    Json record = Record();
+    record["examineversions"] = Json::array({"0.9.0", "1.0.0"});
+    WriteRecord(record);
+    const LaunchRun run = Launch();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Has(run, "Launcher: version 1.0.0 is under store review")) << run.output;
+    const Json report = Report();
+    EXPECT_EQ(report["installed"], Json::array());
+    EXPECT_EQ(report["hotVersion"], "1.0.0");
+    EXPECT_EQ(report["gameCode"], "shipped");
+    EXPECT_EQ(WritableFile("art/one.txt"), "");
+}
+
+TEST_F(WholeLaunchRecovery, UnpackedPatchesGoneAreInstalledAgain) {
+    // A user (or a cleaner) deleted everything the patches unpacked, the
+    // file list included: the hot version no longer describes the folder.
+    MakePatch101();
+    ExpectPatchedGame(Launch(), "1.0.1");
+    fs::remove(Writable() / "patchfiles.txt");
+    fs::remove(Writable() / "art/one.txt");
+    fs::remove(Writable() / "art/package_code.bundle");
+
+    const LaunchRun run = Launch();
+    ExpectPatchedGame(run, "1.0.1");
+    EXPECT_TRUE(Has(run, "Launcher: the unpacked patches are gone, resetting the hot version "
+                         "1.0.1 to 1.0.0"))
+        << run.output;
+    EXPECT_EQ(Report()["installed"], Json::array({"1.0.1"}));
+    EXPECT_EQ(WritableFile("art/one.txt"), "one");
 }
 
 TEST_F(WholeLaunchRecovery, DeletedPatchFilesAreRepairedFromTheRepairRecord) {
