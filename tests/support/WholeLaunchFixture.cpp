@@ -79,7 +79,8 @@ void WholeLaunchFixture::SetUp() {
 
 fs::path WholeLaunchFixture::MakeDataDir(const std::string& name,
                                          const std::map<std::string, std::string>& files,
-                                         const std::string& codeVersion, Signing signing) const {
+                                         const std::string& codeVersion, Signing signing,
+                                         const std::string& luaCode) const {
     const fs::path dir = Work() / "data" / name;
     fs::create_directories(dir);
     for (const auto& [path, content] : files) {
@@ -90,7 +91,7 @@ fs::path WholeLaunchFixture::MakeDataDir(const std::string& name,
     }
     const fs::path source = Work() / "code" / name;
     const fs::path code = source / "Assets/Code/package_code";
-    WriteText(code / "game.lua", PatchedGameCode(codeVersion));
+    WriteText(code / "game.lua", luaCode.empty() ? PatchedGameCode(codeVersion) : luaCode);
     WriteText(code / "lib/liblist.json", R"({"checkList": []})");
     std::string key;
     if (signing == Signing::Good) {

@@ -30,11 +30,13 @@ protected:
     // A data folder (laid out like the writable folder) below the work
     // folder, holding `files` and, when `codeVersion` is set, an
     // art/package_code.bundle whose game code logs "patched game code
-    // <codeVersion> started" and quits after a few frames.
+    // <codeVersion> started" and quits after a few frames (or, when
+    // `luaCode` is given, whose game code is that text).
     std::filesystem::path MakeDataDir(const std::string& name,
                                       const std::map<std::string, std::string>& files,
                                       const std::string& codeVersion = {},
-                                      Signing signing = Signing::Good) const;
+                                      Signing signing = Signing::Good,
+                                      const std::string& luaCode = {}) const;
     // `vesk patch build` of OLD -> NEW into the CDN root with the server's
     // record updated (and `prevList` as the previous cumulative list); the
     // printed patch record. `baseUrl` defaults to the patch server's files.

@@ -72,8 +72,8 @@ protected:
         EXPECT_EQ(WritableFile("art/one.txt"), "");
     }
     // Patch 1.0.1 (art/one.txt and game code 1.0.1) on the patch server.
-    Json MakePatch101(Signing signing = Signing::Good) {
-        m_v101 = MakeDataDir("v101", {{"art/one.txt", "one"}}, "1.0.1", signing);
+    Json MakePatch101(Signing signing = Signing::Good, const std::string& luaCode = {}) {
+        m_v101 = MakeDataDir("v101", {{"art/one.txt", "one"}}, "1.0.1", signing, luaCode);
         return BuildPatch("1.0.1", MakeDataDir("empty", {}), m_v101);
     }
     fs::path m_v101;
@@ -193,22 +193,41 @@ TEST_F(WholeLaunchFault, ACorruptArchiveStopsTheChainAndTheFixedServerSendsOnlyT
 }
 
 TEST_F(WholeLaunchFault, RefusedPatchedCodeFallsBackToTheShippedCode) {
+    const fs::path marker = Work() / "forbidden-ran";
     struct Case {
         const char* name;
         Signing signing;
+        std::string code;  // the patched game code; the standard module when empty
+        const char* reason;
     };
-    for (const Case c :
-         {Case{"unsigned", Signing::Unsigned}, Case{"other key", Signing::OtherKey}}) {
+    const std::vector<Case> cases = {
+        {"unsigned", Signing::Unsigned, "", "is not signed"},
+        {"other key", Signing::OtherKey, "", "does not verify"},
+        {"throws in new()", Signing::Good,
+         "local E = {}\nfunction E.new() error('constructor broke') end\n"
+         "function E:Init() end\nfunction E:Update() end\n"
+         "return { Game = { GameEntry = E } }\n",
+         "Game.GameEntry could not be created: Assets/Code/package_code/game.lua:2: constructor "
+         "broke"},
+        // Signed, so it runs; the sandbox has no os.execute, so the chunk
+        // fails before it could touch the machine.
+        {"calls a forbidden function", Signing::Good,
+         "os.execute('touch " + marker.string() + "')\nreturn {}\n",
+         "attempt to call a nil value (field 'execute')"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(Work() / "data");
         fs::remove_all(Work() / "code");
         fs::remove_all(Writable());
         fs::remove_all(Work() / "appdata");
         fs::remove_all(fs::path(Writable().string() + "-prefs"));
-        MakePatch101(c.signing);
+        MakePatch101(c.signing, c.code);
         const LaunchRun run = Launch();
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(Has(run, "falling back to the shipped game code")) << run.output;
+        EXPECT_TRUE(Has(run, c.reason)) << run.output;
+        EXPECT_FALSE(fs::exists(marker));
         EXPECT_TRUE(Has(run, vesk::test::kShippedCodeLine)) << run.output;
         EXPECT_FALSE(Has(run, PatchedCodeLine("1.0.1")));
         const Json report = Report();

@@ -108,8 +108,9 @@ TEST_F(WholeLaunchRecovery, UnpackedPatchesGoneAreInstalledAgain) {
 
     const LaunchRun run = Launch();
     ExpectPatchedGame(run, "1.0.1");
-    EXPECT_TRUE(Has(run, "Launcher: the unpacked patches are gone, resetting the hot version "
-                         "1.0.1 to 1.0.0"))
+    EXPECT_TRUE(Has(run,
+                    "Launcher: the unpacked patches are gone, resetting the hot version "
+                    "1.0.1 to 1.0.0"))
         << run.output;
     EXPECT_EQ(Report()["installed"], Json::array({"1.0.1"}));
     EXPECT_EQ(WritableFile("art/one.txt"), "one");
