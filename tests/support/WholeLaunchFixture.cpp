@@ -135,6 +135,15 @@ Json WholeLaunchFixture::BuildPatch(const std::string& version, const fs::path& 
     return Json::parse(result.output);
 }
 
+std::string WholeLaunchFixture::ListOf(const std::string& version) const {
+    const fs::path list = Work() / ("list-" + version + ".txt");
+    Must(RunCommand("unzip -p " + ShellQuote((CdnRoot() / (version + ".zip")).string()) +
+                        " patchfiles.txt > " + ShellQuote(list.string()),
+                    true),
+         "unzip");
+    return list.string();
+}
+
 void WholeLaunchFixture::WriteRecord(const Json& record) const {
     WriteText(Work() / "record.json", record.dump());
 }

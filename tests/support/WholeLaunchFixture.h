@@ -43,6 +43,9 @@ protected:
     nlohmann::json BuildPatch(const std::string& version, const std::filesystem::path& from,
                               const std::filesystem::path& to, const std::string& prevList = {},
                               const std::string& baseUrl = {}) const;
+    // The cumulative patch file list inside the CDN's archive `version`,
+    // read out by unzip into a file; its path (for --prev-list).
+    std::string ListOf(const std::string& version) const;
     // The record the patch server answers with (re-read on every request).
     void WriteRecord(const nlohmann::json& record) const;
     nlohmann::json Record() const;
@@ -70,6 +73,11 @@ protected:
     std::string m_origin;  // https://127.0.0.1:PORT
     std::string m_ca;
 };
+
+// Whether the launcher's output holds `text`.
+inline bool Has(const LaunchRun& run, const std::string& text) {
+    return run.output.find(text) != std::string::npos;
+}
 
 // The game-code line a patched module logs, and the one the shipped sample logs.
 std::string PatchedCodeLine(const std::string& version);

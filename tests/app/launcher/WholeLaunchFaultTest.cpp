@@ -25,12 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using vesk::test::Has;
 using vesk::test::LaunchRun;
 using vesk::test::PatchedCodeLine;
-
-bool Has(const LaunchRun& run, const std::string& text) {
-    return run.output.find(text) != std::string::npos;
-}
 
 // A loopback port bound but never listening: every connection is refused,
 // and no other program can take the port while the object lives.
@@ -141,12 +138,8 @@ TEST_F(WholeLaunchFault, ACorruptArchiveStopsTheChainAndTheFixedServerSendsOnlyT
     const Json p101 = MakePatch101();
     const fs::path v102 =
         MakeDataDir("v102", {{"art/one.txt", "one"}, {"data/two.txt", "two"}}, "1.0.2");
-    const fs::path list101 = Work() / "list-1.0.1.txt";
-    ASSERT_EQ(vesk::test::RunCommand("unzip -p " + (CdnRoot() / "1.0.1.zip").string() +
-                                     " patchfiles.txt > " + list101.string())
-                  .exitCode,
-              0);
-    BuildPatch("1.0.2", m_v101, v102, list101.string());
+    const std::string list101 = ListOf("1.0.1");
+    BuildPatch("1.0.2", m_v101, v102, list101);
     const Json good = Record();
     // The served 1.0.2 is damaged after its end of central directory moved
     // away; its record carries the MD5 of the damaged bytes, so the download

@@ -23,12 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using vesk::test::Has;
 using vesk::test::LaunchRun;
 using vesk::test::PatchedCodeLine;
-
-bool Has(const LaunchRun& run, const std::string& text) {
-    return run.output.find(text) != std::string::npos;
-}
 
 // Bytes deflate cannot shrink, so an archive of them takes its size in
 // transfer time.
@@ -203,14 +200,10 @@ TEST_F(WholeLaunchRecovery, KilledMidDownloadTheNextLaunchResumesTheArchive) {
 TEST_F(WholeLaunchRecovery, KilledDuringTheUnpackingTheNextLaunchGoesOn) {
     const fs::path v101 = MakeDataDir("v101", {{"art/one.txt", "one"}}, "1.0.1");
     BuildPatch("1.0.1", MakeDataDir("empty", {}), v101);
-    const fs::path list = Work() / "list-1.0.1.txt";
-    ASSERT_EQ(vesk::test::RunCommand("unzip -p " + (CdnRoot() / "1.0.1.zip").string() +
-                                     " patchfiles.txt > " + list.string())
-                  .exitCode,
-              0);
+    const std::string list = ListOf("1.0.1");
     BuildPatch("1.0.2", v101,
                MakeDataDir("v102", {{"art/one.txt", "one"}, {"data/two.txt", "two"}}, "1.0.2"),
-               list.string());
+               list);
     // The kill lands at the line or a little after it (the launcher runs on
     // meanwhile), so each case holds whatever the launcher had done by then:
     // the next launch installs what is left, never a patch twice once its

@@ -17,24 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using vesk::test::Has;
 using vesk::test::LaunchRun;
 using vesk::test::PatchedCodeLine;
 
-bool Has(const LaunchRun& run, const std::string& text) {
-    return run.output.find(text) != std::string::npos;
-}
-
 class WholeLaunch : public vesk::test::WholeLaunchFixture {
 protected:
-    // The previous cumulative list, read out of an archive by unzip.
-    std::string ListOf(const std::string& version) const {
-        const fs::path list = Work() / ("list-" + version + ".txt");
-        const auto result = vesk::test::RunCommand(
-            "unzip -p " + vesk::test::ShellQuote((CdnRoot() / (version + ".zip")).string()) +
-            " patchfiles.txt > " + vesk::test::ShellQuote(list.string()));
-        EXPECT_EQ(result.exitCode, 0);
-        return list.string();
-    }
     // Two patches on top of the shipped 1.0.0 (1.0.1 and 1.0.2, each with new
     // game code) and one older (0.9.0) that a launch must skip.
     void MakeChain() {
