@@ -11,6 +11,8 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/WholeLaunchFixture.h"
 
@@ -48,6 +50,18 @@ TEST_F(WholeLaunchTerminal, TheStoreDialogIsDrawnAndAnsweredWithKeys) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
+    // The environment with TERM set, made before the fork: the child only execs.
+    std::vector<std::string> environment{"TERM=xterm"};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).rfind("TERM=", 0) != 0) {
+            environment.emplace_back(*entry);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
     winsize size{};
     size.ws_col = 100;
     size.ws_row = 40;
@@ -55,8 +69,7 @@ TEST_F(WholeLaunchTerminal, TheStoreDialogIsDrawnAndAnsweredWithKeys) {
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        setenv("TERM", "xterm", 1);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     std::string output;
