@@ -4,6 +4,7 @@
 // by `vesk sign`, packed by `vesk bundle build`, turned into archives and a
 // version record by `vesk patch build --record`. Each test gets its own
 // folders (shipped copy, writable, app data, CDN root) below a TempDir.
+// Single-threaded: the test thread drives one launcher child at a time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -51,8 +52,11 @@ protected:
     nlohmann::json Record() const;
     void WriteRepairRecord(const nlohmann::json& record) const;
 
-    // Launches against the patch server (or `versionServer`) and returns the
-    // run; `trigger`/`signal` as RunLauncher.
+    // Launches the shipped copy as application 1.0.0 against the patch
+    // server, trusting its CA, with --frames as an upper bound only; `extra`
+    // flags are added, and a --version-server or --app-version among them
+    // replaces the default. `stopWhen`/`signal` as RunLauncher.
+    // LaunchAgainst: the same against another version server.
     LaunchRun Launch(const std::vector<std::string>& extra = {}) const;
     LaunchRun Launch(const std::vector<std::string>& extra, const StopCondition& stopWhen,
                      int signal) const;
