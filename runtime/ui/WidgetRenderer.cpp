@@ -240,21 +240,27 @@ void WidgetRenderer::PressKeys() {
         return;
     }
     pollfd pfd{m_options.keyFd, POLLIN, 0};
-    if (poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLIN) == 0) {
-        return;
+    if (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0) {
+        char keys[16];
+        const ssize_t got = read(m_options.keyFd, keys, sizeof keys);
+        if (got > 0) {
+            m_pendingKeys.append(keys, static_cast<std::size_t>(got));
+        }
     }
-    char keys[16];
-    const ssize_t got = read(m_options.keyFd, keys, sizeof keys);
-    for (ssize_t i = 0; i < got; ++i) {
-        if (keys[i] < '1' || keys[i] > '9') {
+    while (!m_pendingKeys.empty()) {
+        const char key = m_pendingKeys.front();
+        m_pendingKeys.erase(0, 1);
+        if (key < '1' || key > '9') {
             continue;
         }
-        const auto index = static_cast<std::size_t>(keys[i] - '1');
+        const auto index = static_cast<std::size_t>(key - '1');
         if (index < m_buttons.size()) {
             if (Button* button = m_buttons[index].Get();
                 button != nullptr && button->interactable && ShownWidget(*button)) {
                 (void)button->Click();
-                return;  // the press may change the widgets: later keys wait for the next layout
+                // The press may change the widgets: the keys typed after it
+                // stay pending until the next layout.
+                return;
             }
         }
     }

@@ -116,6 +116,7 @@ private:
     int m_drawnLineCount = 0;           // guarded by the console lock
     bool m_hooked = false;
     bool m_keysEnabled = false;
+    std::string m_pendingKeys;  // read from the key input, not pressed yet
 
     std::vector<SeenText> m_seen;
     std::vector<Text*> m_shownTexts;

@@ -3,12 +3,7 @@
 // --version-server and --app-version values, and a whole launch that installs
 // a patch from a loopback HTTPS version server and CDN.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,6 +14,7 @@
 #include "framework/report/ServerNetData.h"
 #include "tests/support/DownloadFixture.h"
 #include "tests/support/DownloadTestServer.h"
+#include "tests/support/LauncherProcess.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCertificates.h"
@@ -29,66 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 using vesk::test::ReadFile;
 
-struct LaunchRun {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr
-};
-
-// Runs vesk-launcher; when `stopAt` shows up in its output it gets SIGTERM.
-// A real-time guard kills a run that never ends, so a broken build fails.
-LaunchRun RunLauncher(const std::vector<std::string>& args, const std::string& stopAt = {}) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return {};
-    }
-    const std::string program = std::string(VESK_BINARY_DIR) + "/bin/vesk-launcher";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    LaunchRun run;
-    bool stopped = false;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    char buffer[4096];
-    while (true) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 200) > 0) {
-            const ssize_t n = read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            run.output.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (!stopped && !stopAt.empty() && run.output.find(stopAt) != std::string::npos) {
-            kill(pid, SIGTERM);
-            stopped = true;
-        }
-        if (std::chrono::steady_clock::now() > giveUp) {
-            kill(pid, SIGKILL);
-        }
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using vesk::test::LaunchRun;
+using vesk::test::RunLauncher;
 
 class LauncherReport : public ::testing::Test {
 protected:
     std::vector<std::string> Base() const {
-        return {"--shipped-dir", std::string(VESK_BINARY_DIR) + "/shipped",
+        return {"--shipped-dir",  std::string(VESK_BINARY_DIR) + "/shipped",
                 "--writable-dir", Writable(),
                 "--app-data-dir", (m_tmp.path() / "appdata").string(),
                 "--report",       ReportPath()};

@@ -202,6 +202,26 @@ TEST_F(WidgetRendererTest, DigitKeysPressTheNumberedButtons) {
     close(keys[1]);
 }
 
+TEST_F(WidgetRendererTest, KeysTypedAheadArePressedOneLayoutAfterAnother) {
+    // A quick user types "2" then "1" before the next frame: after the first
+    // press the second waits for the next layout instead of being lost.
+    Window w = BuildWindow();
+    std::vector<std::string> pressed;
+    w.later->AddListener([&] { pressed.push_back("later"); });
+    w.update->AddListener([&] { pressed.push_back("update"); });
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    AddRenderer(rt::WidgetRenderer::Mode::Terminal, keys[0]);
+    Step();
+    ASSERT_EQ(write(keys[1], "21", 2), 2);
+    Step();
+    EXPECT_EQ(pressed, std::vector<std::string>{"update"});
+    Step();
+    EXPECT_EQ(pressed, (std::vector<std::string>{"update", "later"}));
+    close(keys[0]);
+    close(keys[1]);
+}
+
 TEST_F(WidgetRendererTest, DestroyedWidgetsLeaveTheOutput) {
     Window w = BuildWindow();
     AddRenderer(rt::WidgetRenderer::Mode::LogLines);
