@@ -85,6 +85,6 @@ inline bool Has(const LaunchRun& run, const std::string& text) {
 
 // The game-code line a patched module logs, and the one the shipped sample logs.
 std::string PatchedCodeLine(const std::string& version);
-inline constexpr const char* kShippedCodeLine = "sample game module 1.0.0 started";
+inline constexpr const char* kShippedCodeLine = "block puzzle 1.0.0 started";
 
 }  // namespace vesk::test

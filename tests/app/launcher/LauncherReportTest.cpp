@@ -67,8 +67,9 @@ TEST_F(LauncherReport, WithoutNetworkTheShippedGameRunsAndQuits) {
 }
 
 TEST_F(LauncherReport, ASignalEndsTheRunWithExitSignal) {
-    const LaunchRun run =
-        RunLauncher(With(Base(), {"--reachability", "none"}), "Launcher: entering the game");
+    // The game waits an hour between moves, so only the signal can end the run.
+    const LaunchRun run = RunLauncher(
+        With(Base(), {"--reachability", "none", "--game-arg", "delay=3600"}), "block puzzle 1.0.0 started");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Report()["exit"], "signal");
 }
