@@ -491,7 +491,7 @@ std::vector<FileJob> PlanJobs(zip_t* za, const fs::path& target) {
 
 // Inflating dominates installing a patch, so the entries of one archive are
 // spread over a few threads, each with its own handle on the archive (a
-// libzip archive is not shared between threads).
+// libzip archive is not shared between threads): one handle per thread.
 unsigned UnpackThreads(std::size_t jobs) {
     constexpr unsigned kMaxThreads = 8;
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
@@ -499,12 +499,11 @@ unsigned UnpackThreads(std::size_t jobs) {
         std::min<std::size_t>({hardware, kMaxThreads, std::max<std::size_t>(jobs, 1)}));
 }
 
-// Runs the jobs on several threads. When one fails, the jobs before it in
+// Runs the jobs on one thread per archive handle. When one fails, the jobs before it in
 // archive order still complete (as they would one at a time) and later ones
 // not yet started are skipped; the error of the earliest failing job is
 // raised.
-void UnpackJobs(const std::function<zip_source_t*(zip_error_t*)>& makeSource,
-                const std::string& password, const std::vector<FileJob>& jobs, bool overWrite,
+void UnpackJobs(std::vector<ZipArchive>& handles, const std::vector<FileJob>& jobs, bool overWrite,
                 ProgressCounter& counter) {
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     std::atomic<std::size_t> next{0};
@@ -518,22 +517,18 @@ void UnpackJobs(const std::function<zip_source_t*(zip_error_t*)>& makeSource,
             error = what;
         }
     };
-    const auto work = [&] {
-        ZipArchive archive;
+    const auto work = [&](zip_t* archive) {
         for (std::size_t job = next.fetch_add(1); job < jobs.size(); job = next.fetch_add(1)) {
             if (job > firstFailed.load()) {
                 continue;
             }
             try {
-                if (!archive) {
-                    archive = OpenArchive(makeSource, password);
-                }
                 for (const zip_uint64_t index : jobs[job].entries) {
                     std::error_code ec;
                     if (!overWrite && fs::exists(fs::symlink_status(jobs[job].file, ec))) {
                         continue;
                     }
-                    UnpackEntry(archive.get(), index, jobs[job].file, counter);
+                    UnpackEntry(archive, index, jobs[job].file, counter);
                 }
             } catch (const std::exception& e) {
                 fail(job, e.what());
@@ -542,11 +537,10 @@ void UnpackJobs(const std::function<zip_source_t*(zip_error_t*)>& makeSource,
     };
     {
         std::vector<std::jthread> helpers;
-        const unsigned threads = UnpackThreads(jobs.size());
-        for (unsigned i = 1; i < threads; ++i) {
-            helpers.emplace_back(work);
+        for (std::size_t i = 1; i < handles.size(); ++i) {
+            helpers.emplace_back(work, handles[i].get());
         }
-        work();
+        work(handles.front().get());
     }  // the helpers are joined here
     if (firstFailed.load() != kNone) {
         throw UnZipError(error);
@@ -559,18 +553,21 @@ bool RunUnZip(const std::function<zip_source_t*(zip_error_t*)>& makeSource,
     ZipTools::progress.store(0.0, std::memory_order_relaxed);
     try {
         const fs::path target = strDirectory.empty() ? fs::current_path() : fs::path(strDirectory);
-        std::vector<FileJob> jobs;
-        double total = 0.0;
-        {
-            ZipArchive archive = OpenArchive(makeSource, password);
-            zip_t* za = archive.get();
-            total = CheckEntries(za, target);
-            CheckDataRanges(bytes, static_cast<std::uint64_t>(zip_get_num_entries(za, 0)));
-            RequireSpace(target, total);
-            jobs = PlanJobs(za, target);
+        std::vector<ZipArchive> handles;
+        handles.push_back(OpenArchive(makeSource, password));
+        zip_t* za = handles.front().get();
+        const double total = CheckEntries(za, target);
+        CheckDataRanges(bytes, static_cast<std::uint64_t>(zip_get_num_entries(za, 0)));
+        RequireSpace(target, total);
+        const std::vector<FileJob> jobs = PlanJobs(za, target);
+        // Opened here, one after another: opening reads the local time zone,
+        // which is not meant to be set up from several threads at once.
+        while (handles.size() < UnpackThreads(jobs.size())) {
+            handles.push_back(OpenArchive(makeSource, password));
         }
         ProgressCounter counter(bProgress, total);
-        UnpackJobs(makeSource, password, jobs, overWrite, counter);
+        UnpackJobs(handles, jobs, overWrite, counter);
+        handles.clear();
         fs::create_directories(target);
         SyncFileSystem(target);
         return true;
