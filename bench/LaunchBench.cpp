@@ -69,6 +69,7 @@ struct LaunchResult {
     bool reachedGame = false;
     nlohmann::json report;
     std::string output;
+    std::vector<std::pair<double, std::string>> phases;  // seconds, launcher line
 };
 
 // Seconds from the launcher's start to the line after "GameModule: starting
@@ -77,16 +78,24 @@ LaunchResult Launch(const std::vector<std::string>& argv, const fs::path& work,
                     const fs::path& reportFile) {
     LaunchResult result;
     const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     vesk::test::ChildProcess launcher(argv, work, "launcher");
+    std::size_t seen = 0;
     for (std::size_t want = 1;; ++want) {
         const std::vector<std::string> lines =
             launcher.WaitForLines(want, vesk::test::ChildProcess::Stream::Err);
+        for (; seen < lines.size(); ++seen) {  // where the time goes, seen within 10 ms
+            if (lines[seen].find("Launcher: ") != std::string::npos) {
+                result.phases.emplace_back(elapsed(), lines[seen]);
+            }
+        }
         const auto started = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
             return l.find("GameModule: starting the game module") != std::string::npos;
         });
         if (started != lines.end() && started + 1 != lines.end()) {
-            result.seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            result.seconds = elapsed();
             result.reachedGame = true;
             break;
         }
@@ -148,6 +157,8 @@ int Bench() {
         return 1;
     }
 
+    // The made data must not reach the disk inside the launch's one sync per archive.
+    Shell("sync -f " + Quote(root));
     const fs::path reportFile = root / "report.json";
     const LaunchResult ours = Launch(
         {(bin / "vesk-launcher").string(), "--shipped-dir", shipped.string(), "--writable-dir",
@@ -186,6 +197,9 @@ int Bench() {
     const double toolSyncTime = MedianSeconds(
         kRuns, [&] { Shell(tools + " && sync -f " + Quote(root / "tools/out")); }, clear);
 
+    for (const auto& [seconds, line] : ours.phases) {
+        std::printf("%6.2f s  %s\n", seconds, line.c_str());
+    }
     std::printf("cores: %u\n", Cores());
     std::printf("vesk-launcher, start to the game's first line: %6.2f s (installed %s)\n",
                 ours.seconds, ours.report["installed"].dump().c_str());
