@@ -42,8 +42,10 @@ void MakeVersion(const fs::path& previous, const fs::path& next, int patch) {
     std::mt19937_64 rng(20240601 + patch);
     const std::size_t files = std::max<std::size_t>(1, kPatchBytes / kFileBytes);
     for (std::size_t i = 0; i < files; ++i) {
-        const fs::path file = next / "art" / ("bench" + std::to_string(patch)) /
-                              ("d" + std::to_string(i % 8)) / ("f" + std::to_string(i) + ".bin");
+        // append() rather than "d" + ...: GCC 12 warns falsely (-Wrestrict) on the latter here.
+        const fs::path file = next / "art" / std::string("bench").append(std::to_string(patch)) /
+                              std::string("d").append(std::to_string(i % 8)) /
+                              std::string("f").append(std::to_string(i)).append(".bin");
         WriteFile(file, i % 2 == 0 ? RandomBytes(kFileBytes, rng) : TextBytes(kFileBytes, rng));
     }
 }
