@@ -492,6 +492,9 @@ std::vector<FileJob> PlanJobs(zip_t* za, const fs::path& target) {
 // Inflating dominates installing a patch, so the entries of one archive are
 // spread over a few threads, each with its own handle on the archive (a
 // libzip archive is not shared between threads): one handle per thread.
+// The threads are this call's own, joined before it returns, rather than the
+// engine's pool: a quit drops the pool's waiting tasks, which would leave an
+// unpack waiting for entries that never run.
 unsigned UnpackThreads(std::size_t jobs) {
     constexpr unsigned kMaxThreads = 8;
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
