@@ -76,11 +76,12 @@ int main() {
         std::printf("UnZip failed\n");
         return 1;
     }
-    std::printf("cores: %u (UnZip runs on one thread)\n", Cores());
+    std::printf("cores: %u (UnZip inflates on up to min(cores, 8) threads)\n", Cores());
     std::printf("unzip -q -o:            %.3f s\n", unzipTime);
     std::printf("unzip -q -o + sync -f:  %.3f s\n", unzipSyncTime);
     std::printf("ZipTools::UnZip:        %.3f s\n", ourTime);
-    std::printf("ratio UnZip / unzip:        %.2f\n", ourTime / unzipTime);
+    std::printf("ratio UnZip / unzip:        %.2f (aim <= 0.33 on 4+ cores)\n",
+                ourTime / unzipTime);
     std::printf("ratio UnZip / (unzip+sync): %.2f\n", ourTime / unzipSyncTime);
     return 0;
 }

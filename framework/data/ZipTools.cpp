@@ -15,8 +15,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "framework/data/FileUtils.h"
@@ -158,7 +162,9 @@ private:
     rt::AtomicFileWriter m_writer;
 };
 
-// Adds `step` bytes to the archive-wide count and publishes the progress.
+// Adds each read step to the archive-wide count shared by the unpacking
+// threads and publishes the progress; a thread that computed a smaller value
+// late never moves the shown value back.
 class ProgressCounter {
 public:
     ProgressCounter(bool enabled, double total) : m_enabled(enabled), m_total(total) {}
@@ -166,17 +172,23 @@ public:
         if (!m_enabled) {
             return;
         }
-        m_processed += static_cast<double>(ZipTools::kReadStep);
-        if (m_total != 0.0) {
-            ZipTools::progress.store(std::min(m_processed / m_total, 1.0),
-                                     std::memory_order_relaxed);
+        const std::uint64_t processed =
+            m_processed.fetch_add(ZipTools::kReadStep, std::memory_order_relaxed) +
+            ZipTools::kReadStep;
+        if (m_total == 0.0) {
+            return;
+        }
+        const double value = std::min(static_cast<double>(processed) / m_total, 1.0);
+        double shown = ZipTools::progress.load(std::memory_order_relaxed);
+        while (shown < value &&
+               !ZipTools::progress.compare_exchange_weak(shown, value, std::memory_order_relaxed)) {
         }
     }
 
 private:
     const bool m_enabled;
     const double m_total;
-    double m_processed = 0.0;
+    std::atomic<std::uint64_t> m_processed{0};
 };
 
 // First pass: rejects the archive unless every entry may be written, and
@@ -442,39 +454,123 @@ void RequireSpace(const fs::path& target, double total) {
     }
 }
 
+// One target file and the entries that write it, in archive order (a later
+// duplicate replaces or skips an earlier one, so they stay on one thread).
+struct FileJob {
+    fs::path file;
+    std::vector<zip_uint64_t> entries;
+};
+
+// Folders are made and swept of left temporaries here, before any thread
+// writes into them (a sweep must never meet a live temporary).
+std::vector<FileJob> PlanJobs(zip_t* za, const fs::path& target) {
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    std::vector<FileJob> jobs;
+    std::map<fs::path, std::size_t> jobOfFile;
+    std::set<fs::path> cleaned;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const auto [folder, fileName] = SplitName(zip_get_name(za, index, 0));
+        const fs::path folderPath = target / folder;
+        fs::create_directories(folderPath);
+        if (cleaned.insert(folderPath).second) {
+            rt::AtomicFileWriter::RemoveLeftTemporaries(folderPath, kTemporaryPrefix);
+        }
+        if (fileName.empty()) {
+            continue;  // a folder entry
+        }
+        const fs::path file = folderPath / fileName;
+        const auto [at, added] = jobOfFile.try_emplace(file, jobs.size());
+        if (added) {
+            jobs.push_back({file, {}});
+        }
+        jobs[at->second].entries.push_back(index);
+    }
+    return jobs;
+}
+
+// Inflating dominates installing a patch, so the entries of one archive are
+// spread over a few threads, each with its own handle on the archive (a
+// libzip archive is not shared between threads): one handle per thread.
+// The threads are this call's own, joined before it returns, rather than the
+// engine's pool: a quit drops the pool's waiting tasks, which would leave an
+// unpack waiting for entries that never run.
+unsigned UnpackThreads(std::size_t jobs) {
+    constexpr unsigned kMaxThreads = 8;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(
+        std::min<std::size_t>({hardware, kMaxThreads, std::max<std::size_t>(jobs, 1)}));
+}
+
+// Runs the jobs on one thread per archive handle. When one fails, the jobs before it in
+// archive order still complete (as they would one at a time) and later ones
+// not yet started are skipped; the error of the earliest failing job is
+// raised.
+void UnpackJobs(std::vector<ZipArchive>& handles, const std::vector<FileJob>& jobs, bool overWrite,
+                ProgressCounter& counter) {
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> firstFailed{kNone};
+    std::mutex errorMutex;
+    std::string error;
+    const auto fail = [&](std::size_t job, const std::string& what) {
+        const std::lock_guard lock(errorMutex);
+        if (job < firstFailed.load()) {
+            firstFailed.store(job);
+            error = what;
+        }
+    };
+    const auto work = [&](zip_t* archive) {
+        for (std::size_t job = next.fetch_add(1); job < jobs.size(); job = next.fetch_add(1)) {
+            if (job > firstFailed.load()) {
+                continue;
+            }
+            try {
+                for (const zip_uint64_t index : jobs[job].entries) {
+                    std::error_code ec;
+                    if (!overWrite && fs::exists(fs::symlink_status(jobs[job].file, ec))) {
+                        continue;
+                    }
+                    UnpackEntry(archive, index, jobs[job].file, counter);
+                }
+            } catch (const std::exception& e) {
+                fail(job, e.what());
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < handles.size(); ++i) {
+            helpers.emplace_back(work, handles[i].get());
+        }
+        work(handles.front().get());
+    }  // the helpers are joined here
+    if (firstFailed.load() != kNone) {
+        throw UnZipError(error);
+    }
+}
+
 bool RunUnZip(const std::function<zip_source_t*(zip_error_t*)>& makeSource,
               const ArchiveBytes& bytes, const std::string& strDirectory,
               const std::string& password, bool overWrite, bool bProgress) {
     ZipTools::progress.store(0.0, std::memory_order_relaxed);
     try {
         const fs::path target = strDirectory.empty() ? fs::current_path() : fs::path(strDirectory);
-        ZipArchive archive = OpenArchive(makeSource, password);
-        zip_t* za = archive.get();
+        std::vector<ZipArchive> handles;
+        handles.push_back(OpenArchive(makeSource, password));
+        zip_t* za = handles.front().get();
         const double total = CheckEntries(za, target);
         CheckDataRanges(bytes, static_cast<std::uint64_t>(zip_get_num_entries(za, 0)));
         RequireSpace(target, total);
-        ProgressCounter counter(bProgress, total);
-        const zip_int64_t count = zip_get_num_entries(za, 0);
-        std::set<fs::path> cleaned;
-        for (zip_int64_t i = 0; i < count; ++i) {
-            const auto index = static_cast<zip_uint64_t>(i);
-            const auto [folder, fileName] = SplitName(zip_get_name(za, index, 0));
-            const fs::path folderPath = target / folder;
-            fs::create_directories(folderPath);
-            if (cleaned.insert(folderPath).second) {
-                rt::AtomicFileWriter::RemoveLeftTemporaries(folderPath, kTemporaryPrefix);
-            }
-            if (fileName.empty()) {
-                continue;  // a folder entry
-            }
-            const fs::path file = folderPath / fileName;
-            std::error_code ec;
-            if (!overWrite && fs::exists(fs::symlink_status(file, ec))) {
-                continue;
-            }
-            UnpackEntry(za, index, file, counter);
+        const std::vector<FileJob> jobs = PlanJobs(za, target);
+        // Opened here, one after another: opening reads the local time zone,
+        // which is not meant to be set up from several threads at once.
+        while (handles.size() < UnpackThreads(jobs.size())) {
+            handles.push_back(OpenArchive(makeSource, password));
         }
-        archive.reset();
+        ProgressCounter counter(bProgress, total);
+        UnpackJobs(handles, jobs, overWrite, counter);
+        handles.clear();
         fs::create_directories(target);
         SyncFileSystem(target);
         return true;

@@ -17,15 +17,19 @@
 // damaged entry or a failed unpack never leaves a half-written file where a
 // good one stood. The target's file system is synced once per archive (not
 // per file, which would cost a flush per entry) before UnZip reports
-// success, so an archive reported unpacked has reached the disk. Entries are unpacked in archive
+// success, so an archive reported unpacked has reached the disk. The entries of one archive are
+// inflated on a few threads (as many as the hardware has, at most eight), each reading the
+// archive through its own handle; entries naming the same file stay on one thread in archive
 // order: a later duplicate replaces an earlier one when `overWrite` is set and is skipped
-// otherwise. Passwords: traditional PKWARE and WinZip AES entries are read; packing with a password
-// writes traditional PKWARE, which every unzip reads.
+// otherwise. When an entry fails, every entry before it in archive order is still written.
+// Passwords: traditional PKWARE and WinZip AES entries are read; packing with a password writes
+// traditional PKWARE, which every unzip reads.
 //
 // Packing names entries relative to what is packed, with "/" between folders.
 //
-// Thread rule: UnZip may run on a worker thread; only one UnZip at a time,
-// since `progress` is shared. `progress` may be read from any thread. The
+// Thread rule: UnZip may run on a worker thread (it starts and joins its own
+// helper threads before it returns); only one UnZip at a time, since
+// `progress` is shared. `progress` may be read from any thread. The
 // packing operations may be called from any thread.
 #pragma once
 
@@ -44,8 +48,9 @@ class ZipTools {
 public:
     // Progress of the running unpack, 0.0 to 1.0. Before each 2,048-byte
     // read of entry data, 2,048 is added to a count that runs over the whole
-    // archive, and progress becomes count / total uncompressed size (capped
-    // at 1.0). Reset to 0 by each UnZip; keeps its last value on failure.
+    // archive (on every unpacking thread), and progress becomes count / total
+    // uncompressed size (capped at 1.0, never going back). Reset to 0 by each UnZip; keeps its last
+    // value on failure.
     static inline std::atomic<double> progress{0.0};
 
     // The step of every entry-data read, in bytes.
