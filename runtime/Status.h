@@ -1,5 +1,6 @@
 // Status and Result<T>: the error convention of the project's own interfaces
-// (the spec's interfaces keep the results they are given).
+// (the framework's managers keep the callbacks and result values their
+// callers already rely on).
 //
 // A Status is success or a failure carrying a message written for the log
 // ("cannot write /a/b: No space left on device"). A Result<T> holds a T on
