@@ -17,7 +17,7 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 if(VESK_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
-if(VESK_BUILD_BENCH AND NOT VESK_SANITIZE)
+if(VESK_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
