@@ -10,7 +10,7 @@
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "runtime/StackTrace.h"
+#include "base/StackTrace.h"
 #include "runtime/WebRequest.h"
 
 using Engine::Framework::GlobalTools;

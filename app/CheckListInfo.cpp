@@ -1,6 +1,6 @@
 #include "app/CheckListInfo.h"
 
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 std::optional<CheckListInfo> CheckListInfo::Parse(std::string_view text, std::string& error) {
     const std::optional<nlohmann::json> info = rt::ParseJson(text, error);

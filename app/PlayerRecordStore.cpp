@@ -8,7 +8,7 @@
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/data/SerializeTool.h"
 #include "framework/util/LogUtils.h"
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 using Engine::Framework::BinarySerializer;
 using Engine::Framework::LogUtils;

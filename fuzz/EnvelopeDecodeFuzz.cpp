@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "framework/report/ServerEnvelopeCodec.h"
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using Engine::Framework::ServerEnvelopeCodec;

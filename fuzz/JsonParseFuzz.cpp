@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 namespace {
 

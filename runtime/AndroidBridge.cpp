@@ -4,7 +4,7 @@
 
 #include "runtime/DeviceInfo.h"
 #include "runtime/Engine.h"
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 #include "runtime/Reachability.h"
 
 namespace rt::android {

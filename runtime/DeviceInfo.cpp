@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "runtime/FileIo.h"
-#include "runtime/JsonParse.h"
-#include "runtime/NoDestructor.h"
+#include "base/FileIo.h"
+#include "base/JsonParse.h"
+#include "base/NoDestructor.h"
 
 namespace rt {
 namespace {

@@ -1,6 +1,6 @@
 #include "runtime/Engine.h"
 
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 
 namespace rt {
 

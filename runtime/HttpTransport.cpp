@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "runtime/CurlSetup.h"
+#include "base/CurlSetup.h"
 #include "runtime/Engine.h"
-#include "runtime/HttpSettings.h"
-#include "runtime/NoDestructor.h"
+#include "base/HttpSettings.h"
+#include "base/NoDestructor.h"
 
 namespace rt {
 namespace {

@@ -11,10 +11,10 @@
 #include <iterator>
 
 #include "runtime/Engine.h"
-#include "runtime/FileIo.h"
-#include "runtime/NoDestructor.h"
-#include "runtime/UniqueFd.h"
-#include "runtime/WriteAll.h"
+#include "base/FileIo.h"
+#include "base/NoDestructor.h"
+#include "base/UniqueFd.h"
+#include "base/WriteAll.h"
 
 namespace rt {
 namespace fs = std::filesystem;

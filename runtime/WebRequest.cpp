@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "runtime/Engine.h"
-#include "runtime/FileIo.h"
+#include "base/FileIo.h"
 #include "runtime/HttpTransport.h"
 
 namespace rt {

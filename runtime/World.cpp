@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runtime/Engine.h"
-#include "runtime/StackTrace.h"
+#include "base/StackTrace.h"
 
 namespace rt {
 

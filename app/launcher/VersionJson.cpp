@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/util/LogUtils.h"
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 using Engine::Framework::LogUtils;
 

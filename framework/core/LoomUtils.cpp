@@ -7,7 +7,7 @@
 
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 
 namespace Engine::Framework {
 namespace {

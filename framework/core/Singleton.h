@@ -7,7 +7,7 @@
 // REQUIRES: T has a public parameterless constructor.
 #pragma once
 
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 
 namespace Engine::Framework {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "framework/util/LogUtils.h"
-#include "runtime/StackTrace.h"
+#include "base/StackTrace.h"
 
 namespace Engine::Framework {
 namespace {

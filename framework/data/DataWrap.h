@@ -28,8 +28,8 @@
 #include "framework/data/FileUtils.h"
 #include "framework/data/PathTools.h"
 #include "framework/util/LogUtils.h"
-#include "runtime/JsonParse.h"
-#include "runtime/NoDestructor.h"
+#include "base/JsonParse.h"
+#include "base/NoDestructor.h"
 
 namespace Engine::Framework::Data {
 

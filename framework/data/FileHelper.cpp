@@ -5,7 +5,7 @@
 
 #include "framework/data/FileUtils.h"
 #include "framework/util/LogUtils.h"
-#include "runtime/FileIo.h"
+#include "base/FileIo.h"
 
 namespace Engine::Framework {
 

@@ -15,7 +15,7 @@
 #include "framework/data/PathTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "runtime/FileIo.h"
+#include "base/FileIo.h"
 #include "runtime/Routine.h"
 #include "runtime/RoutineRunner.h"
 #include "runtime/WebRequest.h"

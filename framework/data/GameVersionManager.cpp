@@ -12,8 +12,8 @@
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "runtime/FileIo.h"
-#include "runtime/JsonParse.h"
+#include "base/FileIo.h"
+#include "base/JsonParse.h"
 #include "runtime/WebRequest.h"
 
 namespace Engine::Framework {

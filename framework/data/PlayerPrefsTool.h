@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 namespace Engine::Framework {
 

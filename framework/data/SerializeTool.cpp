@@ -5,8 +5,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "runtime/JsonParse.h"
-#include "runtime/NoDestructor.h"
+#include "base/JsonParse.h"
+#include "base/NoDestructor.h"
 
 namespace Engine::Framework {
 

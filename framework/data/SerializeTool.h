@@ -31,7 +31,7 @@
 
 #include "framework/data/FileUtils.h"
 #include "framework/util/LogUtils.h"
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 namespace Engine::Framework {
 

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "framework/data/FileUtils.h"
-#include "framework/data/UniqueFd.h"
-#include "runtime/AtomicFileWriter.h"
+#include "base/UniqueFd.h"
+#include "base/AtomicFileWriter.h"
 #include "runtime/Engine.h"
-#include "runtime/FileIo.h"
+#include "base/FileIo.h"
 
 namespace Engine::Framework {
 namespace fs = std::filesystem;
@@ -422,7 +422,7 @@ void CheckDataRanges(const ArchiveBytes& bytes, std::uint64_t entries) {
 }
 
 void SyncFileSystem(const fs::path& target) {
-    UniqueFd dir(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    rt::UniqueFd dir(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::syncfs(dir.get()) != 0) {
         throw UnZipError("cannot sync " + target.string() + ": " + std::strerror(errno));
     }
@@ -691,7 +691,7 @@ void PinEntry(zip_t* za, zip_uint64_t index, const std::string& name) {
 
 bool ZipTools::UnZip(const std::string& zipedFile, const std::string& strDirectory,
                      const std::string& password, bool overWrite, bool bProgress) {
-    UniqueFd fd(::open(zipedFile.c_str(), O_RDONLY | O_CLOEXEC));
+    rt::UniqueFd fd(::open(zipedFile.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     const std::uint64_t size =
         fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;

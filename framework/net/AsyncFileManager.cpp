@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "framework/net/DownloadCurl.h"
+#include "base/CurlSetup.h"
 #include "framework/util/GameObjectCreator.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
@@ -36,14 +36,14 @@ double Now() {
 }  // namespace
 
 void AsyncFileManager::GlobalInit() {
-    EnsureCurlGlobal();
+    rt::EnsureCurlGlobal();
     MaxHostConnections = 1024;
 }
 
 AsyncFileManager::AsyncFileManager(std::string name)
     : Name(name.empty() ? DefaultName(this) : std::move(name)),
       NetMonitor(std::make_unique<AsyncFileNetMonitor>(*this)) {
-    EnsureCurlGlobal();
+    rt::EnsureCurlGlobal();
     AyncFileManagerMono& mono = AyncFileManagerMono::Create(Name);
     m_ManagerMono = &mono;
     m_subscription = mono.Subscribe([this] { Update(); });

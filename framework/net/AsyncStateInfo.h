@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "framework/net/AsyncRequestInfo.h"
-#include "runtime/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 namespace Engine::Framework::Net {
 

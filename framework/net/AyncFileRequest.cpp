@@ -17,8 +17,8 @@
 #include "framework/platform/TimeTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "runtime/FileIo.h"
-#include "runtime/HttpSettings.h"
+#include "base/FileIo.h"
+#include "base/HttpSettings.h"
 
 namespace Engine::Framework::Net {
 namespace {

@@ -17,10 +17,10 @@
 #include "framework/net/AsyncFileHelper.h"
 #include "framework/net/DownloadHasher.h"
 #include "framework/util/LogUtils.h"
-#include "runtime/AtomicFileWriter.h"
-#include "runtime/CurlSetup.h"
-#include "runtime/FileIo.h"
-#include "runtime/WriteAll.h"
+#include "base/AtomicFileWriter.h"
+#include "base/CurlSetup.h"
+#include "base/FileIo.h"
+#include "base/WriteAll.h"
 
 namespace Engine::Framework::Net {
 namespace {

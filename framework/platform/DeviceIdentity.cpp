@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 
 namespace Engine::Framework {
 namespace {

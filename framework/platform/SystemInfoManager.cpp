@@ -7,7 +7,7 @@
 #include "framework/platform/RandomIds.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 #include "runtime/PreferenceStore.h"
 
 namespace Engine::Framework {

@@ -5,7 +5,7 @@
 
 #include "framework/platform/SystemInfoManager.h"
 #include "framework/platform/UtcDateTime.h"
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 namespace Engine::Framework {
 

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "framework/util/Base64.h"
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 namespace Engine::Framework {
 namespace {

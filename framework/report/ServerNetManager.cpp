@@ -13,7 +13,7 @@
 #include "framework/report/ServerEnvelopeCodec.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 #include "runtime/Reachability.h"
 
 namespace Engine::Framework::Net {

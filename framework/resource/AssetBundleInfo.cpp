@@ -9,7 +9,7 @@
 #include "framework/resource/LoaderManagerBasic.h"
 #include "framework/resource/ResourceLoaderTools.h"
 #include "framework/util/LogUtils.h"
-#include "runtime/StackTrace.h"
+#include "base/StackTrace.h"
 
 namespace Engine::Framework {
 

@@ -37,7 +37,7 @@
 #include "framework/resource/AbstractLoaderManager.h"
 #include "framework/resource/AssetBundleInfo.h"
 #include "framework/resource/ResourceLoadTask.h"
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 #include "runtime/assets/DependencyManifest.h"
 
 namespace Engine::Framework {

@@ -35,7 +35,7 @@
 
 #include "framework/resource/AbstractResourceManager.h"
 #include "framework/resource/ResourceTask.h"
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 
 namespace Engine::Framework {
 

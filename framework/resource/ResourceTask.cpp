@@ -7,7 +7,7 @@
 #include "framework/resource/LoaderManagerBasic.h"
 #include "framework/resource/ResourceManagerBasic.h"
 #include "framework/util/LogUtils.h"
-#include "runtime/StackTrace.h"
+#include "base/StackTrace.h"
 
 namespace Engine::Framework {
 

@@ -2,7 +2,7 @@
 
 #include "framework/util/LogUtilsFile.h"
 #include "runtime/Engine.h"
-#include "runtime/StackTrace.h"
+#include "base/StackTrace.h"
 
 namespace Engine::Framework {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 
 namespace Engine::Framework {
 

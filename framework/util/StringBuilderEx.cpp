@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 
 namespace Engine::Framework {
 

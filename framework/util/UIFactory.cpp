@@ -1,6 +1,6 @@
 #include "framework/util/UIFactory.h"
 
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 
 namespace Engine::Framework {
 

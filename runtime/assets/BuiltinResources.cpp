@@ -5,7 +5,7 @@
 #include <map>
 
 #include "runtime/Engine.h"
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 #include "runtime/assets/ArchiveImpl.h"
 #include "runtime/assets/ContentName.h"
 

@@ -1,7 +1,7 @@
 #include "runtime/assets/ComponentFactory.h"
 
 #include "runtime/Engine.h"
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/audio/AudioSource.h"
 #include "runtime/components/Animator.h"

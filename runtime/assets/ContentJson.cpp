@@ -1,6 +1,6 @@
 #include "runtime/assets/ContentJson.h"
 
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 namespace rt {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runtime/Engine.h"
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 #include "runtime/audio/SdlAudioBackend.h"
 
 namespace rt {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "runtime/GameObject.h"
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 
 namespace rt {
 

@@ -11,7 +11,7 @@
 
 #include "runtime/Engine.h"
 #include "runtime/GameObject.h"
-#include "runtime/WriteAll.h"
+#include "base/WriteAll.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Shown.h"
 #include "runtime/ui/Slider.h"

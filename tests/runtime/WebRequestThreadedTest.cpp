@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/HttpSettings.h"
+#include "base/HttpSettings.h"
 #include "runtime/WebRequest.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/LoopbackServer.h"

@@ -1,6 +1,6 @@
 #include "tests/support/AnalyticsSink.h"
 
-#include "runtime/HttpSettings.h"
+#include "base/HttpSettings.h"
 
 namespace vesk::test {
 

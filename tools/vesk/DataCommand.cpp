@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "framework/data/AESHelper.h"
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 #include "tools/vesk/Commands.h"
 #include "tools/vesk/ToolSupport.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "framework/report/ServerEnvelopeCodec.h"
-#include "runtime/FileIo.h"
-#include "runtime/JsonParse.h"
+#include "base/FileIo.h"
+#include "base/JsonParse.h"
 #include "tools/vesk/Commands.h"
 
 namespace vesk::tool {

@@ -4,7 +4,7 @@
 
 #include "framework/report/ServerEnvelopeCodec.h"
 #include "framework/report/ServerNetData.h"
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 namespace vesk::tool {
 namespace {

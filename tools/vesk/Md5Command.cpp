@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/data/UniqueFd.h"
+#include "base/UniqueFd.h"
 #include "tools/vesk/Commands.h"
 #include "tools/vesk/ToolSupport.h"
 
@@ -31,7 +31,7 @@ struct Md5Result {
 };
 
 Md5Result HashFile(const std::string& path) {
-    Engine::Framework::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    rt::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return {{}, std::strerror(errno)};
     }

@@ -28,7 +28,7 @@
 #include "framework/data/PatchFileList.h"
 #include "framework/data/ZipTools.h"
 #include "framework/net/AsyncFileHelper.h"
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 #include "tools/vesk/Commands.h"
 #include "tools/vesk/ToolSupport.h"
 

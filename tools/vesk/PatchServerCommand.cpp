@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "framework/data/PatchFileList.h"
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 #include "tools/vesk/Commands.h"
 #include "tools/vesk/GameServerEndpoints.h"
 #include "tools/vesk/LocalCertificates.h"

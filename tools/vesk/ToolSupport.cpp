@@ -10,7 +10,7 @@
 #include "framework/data/AESHelper.h"
 #include "framework/data/FileUtils.h"
 #include "framework/platform/CryptoConfig.h"
-#include "runtime/FileIo.h"
+#include "base/FileIo.h"
 
 namespace vesk::tool {
 

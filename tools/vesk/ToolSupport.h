@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/Status.h"
+#include "base/Status.h"
 
 namespace vesk::tool {
 

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "framework/platform/BuildConfig.h"
-#include "runtime/HttpSettings.h"
+#include "base/HttpSettings.h"
 #include "tools/vesk/Commands.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "runtime/HttpSettings.h"
+#include "base/HttpSettings.h"
 #include "tests/support/DownloadFixture.h"
 #include "tests/support/DownloadTestServer.h"
 #include "tests/support/TestCertificates.h"

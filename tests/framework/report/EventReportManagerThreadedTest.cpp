@@ -23,7 +23,7 @@
 #include "framework/report/ServerNetManager.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/DeviceInfo.h"
-#include "runtime/HttpSettings.h"
+#include "base/HttpSettings.h"
 #include "runtime/Reachability.h"
 #include "tests/support/AnalyticsSink.h"
 #include "tests/support/EngineFixture.h"

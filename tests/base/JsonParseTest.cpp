@@ -1,7 +1,7 @@
 // The one reader of outside JSON and CBOR: the depth limit holds for every
 // reader, right at the limit and far beyond it, and failures come back as a
 // reason instead of a crash or an exception.
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/JsonParse.h"
+#include "base/JsonParse.h"
 
 #include <utility>
 

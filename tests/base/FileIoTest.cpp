@@ -1,4 +1,4 @@
-#include "runtime/FileIo.h"
+#include "base/FileIo.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/AtomicFileWriter.h"
-#include "runtime/UniqueFd.h"
+#include "base/AtomicFileWriter.h"
+#include "base/UniqueFd.h"
 #include "tests/support/TempDir.h"
 
 namespace {

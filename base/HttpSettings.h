@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "runtime/NoDestructor.h"
+#include "base/NoDestructor.h"
 
 namespace rt {
 

@@ -1,4 +1,4 @@
-#include "runtime/WriteAll.h"
+#include "base/WriteAll.h"
 
 #include <unistd.h>
 

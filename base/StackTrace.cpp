@@ -1,4 +1,4 @@
-#include "runtime/StackTrace.h"
+#include "base/StackTrace.h"
 
 #include <execinfo.h>
 

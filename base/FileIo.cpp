@@ -1,4 +1,4 @@
-#include "runtime/FileIo.h"
+#include "base/FileIo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "runtime/AtomicFileWriter.h"
-#include "runtime/UniqueFd.h"
+#include "base/AtomicFileWriter.h"
+#include "base/UniqueFd.h"
 
 namespace rt {
 namespace fs = std::filesystem;

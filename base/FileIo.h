@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/Status.h"
+#include "base/Status.h"
 
 namespace rt {
 

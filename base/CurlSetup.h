@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/Status.h"
+#include "base/Status.h"
 
 typedef void CURL;
 

@@ -1,6 +1,6 @@
 // AtomicFileWriter: writes a new file content beside its target and puts it
 // in place with one rename, the mechanism behind rt::ReplaceFileAtomically
-// (runtime/FileIo.h) for callers that stream their bytes.
+// (base/FileIo.h) for callers that stream their bytes.
 //
 // Open makes a hidden temporary file ".<name><tag>XXXXXX" in the target's
 // folder (mode 0644); OpenWithPrefix makes "<prefix>XXXXXX" instead, a name
@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/Status.h"
-#include "runtime/UniqueFd.h"
+#include "base/Status.h"
+#include "base/UniqueFd.h"
 
 namespace rt {
 

@@ -1,4 +1,4 @@
-#include "runtime/CurlSetup.h"
+#include "base/CurlSetup.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>

@@ -1,4 +1,4 @@
-#include "runtime/AtomicFileWriter.h"
+#include "base/AtomicFileWriter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "runtime/FileIo.h"
-#include "runtime/WriteAll.h"
+#include "base/FileIo.h"
+#include "base/WriteAll.h"
 
 namespace rt {
 namespace fs = std::filesystem;
