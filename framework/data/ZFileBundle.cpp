@@ -118,6 +118,29 @@ std::optional<std::string> ReadSource(zip_source_t* source) {
     return bytes;
 }
 
+// The whole content of `stream` from position 0, through the shared wrapper,
+// which is cleared again whatever happens; none when it cannot be rewound or
+// read.
+std::optional<std::string> TakeContent(std::istream& stream) {
+    struct Clear {
+        ~Clear() { StreamWrapper().SetStream(nullptr); }
+    } clear;
+    try {
+        StreamWrapper().SetStream(&stream);
+        std::istream& source = *StreamWrapper().GetSource();
+        if (source.fail()) {
+            return std::nullopt;
+        }
+        std::string bytes{std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()};
+        if (source.bad()) {
+            return std::nullopt;
+        }
+        return bytes;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void CustomStaticDataSource::SetStream(std::istream* inputStream) {
@@ -307,16 +330,12 @@ rt::Status ZFileBundle::Add(std::istream& stream, std::string_view name) {
         LogUtils::LogError("Call BeginUpdate first!");
         return rt::Status::Error("Call BeginUpdate first!");
     }
-    CustomStaticDataSource& wrapper = StreamWrapper();
-    wrapper.SetStream(&stream);
-    auto bytes = std::make_unique<std::string>(std::istreambuf_iterator<char>(*wrapper.GetSource()),
-                                               std::istreambuf_iterator<char>());
-    const bool readWhole = !wrapper.GetSource()->bad();
-    wrapper.SetStream(nullptr);
     const std::string entry(name);
-    if (!readWhole) {
+    std::optional<std::string> content = TakeContent(stream);
+    if (!content) {
         return rt::Status::Error("Package update cannot read the content of " + entry);
     }
+    auto bytes = std::make_unique<std::string>(std::move(*content));
     zip_source_t* source = zip_source_buffer(m_update->archive, bytes->data(), bytes->size(), 0);
     if (source == nullptr) {
         return rt::Status::Error("Package update cannot add " + entry + ": " +
