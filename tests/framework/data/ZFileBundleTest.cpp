@@ -489,6 +489,26 @@ TEST_F(ZFileBundleTest, UpdateWithAKeyThatDoesNotSignWritesNothing) {
     ZFile::Store(std::move(file));
 }
 
+// A record read before an update moved its entry reads its own file again,
+// found by name, not whatever now sits at its old position.
+TEST_F(ZFileBundleTest, RecordReadBeforeAnUpdateReloadsItsOwnEntry) {
+    const std::string zip = MakePackage({{"x.lua", "X"}, {"y.lua", "Y"}});
+    auto bundle = ZFileBundle::Open(zip, IndexOf(zip));
+    ASSERT_TRUE(bundle);
+    auto y = bundle->LoadZFile("y.lua");
+    ASSERT_TRUE(y);
+    ASSERT_EQ(y->EntryIndex(), 1);
+    ASSERT_TRUE(bundle->BeginUpdate().ok());
+    EXPECT_TRUE(bundle->Remove("x.lua"));
+    std::istringstream z("Z");
+    ASSERT_TRUE(bundle->Add(z, "z.lua").ok());
+    ASSERT_TRUE(bundle->CommitUpdate(vesk::test::ReadFile(vesk::test::DevelopmentKeyPath())).ok());
+    ASSERT_EQ(bundle->GetEntryIndex("z.lua"), 1);
+    EXPECT_TRUE(bundle->LoadZFile(*y));
+    EXPECT_EQ(Text(*y), "Y");
+    ZFile::Store(std::move(y));
+}
+
 TEST_F(ZFileBundleTest, NotAZipIsRefusedCleanly) {
     m_root.Write("junk.zip", "this is not an archive");
     vesk::test::SignPackage(m_root.path() / "junk.zip");
