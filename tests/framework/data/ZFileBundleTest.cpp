@@ -340,21 +340,43 @@ TEST_F(ZFileBundleTest, OtherCompressionMethodsAreReadThroughLibzip) {
     vesk::test::TempDir src;
     const std::string text = Filler(20000);
     src.Write("bz.lua", text);
-    const auto zip = m_root.path() / "bz.zip";
-    const auto made =
-        vesk::test::RunCommand("cd " + vesk::test::ShellQuote(src.str()) + " && zip -q -Z bzip2 " +
-                               vesk::test::ShellQuote(zip.string()) + " bz.lua");
-    ASSERT_EQ(made.exitCode, 0);
-    ASSERT_NE(vesk::test::RunCommand("unzip -v " + vesk::test::ShellQuote(zip.string()))
-                  .output.find("BZip2"),
-              std::string::npos);
-    vesk::test::SignPackage(zip);
-    auto bundle = ZFileBundle::Open(zip.string(), "");
-    ASSERT_TRUE(bundle);
-    auto file = bundle->LoadZFile("bz.lua");
-    ASSERT_TRUE(file);
-    EXPECT_TRUE(Text(*file) == text);
-    ZFile::Store(std::move(file));
+    using Why = ZFileBundle::ReadError;
+    struct Case {
+        const char* zipPassword;  // empty: not encrypted
+        const char* adapterPassword;
+        Why why;
+    };
+    // libzip asks the adapter for the password at each read of such an entry.
+    const Case cases[] = {{"", nullptr, Why::None},
+                          {"bz-word", "bz-word", Why::None},
+                          {"bz-word", "other", Why::WrongPassword},
+                          {"bz-word", nullptr, Why::WrongPassword}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto zip = m_root.path() / ("bz" + std::to_string(++n) + ".zip");
+        const std::string password =
+            *c.zipPassword ? std::string(" -P ") + c.zipPassword : std::string();
+        const auto made = vesk::test::RunCommand("cd " + vesk::test::ShellQuote(src.str()) +
+                                                 " && zip -q -Z bzip2" + password + " " +
+                                                 vesk::test::ShellQuote(zip.string()) + " bz.lua");
+        ASSERT_EQ(made.exitCode, 0);
+        ASSERT_NE(vesk::test::RunCommand("unzip -v " + vesk::test::ShellQuote(zip.string()))
+                      .output.find("BZip2"),
+                  std::string::npos);
+        vesk::test::SignPackage(zip);
+        VeskAdapter::SetAdapter(
+            c.adapterPassword ? std::make_unique<FixedPassword>(c.adapterPassword) : nullptr);
+        auto bundle = ZFileBundle::Open(zip.string(), "");
+        ASSERT_TRUE(bundle);
+        Why why = Why::Damaged;
+        auto file = bundle->LoadZFile("bz.lua", why);
+        EXPECT_EQ(why, c.why) << n;
+        ASSERT_EQ(file != nullptr, c.why == Why::None) << n;
+        if (file) {
+            EXPECT_TRUE(Text(*file) == text);
+        }
+        ZFile::Store(std::move(file));
+    }
 }
 
 // A signed package whose central directory lies about an entry (sizes,
