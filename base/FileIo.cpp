@@ -65,7 +65,10 @@ Result<std::string> ReadWholeFile(const fs::path& path) {
 }
 
 Result<std::string> ReadWholeFile(const fs::path& path, const ReadLimits& limits) {
-    const int flags = O_RDONLY | O_CLOEXEC | (limits.followLinks ? 0 : O_NOFOLLOW);
+    // O_NONBLOCK keeps the open of a pipe from waiting for a writer; it
+    // changes nothing for the regular files that are then read.
+    const int flags = O_RDONLY | O_CLOEXEC | (limits.followLinks ? 0 : O_NOFOLLOW) |
+                      (limits.regularFileOnly ? O_NONBLOCK : 0);
     UniqueFd fd(::open(path.c_str(), flags));
     if (!fd.valid()) {
         return Status::Error(PathErrorText(path, errno));
@@ -76,6 +79,9 @@ Result<std::string> ReadWholeFile(const fs::path& path, const ReadLimits& limits
     }
     if (S_ISDIR(info.st_mode)) {
         return Status::Error(PathErrorText(path, EISDIR));
+    }
+    if (limits.regularFileOnly && !S_ISREG(info.st_mode)) {
+        return Status::Error(path.string() + ": not a regular file");
     }
     // One byte more than the size, so that a file read whole ends with an
     // empty read and no regrowth; a file that grows meanwhile doubles the buffer.

@@ -36,9 +36,12 @@ Result<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // For files others may have planted or grown: a link at the path and a file
 // longer than maxBytes fail too (ELOOP, EFBIG), reading no further than that.
+// With regularFileOnly a device, pipe or socket fails at once ("not a
+// regular file") instead of being read, or waited on, without end.
 struct ReadLimits {
     std::size_t maxBytes = SIZE_MAX;
     bool followLinks = true;
+    bool regularFileOnly = false;
 };
 Result<std::string> ReadWholeFile(const std::filesystem::path& path, const ReadLimits& limits);
 

@@ -32,7 +32,12 @@ char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
         }
         cp = (cp << 6) | (static_cast<unsigned char>(s[pos++]) & 0x3F);
     }
-    return cp > 0x10FFFF ? kReplacement : cp;
+    // An overlong form would let "\xC0\x80" pass for the terminating zero
+    // (and other bytes for plain letters); an encoded surrogate is no
+    // character. Neither decodes to what it spells.
+    static constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    return cp > 0x10FFFF || cp < kShortest[extra] || surrogate ? kReplacement : cp;
 }
 
 // Calls sink(unit) for each UTF-16 code unit until sink returns false.
@@ -69,6 +74,18 @@ std::int32_t NameHash::Of(std::string_view utf8Name) {
         return true;
     });
     return static_cast<std::int32_t>(h1 + h2 * 1566083941u);
+}
+
+bool NameHash::IsValidUtf8(std::string_view utf8Name) {
+    std::size_t pos = 0;
+    while (pos < utf8Name.size()) {
+        const std::size_t start = pos;
+        if (NextCodePoint(utf8Name, pos) == kReplacement &&
+            utf8Name.substr(start, pos - start) != "\xEF\xBF\xBD") {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::size_t NameHash::Utf16Length(std::string_view utf8Name) {

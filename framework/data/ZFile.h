@@ -55,6 +55,11 @@ public:
     static constexpr std::size_t STATIC_READ_BUFFER_SIZE = 5242880;
     // 5 MiB plus this many 256 KiB chunks is the largest file read.
     static constexpr int kMaxExtraBuffers = 399;
+    // The largest entry a read delivers: one that fills every chunk counts
+    // as too large, as the reader cannot tell it from a longer one.
+    static constexpr std::size_t kMaxFileSize =
+        STATIC_READ_BUFFER_SIZE +
+        static_cast<std::size_t>(kMaxExtraBuffers) * DataBuffer::BUFFER_SIZE - 1;
 
     // Null when `creator` is null, `entryIndex` is -1 or `stream` is null
     // (nothing is taken from the pool then), or when the entry cannot be read

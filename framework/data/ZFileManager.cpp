@@ -11,6 +11,7 @@
 #include "framework/data/ResMappingFile.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
+#include "runtime/FileIo.h"
 
 namespace Engine::Framework {
 
@@ -69,13 +70,24 @@ void ZFileManager::Init() {
 void ZFileManager::FillMapping(const std::vector<std::string>& mappingFiles) {
     std::vector<std::pair<std::string, std::string>> opened;
     for (const std::string& path : mappingFiles) {
-        std::optional<std::string> bytes =
-            IsFile(path) ? FileUtils::ReadAllText(path) : std::nullopt;
-        if (!bytes) {
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+        if (!std::filesystem::exists(status)) {
             LogUtils::Log("文件缺失：FillMapping cant find mappingFile:" + path);
             continue;
         }
-        opened.emplace_back(path, std::move(*bytes));
+        // A link, device or folder in its place is damage, not a missing
+        // file: /dev/zero would be read without end.
+        rt::Result<std::string> bytes =
+            std::filesystem::is_regular_file(status)
+                ? rt::ReadWholeFile(path,
+                                    rt::ReadLimits{.followLinks = false, .regularFileOnly = true})
+                : rt::Result<std::string>(rt::Status::Error(path + ": not a regular file"));
+        if (!bytes.ok()) {
+            LogUtils::LogError("FillMapping refuses the mapping file: " + bytes.status().message());
+            continue;
+        }
+        opened.emplace_back(path, std::move(bytes).value());
     }
     std::size_t capacity = 0;
     for (const auto& [path, bytes] : opened) {

@@ -113,16 +113,16 @@ bool ZipEntryReader::Supports(int position) const {
            m_entries[static_cast<std::size_t>(position)].supported && m_inflater->ready;
 }
 
-void ZipEntryReader::InitKeys(std::string_view password) {
-    m_keys[0] = 305419896u;
-    m_keys[1] = 591751049u;
-    m_keys[2] = 878082192u;
+void ZipEntryReader::SetPassword(std::string_view password) {
+    m_hasPassword = !password.empty();
+    m_passwordKeys = {305419896u, 591751049u, 878082192u};
     const z_crc_t* table = get_crc_table();
     for (char c : password) {
         const auto p = static_cast<std::uint8_t>(c);
-        m_keys[0] = table[(m_keys[0] ^ p) & 0xFF] ^ (m_keys[0] >> 8);
-        m_keys[1] = (m_keys[1] + (m_keys[0] & 0xFF)) * 134775813u + 1;
-        m_keys[2] = table[(m_keys[2] ^ (m_keys[1] >> 24)) & 0xFF] ^ (m_keys[2] >> 8);
+        auto& k = m_passwordKeys;
+        k[0] = table[(k[0] ^ p) & 0xFF] ^ (k[0] >> 8);
+        k[1] = (k[1] + (k[0] & 0xFF)) * 134775813u + 1;
+        k[2] = table[(k[2] ^ (k[1] >> 24)) & 0xFF] ^ (k[2] >> 8);
     }
 }
 
@@ -136,29 +136,32 @@ std::uint8_t ZipEntryReader::DecryptByte(std::uint8_t c) {
     return plain;
 }
 
-bool ZipEntryReader::Open(int position, std::string_view password) {
+ZipEntryReader::OpenResult ZipEntryReader::Open(int position) {
     m_open = nullptr;
     if (!Supports(position)) {
-        return false;
+        return OpenResult::Damaged;
     }
     const Entry& e = m_entries[static_cast<std::size_t>(position)];
     const auto b = m_package;
     if (e.localOffset + kLocalHeaderSize > b.size() || U32(b, e.localOffset) != kLocalHeader) {
-        return false;
+        return OpenResult::Damaged;
     }
     const std::size_t dataAt =
         e.localOffset + kLocalHeaderSize + U16(b, e.localOffset + 26) + U16(b, e.localOffset + 28);
     if (dataAt > b.size() || e.compressedSize > b.size() - dataAt) {
-        return false;
+        return OpenResult::Damaged;
     }
     m_inputAt = dataAt;
     m_inputLeft = e.compressedSize;
     m_encrypted = (e.flags & kFlagEncrypted) != 0;
     if (m_encrypted) {
-        if (password.empty() || m_inputLeft < kEncryptionHeaderSize) {
-            return false;
+        if (m_inputLeft < kEncryptionHeaderSize) {
+            return OpenResult::Damaged;
         }
-        InitKeys(password);
+        if (!m_hasPassword) {
+            return OpenResult::WrongPassword;
+        }
+        m_keys = m_passwordKeys;
         std::uint8_t last = 0;
         for (std::size_t i = 0; i < kEncryptionHeaderSize; ++i) {
             last = DecryptByte(b[m_inputAt + i]);
@@ -168,17 +171,24 @@ bool ZipEntryReader::Open(int position, std::string_view password) {
         const auto check = static_cast<std::uint8_t>(
             (e.flags & kFlagDataDescriptor) != 0 ? e.dosTime >> 8 : e.crc >> 24);
         if (last != check) {
-            return false;  // wrong password
+            return OpenResult::WrongPassword;
         }
     }
-    if (e.method == kDeflated && inflateReset(&m_inflater->stream) != Z_OK) {
-        return false;
+    if (e.method == kDeflated) {
+        // A read that failed or stopped early leaves input of the earlier
+        // entry behind; inflateReset keeps it, so it is dropped here.
+        z_stream& z = m_inflater->stream;
+        z.next_in = Z_NULL;
+        z.avail_in = 0;
+        if (inflateReset(&z) != Z_OK) {
+            return OpenResult::Damaged;
+        }
     }
     m_open = &e;
     m_produced = 0;
     m_crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
     m_ended = false;
-    return true;
+    return OpenResult::Opened;
 }
 
 std::size_t ZipEntryReader::TakeInput(std::uint8_t* out, std::size_t size) {

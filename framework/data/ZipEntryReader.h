@@ -35,9 +35,14 @@ public:
     ZipEntryReader& operator=(const ZipEntryReader&) = delete;
 
     [[nodiscard]] bool Supports(int position) const;
-    // Opens the entry for reading; false when unsupported, the local header
-    // is damaged or the password does not match. `password` may be empty.
-    [[nodiscard]] bool Open(int position, std::string_view password);
+    // Derives the decryption keys from the package password (empty: none).
+    // Only the derived keys are kept, so the caller may wipe the text.
+    void SetPassword(std::string_view password);
+    enum class OpenResult { Opened, WrongPassword, Damaged };
+    // Opens the entry for reading. Damaged when unsupported or the local
+    // header is damaged; WrongPassword when the entry is encrypted and no
+    // password or another one was set.
+    [[nodiscard]] OpenResult Open(int position);
     // Reads up to `size` bytes (fewer only at the end); 0 at the end, -1 on
     // damaged data or a size or CRC mismatch found at the end.
     std::int64_t Read(std::uint8_t* out, std::size_t size);
@@ -56,7 +61,6 @@ private:
     struct Inflater;
 
     void ParseDirectory(const std::vector<std::string>& names);
-    void InitKeys(std::string_view password);
     std::uint8_t DecryptByte(std::uint8_t c);
     // Takes up to `size` payload bytes (decrypted when needed) into `out`.
     std::size_t TakeInput(std::uint8_t* out, std::size_t size);
@@ -74,7 +78,9 @@ private:
     std::uint32_t m_crc = 0;
     bool m_encrypted = false;
     bool m_ended = false;
-    std::uint32_t m_keys[3] = {0, 0, 0};
+    std::array<std::uint32_t, 3> m_keys{};          // the open entry's cipher state
+    std::array<std::uint32_t, 3> m_passwordKeys{};  // the state after the password
+    bool m_hasPassword = false;
 };
 
 }  // namespace Engine::Framework

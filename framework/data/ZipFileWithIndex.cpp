@@ -57,25 +57,43 @@ int ZipFileWithIndex::FindEntry(std::string_view name) {
     if (!HasIndex()) {
         return LocateInDirectory(name);
     }
+    const int position = IndexedPosition(name);
+    if (position >= 0) {
+        return position;
+    }
+    // Either the index is stale (it lacks the name or points elsewhere) or
+    // the name shares the hash of another entry; the directory answers all
+    // of them correctly. libzip's name lookup is hashed, so a plain miss
+    // stays cheap.
+    const int located = LocateInDirectory(name);
+    if (located >= 0 || position == kIndexPointsNowhere) {
+        MarkIndexStale(name);
+    }
+    return located;
+}
+
+int ZipFileWithIndex::IndexedPosition(std::string_view name) const {
     int position = -1;
-    if (!m_index->TryGetValue(name, position)) {
-        return -1;
+    if (m_archive == nullptr || !m_index || !m_index->TryGetValue(name, position)) {
+        return kNotIndexed;
     }
     const char* there =
         position >= 0 ? zip_get_name(m_archive, static_cast<zip_uint64_t>(position), 0) : nullptr;
-    if (there != nullptr && name == there) {
-        return position;
+    if (there == nullptr) {
+        return kIndexPointsNowhere;
     }
-    // Either the index is stale or the name shares the hash of another
-    // entry; the directory answers both correctly.
-    const int located = LocateInDirectory(name);
-    if (located >= 0 || there == nullptr) {
-        m_bIndexStale = true;
-        rt::Engine::Get().console().LogWarning(
-            "Zip index does not match its package, searching the package: " + m_label + " (" +
-            std::string(name) + ")");
-    }
-    return located;
+    return name == there ? position : kIndexPointsElsewhere;
+}
+
+int ZipFileWithIndex::DirectoryPosition(std::string_view name) const {
+    return m_archive == nullptr ? -1 : LocateInDirectory(name);
+}
+
+void ZipFileWithIndex::MarkIndexStale(std::string_view name) {
+    m_bIndexStale = true;
+    rt::Engine::Get().console().LogWarning(
+        "Zip index does not match its package, searching the package: " + m_label + " (" +
+        std::string(name) + ")");
 }
 
 std::unique_ptr<ZipFileWithIndex> ZipFileWithIndex::OpenFile(const std::string& zipPath,

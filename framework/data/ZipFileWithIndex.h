@@ -3,10 +3,12 @@
 // hash lookup instead of a search of the archive's directory.
 //
 // An index position is trusted only when the entry at that position carries
-// the name asked for. When it does not (the archive changed after its index
-// was written, or an unindexed name shares an indexed name's hash), the
-// index is marked stale with one log line and every later lookup searches
-// the archive's own directory, so a lookup never returns another file.
+// the name asked for. When it does not, or the index lacks a name the
+// archive holds (the archive changed after its index was written), the index
+// is marked stale with one log line and every later lookup searches the
+// archive's own directory, so a lookup never returns another file and never
+// misses one that is there. A name that is in neither, or that only shares
+// an indexed name's hash, is simply absent.
 //
 // Ownership: the reader owns the archive and the index. Thread rule: one
 // thread at a time.
@@ -41,6 +43,14 @@ public:
 
     // The entry's position, or -1. Case-sensitive.
     [[nodiscard]] int FindEntry(std::string_view name);
+    // What the index alone says about `name`: its position when the entry
+    // there carries the name, otherwise one of these (negative) answers.
+    static constexpr int kNotIndexed = -1;
+    static constexpr int kIndexPointsElsewhere = -2;  // another entry is there
+    static constexpr int kIndexPointsNowhere = -3;    // no entry at that position
+    [[nodiscard]] int IndexedPosition(std::string_view name) const;
+    // What the archive's own directory says: the position or -1.
+    [[nodiscard]] int DirectoryPosition(std::string_view name) const;
     [[nodiscard]] bool HasIndex() const { return m_index.has_value() && !m_bIndexStale; }
     zip* Archive() const { return m_archive; }
     [[nodiscard]] int EntryCount() const;
@@ -67,6 +77,7 @@ public:
 
 private:
     int LocateInDirectory(std::string_view name) const;
+    void MarkIndexStale(std::string_view name);
 
     zip* m_archive;
     std::optional<HashCodeMappingInt> m_index;

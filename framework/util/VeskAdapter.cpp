@@ -1,5 +1,7 @@
 #include "framework/util/VeskAdapter.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <utility>
 
 namespace Engine::Framework {
@@ -27,6 +29,19 @@ rt::Quaternion VeskAdapter::GetSunRotation(float timerScale) {
 
 const char* VeskAdapter::HiddenWordDecompress_get(std::string_view type) {
     return Adapter() ? Adapter()->HiddenWordDecompress_get(type) : nullptr;
+}
+
+void WipeSecret(std::string& secret) {
+    if (!secret.empty()) {
+        explicit_bzero(secret.data(), secret.size());
+    }
+    secret.clear();
+}
+
+ScopedPackagePassword::ScopedPackagePassword() {
+    if (const char* text = VeskAdapter::HiddenWordDecompress_get("data"); text != nullptr) {
+        m_text = text;
+    }
 }
 
 }  // namespace Engine::Framework

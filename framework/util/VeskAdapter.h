@@ -4,8 +4,9 @@
 // packaged zip file. Without an adapter every question has a fixed answer
 // (0, the identity rotation, no password).
 //
-// The package password is never held by the framework: each package asks
-// HiddenWordDecompress_get("data") when it is opened.
+// The package password is never held by the framework: a package asks
+// HiddenWordDecompress_get("data") for the moment it needs the text, through
+// a ScopedPackagePassword that wipes its copy when it goes.
 //
 // Thread rule: main thread only (packages are opened there).
 // Ownership: VeskAdapter owns the adapter it was given until SetAdapter
@@ -48,6 +49,10 @@ private:
     std::string m_password;
 };
 
+// Overwrites the bytes of a secret before its memory is given back, in a way
+// the compiler may not drop, and empties it.
+void WipeSecret(std::string& secret);
+
 class VeskAdapter {
 public:
     // For the host's own use; the framework never reads it.
@@ -62,6 +67,23 @@ public:
 
 private:
     static std::unique_ptr<IVeskAdapter>& Adapter();
+};
+
+// A copy of the package password ("data") for one operation, wiped when it
+// goes. Empty when the adapter gives none.
+class ScopedPackagePassword {
+public:
+    ScopedPackagePassword();
+    ~ScopedPackagePassword() { WipeSecret(m_text); }
+    ScopedPackagePassword(const ScopedPackagePassword&) = delete;
+    ScopedPackagePassword& operator=(const ScopedPackagePassword&) = delete;
+    bool empty() const { return m_text.empty(); }
+    std::string_view text() const { return m_text; }
+    // Null when empty, for libzip's "no password".
+    const char* c_str() const { return m_text.empty() ? nullptr : m_text.c_str(); }
+
+private:
+    std::string m_text;
 };
 
 }  // namespace Engine::Framework

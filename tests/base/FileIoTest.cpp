@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -149,6 +150,8 @@ TEST(FileIo, ReadWholeFileWithLimitsRefusesLinksAndLongerFiles) {
         {link, limits, false, "Too many levels of symbolic links"},
         {link, rt::ReadLimits{.maxBytes = 511}, true, ""},
         {"/proc/self/status", rt::ReadLimits{.maxBytes = 8}, false, "File too large"},
+        {"/dev/zero", rt::ReadLimits{.regularFileOnly = true}, false, "not a regular file"},
+        {link, rt::ReadLimits{.regularFileOnly = true}, true, ""},
     };
     for (const auto& c : cases) {
         const rt::Result<std::string> read = rt::ReadWholeFile(c.path, c.limits);
@@ -160,6 +163,17 @@ TEST(FileIo, ReadWholeFileWithLimitsRefusesLinksAndLongerFiles) {
                 << read.status().message();
         }
     }
+}
+
+// A pipe nobody writes to would hold the reader for ever.
+TEST(FileIo, ReadWholeFileOfRegularFilesOnlyRefusesAPipeAtOnce) {
+    TempDir dir;
+    const fs::path fifo = dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const rt::Result<std::string> read =
+        rt::ReadWholeFile(fifo, rt::ReadLimits{.regularFileOnly = true});
+    ASSERT_FALSE(read.ok());
+    EXPECT_NE(read.status().message().find("not a regular file"), std::string::npos);
 }
 
 TEST(FileIo, PrefixTemporariesAreShortAndSweptWhenLeftBehind) {

@@ -193,6 +193,54 @@ TEST_F(BundleCommandTest, BuildRefusesContentItCannotPlace) {
     }
 }
 
+// WAV bytes the game's decoder refuses: ADPCM (format tag 2 in place of
+// PCM), a data chunk cut short, and no WAV at all.
+std::map<std::string, std::string> RefusedWavs() {
+    std::string adpcm = MakeWav(64);
+    adpcm[20] = 2;  // the fmt chunk's format tag, after "RIFF" size "WAVE" "fmt " size
+    const std::string full = MakeWav(64);
+    return {{"ADPCM", adpcm},
+            {"truncated", full.substr(0, full.size() - 10)},
+            {"not a WAV", "hello, not a sound"}};
+}
+
+TEST_F(BundleCommandTest, BuildDecodesEveryClipAndRefusesWhatTheGameCannotPlay) {
+    const std::string clip = "Assets/Sound/package_sound/click.wav";
+    BuildBundles(m_dir.path() / "ok", m_dir.path() / "okout", {{clip, MakeWav(64)}});
+    EXPECT_EQ(Verify(m_dir.path() / "okout").exitCode, 0);
+    int n = 0;
+    for (const auto& [what, bytes] : RefusedWavs()) {
+        SCOPED_TRACE(what);
+        const fs::path from = m_dir.path() / ("wav" + std::to_string(++n));
+        m_dir.Write(fs::relative(from / clip, m_dir.path()).string(), bytes);
+        const auto result = Build(from, from.string() + "out");
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find(clip + ": not a WAV file the game decodes"), std::string::npos)
+            << result.output;
+    }
+}
+
+// An archive set whose clip was replaced after the build (here by Python's
+// zipfile, as another tool would) fails verification for each refused kind.
+TEST_F(BundleCommandTest, VerifyDecodesEveryClip) {
+    const std::string clip = "Assets/Sound/package_sound/click.wav";
+    BuildBundles(src(), out(), {{clip, MakeWav(64)}});
+    int n = 0;
+    for (const auto& [what, bytes] : RefusedWavs()) {
+        SCOPED_TRACE(what);
+        const fs::path copy = Copy("verify" + std::to_string(++n));
+        const fs::path zip = m_dir.path() / "sound.zip";
+        MakeZipWithPython(zip, {{clip, bytes}});
+        PrefixZipWithPython(zip, copy / "package_sound.bundle");
+        const auto result = Verify(copy);
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find("package_sound.bundle: " + clip +
+                                     ": not a WAV file the game decodes"),
+                  std::string::npos)
+            << result.output;
+    }
+}
+
 TEST_F(BundleCommandTest, RebuildSweepsArchivesNoLongerBuilt) {
     BuildBundles(src(), out(), kSources);
     fs::remove(src() / "Assets/Icons/package_icons/star.txt");

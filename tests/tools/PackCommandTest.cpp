@@ -5,10 +5,12 @@
 
 #include <filesystem>
 
+#include "framework/data/ZFile.h"
 #include "framework/data/ZFileManager.h"
 #include "framework/util/VeskAdapter.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/LuaChunks.h"
+#include "tests/support/PackageFiles.h"
 #include "tests/support/Shell.h"
 #include "tests/support/ZipArchiveMaker.h"
 
@@ -126,7 +128,13 @@ TEST_F(PackCommandTest, VerifyCatchesEachKindOfDamage) {
     };
     const fs::path ui = m_out / "script/zscript/ui.zip";
     const Case cases[] = {
-        {"wrong password", [] {}, "cannot be read (wrong password or damaged)", false},
+        {"wrong password", [] {}, "cannot be read (wrong password)", false},
+        {"mapping file linked to /dev/zero",
+         [&] {
+             fs::remove(m_out / "data/res_mapping.byte");
+             fs::create_symlink("/dev/zero", m_out / "data/res_mapping.byte");
+         },
+         "the game refuses a mapping file that is not a regular file"},
         {"tampered package",
          [&] {
              auto b = vesk::test::ReadBytes(ui);
@@ -160,6 +168,123 @@ TEST_F(PackCommandTest, VerifyCatchesEachKindOfDamage) {
         EXPECT_EQ(r.exitCode, 1) << c.what;
         EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.what << ": " << r.output;
     }
+}
+
+// A rebuild leaves OUT_DIR holding exactly what it built: packages, indexes,
+// signatures and mapping files of groups and kinds no longer in SRC_DIR go.
+TEST_F(PackCommandTest, RebuildRemovesWhatAnEarlierBuildLeft) {
+    ASSERT_EQ(Build().exitCode, 0);
+    m_root.Write("out/data/zdata/notes.txt", "not a package file: kept");
+    fs::remove_all(m_src / "script/ui");
+    fs::remove_all(m_src / "map");
+    const CommandResult r = Build();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* gone :
+         {"script/zscript/ui.zip", "script/zscript/ui.index", "script/zscript/ui.zip.sig",
+          "data/zmap/m1.zip", "data/zmap/m1.index", "data/zmap/res_mapping.byte"}) {
+        EXPECT_FALSE(fs::exists(m_out / gone)) << gone;
+        EXPECT_NE(r.output.find(std::string("removed ") + gone), std::string::npos) << r.output;
+    }
+    for (const char* kept :
+         {"script/zscript/script.zip", "script/zscript/res_mapping.byte", "data/zdata/data.zip",
+          "data/res_mapping.byte", "data/zdata/notes.txt"}) {
+        EXPECT_TRUE(fs::exists(m_out / kept)) << kept;
+    }
+    EXPECT_EQ(Vesk("pack verify out --password-file password.txt").exitCode, 0);
+}
+
+// Files the game could not read from a package, and names that are not
+// UTF-8, are refused before anything is written.
+TEST_F(PackCommandTest, FilesTheGameCannotReadAreRefusedBeforeWriting) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"one byte over the reader's limit",
+         [&] {
+             // Sparse: no disk space, no time.
+             const fs::path big = m_root.Write("src/script/extra/big.lua", "");
+             fs::resize_file(big, ZFile::kMaxFileSize + 1);
+         },
+         "more than the game reads from a package"},
+        {"overlong UTF-8 in a name",
+         [&] {
+             m_root.Write(
+                 "src/script/extra/a\xC0\x80"
+                 "b.lua",
+                 "x");
+         },
+         "the name is not UTF-8"},
+    };
+    for (const Case& c : cases) {
+        const fs::path extra = m_root.path() / "src/script/extra";
+        fs::create_directories(extra);
+        c.make();
+        const CommandResult r = Build();
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.what << ": " << r.output;
+        EXPECT_FALSE(fs::exists(m_out)) << c.what;
+        fs::remove_all(extra);
+    }
+}
+
+// cat tells each reason apart, by message and exit code, and --help lists them.
+TEST_F(PackCommandTest, CatSaysWhyItWroteNothing) {
+    ASSERT_EQ(Build().exitCode, 0);
+    m_root.Write("wrong.txt", "other-word\n");
+    const std::string ui = "out/script/zscript/ui.zip";
+    struct Case {
+        const char* what;
+        std::string args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"written", ui + " ui/panel.lua --password-file password.txt", 0, ""},
+        {"wrong password", ui + " ui/panel.lua --password-file wrong.txt", 3, "wrong password"},
+        {"no such entry", ui + " ui/absent.lua --password-file password.txt", 4,
+         "ui/absent.lua: no such entry in"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult r = Vesk("pack cat " + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ": " << r.output;
+    }
+
+    // An index written before ui/名字.lua was added: the entry is written
+    // from the package's directory, and the stale index reported.
+    vesk::test::WriteIndexWithPython(m_out / "script/zscript/ui.index", {{"ui/panel.lua", 0}});
+    const CommandResult stale =
+        Vesk("pack cat " + ui + " ui/名字.lua --password-file password.txt");
+    EXPECT_EQ(stale.exitCode, 6) << stale.output;
+    EXPECT_NE(stale.output.find("return 'name'"), std::string::npos);
+    EXPECT_NE(stale.output.find("ui.index does not list ui/名字.lua"), std::string::npos)
+        << stale.output;
+
+    // Damaged data under a valid signature.
+    auto bytes = vesk::test::ReadBytes(m_out / "script/zscript/ui.zip");
+    // The first local header names ui/panel.lua; its data follows the name
+    // and the extra field, after the 12-byte encryption header.
+    const std::size_t name = vesk::test::FindBytes(bytes, "ui/panel.lua");
+    ASSERT_NE(name, std::string::npos);
+    const std::size_t extraLength = bytes[name - 2] | (bytes[name - 1] << 8);
+    const std::size_t data = name + 12 + extraLength;
+    for (std::size_t i = data + 14; i < data + 20; ++i) {
+        bytes[i] ^= 0x5A;
+    }
+    vesk::test::WriteBytes(m_out / "script/zscript/ui.zip", bytes);
+    vesk::test::SignPackage(m_out / "script/zscript/ui.zip");
+    const CommandResult damaged =
+        Vesk("pack cat " + ui + " ui/panel.lua --password-file password.txt");
+    EXPECT_EQ(damaged.exitCode, 5) << damaged.output;
+    EXPECT_NE(damaged.output.find("damaged entry"), std::string::npos) << damaged.output;
+
+    const CommandResult help = Vesk("pack cat --help");
+    EXPECT_NE(help.output.find("3 wrong password; 4 no such entry; 5 damaged entry"),
+              std::string::npos)
+        << help.output;
 }
 
 TEST_F(PackCommandTest, UsageErrorsAndUnsignedBuilds) {

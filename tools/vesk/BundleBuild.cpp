@@ -13,6 +13,7 @@
 #include "runtime/assets/ContentName.h"
 #include "runtime/assets/DependencyManifest.h"
 #include "runtime/assets/SceneAsset.h"
+#include "runtime/audio/AudioClip.h"
 #include "tools/vesk/ToolSupport.h"
 
 namespace vesk::tool {
@@ -56,6 +57,18 @@ std::vector<rt::TemplateNode> ParseRoots(const std::string& path,
         default:
             return {};
     }
+}
+
+// Why the game's decoder refuses the bytes of an audio clip; empty when it
+// decodes them (or the entry is no audio clip). A clip that does not decode
+// would only fail when a player first hears it.
+std::string AudioFault(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (rt::AssetKindForPath(path) != rt::AssetKind::AudioClip) {
+        return {};
+    }
+    std::string error;
+    return rt::AudioClip::FromWav(path, bytes, error) ? std::string()
+                                                      : "not a WAV file the game decodes: " + error;
 }
 
 std::vector<std::string> ReferencesOf(const std::vector<rt::TemplateNode>& roots) {
@@ -158,6 +171,9 @@ BuildReport BuildBundles(const std::string& sourceDir, const std::string& outDir
     std::map<std::string, std::set<std::string>> deps;
     for (const auto& f : files) {
         std::vector<std::uint8_t> bytes = ValueOrThrow(ReadWholeFile(f.file.string()));
+        if (const std::string fault = AudioFault(f.resourcePath, bytes); !fault.empty()) {
+            throw std::runtime_error(f.resourcePath + ": " + fault);
+        }
         deps[f.archive];
         for (const std::string& ref : ReferencesOf(ParseRoots(f.resourcePath, bytes))) {
             const auto target = archiveOf.find(ref);
@@ -289,6 +305,12 @@ std::vector<std::string> VerifyBundles(const std::string& dir) {
             rt::AssetPtr asset = opened->LoadAsset(entry);
             if (asset == nullptr) {
                 faults.push_back(ArchiveFileName(archive) + ": " + entry + " does not read");
+                continue;
+            }
+            if (auto clip = rt::AssetCast<rt::AudioClipAsset>(asset)) {
+                if (const std::string fault = AudioFault(entry, clip->bytes()); !fault.empty()) {
+                    faults.push_back(ArchiveFileName(archive) + ": " + entry + ": " + fault);
+                }
                 continue;
             }
             std::vector<rt::TemplateNode> roots;

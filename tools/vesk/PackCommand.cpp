@@ -8,14 +8,22 @@
 // a kind is one package; files directly in the kind folder go to a package
 // named after the kind. A name-hash collision inside a mapping file lists the
 // colliding names by name; a hash shared by two mapping files would let the
-// later file shadow the earlier one, so the build refuses it. Nothing is
-// written before every check passed.
+// later file shadow the earlier one, so the build refuses it, as it refuses
+// a file larger than the game's reader delivers and a name that is not
+// UTF-8. Nothing is written before every check passed. Packages, indexes,
+// signatures and mapping files an earlier build left below OUT_DIR's package
+// folders are removed, so OUT_DIR holds exactly this build (a stale mapping
+// file would also escape the cross-mapping check).
+//
+// cat exits with its own code for each reason it writes nothing (see
+// kCatExitCodes), so scripts can tell a wrong password from a missing entry.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +35,7 @@
 #include "framework/data/ZipFileWithIndex.h"
 #include "framework/data/ZipTools.h"
 #include "framework/util/VeskAdapter.h"
+#include "runtime/FileIo.h"
 #include "tools/vesk/Commands.h"
 #include "tools/vesk/ToolSupport.h"
 
@@ -86,6 +95,14 @@ std::vector<PlannedPack> PlanKind(const fs::path& kindDir, const PackKind& kind)
                       << "\n";
             continue;
         }
+        if (!NameHash::IsValidUtf8(name)) {
+            throw std::runtime_error(Generic(item.path()) + ": the name is not UTF-8");
+        }
+        if (const std::uintmax_t size = item.file_size(); size > ZFile::kMaxFileSize) {
+            throw std::runtime_error(Generic(item.path()) + ": " + std::to_string(size) +
+                                     " bytes, more than the game reads from a package (" +
+                                     std::to_string(ZFile::kMaxFileSize) + ")");
+        }
         const auto slash = name.find('/');
         const std::string group = slash == std::string::npos ? kind.source : name.substr(0, slash);
         const std::string pack = std::string(kind.packRoot) + group;
@@ -127,6 +144,50 @@ std::vector<ResMappingPack> MappingOf(const std::vector<PlannedPack>& packs) {
         records.push_back(std::move(record));
     }
     return records;
+}
+
+// The package a file below a package folder belongs to ("script/zscript/ui"
+// for ".../ui.zip", ".../ui.index" and ".../ui.zip.sig"); empty for others.
+std::string PackOfFile(const fs::path& root, const fs::path& file) {
+    const std::string rel = Generic(fs::relative(file, root));
+    for (const std::string_view ext :
+         {std::string_view(".zip.sig"), std::string_view(".zip"), ZipFileWithIndex::INDEX_EXT}) {
+        if (rel.size() > ext.size() && rel.ends_with(ext)) {
+            return rel.substr(0, rel.size() - ext.size());
+        }
+    }
+    return {};
+}
+
+void RemoveEarlierBuilds(const std::string& target,
+                         const std::vector<std::vector<PlannedPack>>& plans) {
+    const fs::path root(target);
+    for (std::size_t k = 0; k < std::size(kKinds); ++k) {
+        std::set<std::string> built;
+        for (const PlannedPack& p : plans[k]) {
+            built.insert(p.pack);
+        }
+        std::vector<fs::path> stale;
+        std::error_code ec;
+        const fs::path folder = root / kKinds[k].packRoot;
+        if (fs::is_directory(fs::symlink_status(folder, ec))) {
+            for (const auto& item : fs::recursive_directory_iterator(folder)) {
+                const std::string pack = PackOfFile(root, item.path());
+                if (!item.is_directory() && !pack.empty() && pack.starts_with(kKinds[k].packRoot) &&
+                    built.count(pack) == 0) {
+                    stale.push_back(item.path());
+                }
+            }
+        }
+        if (plans[k].empty() && fs::exists(fs::symlink_status(root / kKinds[k].mapping, ec))) {
+            stale.push_back(root / kKinds[k].mapping);
+        }
+        for (const fs::path& file : stale) {
+            fs::remove(file);
+            std::cout << "removed " << Generic(fs::relative(file, root))
+                      << " (left by an earlier build)\n";
+        }
+    }
 }
 
 int Build(const PackArgs& args) {
@@ -181,9 +242,11 @@ int Build(const PackArgs& args) {
             std::cout << "packed " << p.pack << ".zip (" << p.entries.size() << " files)\n";
         }
         const auto mapping = ResMappingFile::Write(MappingOf(plans[k]));
-        ThrowIfFailed(WriteWholeFile((fs::path(args.target) / kKinds[k].mapping).string(), mapping));
+        ThrowIfFailed(
+            WriteWholeFile((fs::path(args.target) / kKinds[k].mapping).string(), mapping));
         std::cout << "mapping " << kKinds[k].mapping << "\n";
     }
+    RemoveEarlierBuilds(args.target, plans);
     if (!key) {
         std::cerr << "vesk pack build: packages are unsigned; the game refuses them until "
                      "signed (--signing-key, or vesk sign)\n";
@@ -247,6 +310,17 @@ int List(const PackArgs& args) {
     return IsMappingFile(args.source) ? ListMapping(args.source) : ListPackage(args.source);
 }
 
+const char* ReadErrorText(ZFileBundle::ReadError why) {
+    switch (why) {
+        case ZFileBundle::ReadError::WrongPassword:
+            return "wrong password";
+        case ZFileBundle::ReadError::NotFound:
+            return "no such entry";
+        default:
+            return "damaged entry: its data does not match its size or CRC";
+    }
+}
+
 // Every check of one package against the records its mapping file holds.
 void VerifyPack(const fs::path& root, const ResMappingPack& record,
                 std::vector<std::string>& faults) {
@@ -278,9 +352,10 @@ void VerifyPack(const fs::path& root, const ResMappingPack& record,
     for (int i = 0; i < reader.EntryCount(); ++i) {
         const std::string name = reader.EntryName(i);
         ++entryHashes[NameHash::Of(name)];
-        auto file = bundle->LoadZFile(name);
+        ZFileBundle::ReadError why = ZFileBundle::ReadError::None;
+        auto file = bundle->LoadZFile(name, why);
         if (!file) {
-            faults.push_back(zip + ": " + name + " cannot be read (wrong password or damaged)");
+            faults.push_back(zip + ": " + name + " cannot be read (" + ReadErrorText(why) + ")");
         }
         ZFile::Store(std::move(file));
     }
@@ -302,16 +377,26 @@ int Verify(const PackArgs& args) {
     int mappings = 0;
     for (const PackKind& kind : kKinds) {
         const fs::path mapping = fs::path(args.source) / kind.mapping;
-        if (!fs::is_regular_file(mapping)) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(mapping, ec))) {
             continue;
         }
         ++mappings;
-        const auto bytes = ValueOrThrow(ReadWholeFile(mapping.string()));
+        // The game refuses a link or device in a mapping file's place.
+        const rt::Result<std::string> bytes = rt::ReadWholeFile(
+            mapping, rt::ReadLimits{.followLinks = false, .regularFileOnly = true});
+        if (!bytes.ok()) {
+            faults.push_back(bytes.status().message() +
+                             " (the game refuses a mapping file that "
+                             "is not a regular file)");
+            continue;
+        }
         std::int32_t marker = 0;
         try {
-            marker = ResMappingFile::Read(Span(bytes), [&](ResMappingPack&& record) {
-                VerifyPack(args.source, record, faults);
-            });
+            const std::string& content = bytes.value();
+            marker = ResMappingFile::Read(
+                {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()},
+                [&](ResMappingPack&& record) { VerifyPack(args.source, record, faults); });
         } catch (const std::exception& e) {
             faults.push_back(mapping.string() + ": " + e.what());
             continue;
@@ -332,21 +417,55 @@ int Verify(const PackArgs& args) {
     return faults.empty() ? 0 : 1;
 }
 
+// The exit codes of `pack cat`, each with the reason it wrote nothing (or,
+// for the last, why it wrote the entry but still reports a fault).
+enum CatExit : int {
+    kCatOk = 0,
+    kCatWrongPassword = 3,
+    kCatNoSuchEntry = 4,
+    kCatDamaged = 5,
+    kCatStaleIndex = 6,
+};
+constexpr const char* kCatExitCodes =
+    "Exit codes: 0 written; 1 the package cannot be opened (missing, unsigned, not a zip); "
+    "2 usage; 3 wrong password; 4 no such entry; 5 damaged entry; 6 written from the "
+    "package's directory, but its index does not list the entry (stale index: build the "
+    "packages again).";
+
 int Cat(const PackArgs& args) {
     VeskAdapter::SetAdapter(std::make_unique<PasswordAdapter>(PasswordOf(args)));
     auto bundle = ZFileBundle::Open(args.source, ZipFileWithIndex::IndexPathFor(args.source));
     if (!bundle) {
         throw std::runtime_error("cannot open " + args.source);
     }
-    auto file = bundle->LoadZFile(args.name);
+    const ZipFileWithIndex& reader = *bundle->Reader();
+    const bool indexMiss = reader.Index() && reader.IndexedPosition(args.name) < 0 &&
+                           reader.DirectoryPosition(args.name) >= 0;
+    ZFileBundle::ReadError why = ZFileBundle::ReadError::None;
+    auto file = bundle->LoadZFile(args.name, why);
     if (!file) {
-        throw std::runtime_error(args.name + ": not in " + args.source + " or unreadable");
+        std::cerr << "vesk pack cat: " << args.name << ": " << ReadErrorText(why) << " in "
+                  << args.source << "\n";
+        switch (why) {
+            case ZFileBundle::ReadError::WrongPassword:
+                return kCatWrongPassword;
+            case ZFileBundle::ReadError::NotFound:
+                return kCatNoSuchEntry;
+            default:
+                return kCatDamaged;
+        }
     }
     const auto bytes = file->Bytes();
     std::cout.write(reinterpret_cast<const char*>(bytes.data()),
                     static_cast<std::streamsize>(bytes.size()));
     ZFile::Store(std::move(file));
-    return 0;
+    if (indexMiss) {
+        std::cerr << "vesk pack cat: " << ZipFileWithIndex::IndexPathFor(args.source)
+                  << " does not list " << args.name
+                  << " (stale index: the entry was found in the package's directory)\n";
+        return kCatStaleIndex;
+    }
+    return kCatOk;
 }
 
 }  // namespace
@@ -380,6 +499,7 @@ void RegisterPackCommand(CLI::App& app, int& exitCode) {
     cat->add_option("PACKAGE", args->source, "The .zip package")->required();
     cat->add_option("NAME", args->name, "Entry name, e.g. ui/main.lua")->required();
     cat->add_option("--password-file", args->passwordFile, "File holding the package password");
+    cat->footer(kCatExitCodes);
     cat->callback(
         [args, &exitCode] { RunReporting("pack cat", exitCode, [&] { return Cat(*args); }); });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "framework/data/HashCodeMappingInt.h"
@@ -61,6 +62,15 @@ protected:
         if (sign) {
             vesk::test::SignPackage(zip);
         }
+        return zip.string();
+    }
+    // "main.lua" encrypted by the zip tool with the password "right-word".
+    std::string MakeLockedPackage() {
+        vesk::test::TempDir src;
+        src.Write("main.lua", "return 'secret code'");
+        const auto zip = m_root.path() / "locked.zip";
+        vesk::test::MakePasswordZipWithZipTool(src.path(), zip, "right-word");
+        vesk::test::SignPackage(zip);
         return zip.string();
     }
     static std::string IndexOf(const std::string& zip) {
@@ -123,28 +133,44 @@ TEST_F(ZFileBundleTest, UnsignedOrWronglySignedPackagesAreRefused) {
 }
 
 TEST_F(ZFileBundleTest, PasswordComesFromTheAdapter) {
-    vesk::test::TempDir src;
-    src.Write("main.lua", "return 'secret code'");
-    const auto zip = m_root.path() / "locked.zip";
-    vesk::test::MakePasswordZipWithZipTool(src.path(), zip, "right-word");
-    vesk::test::SignPackage(zip);
+    const std::string zip = MakeLockedPackage();
     OpenDebugLog();
+    using Why = ZFileBundle::ReadError;
     struct Case {
         const char* password;  // null: no adapter
-        bool readable;
+        Why why;
     };
-    for (const Case& c :
-         {Case{"right-word", true}, Case{"wrong-word", false}, Case{nullptr, false}}) {
+    for (const Case& c : {Case{"right-word", Why::None}, Case{"wrong-word", Why::WrongPassword},
+                          Case{nullptr, Why::WrongPassword}}) {
         VeskAdapter::SetAdapter(c.password ? std::make_unique<FixedPassword>(c.password) : nullptr);
-        auto bundle = ZFileBundle::Open(zip.string(), "");
+        auto bundle = ZFileBundle::Open(zip, "");
         ASSERT_TRUE(bundle);
-        auto file = bundle->LoadZFile("main.lua");
-        EXPECT_EQ(file != nullptr, c.readable) << (c.password ? c.password : "no adapter");
+        Why why = Why::Damaged;
+        auto file = bundle->LoadZFile("main.lua", why);
+        EXPECT_EQ(file != nullptr, c.why == Why::None) << (c.password ? c.password : "no adapter");
+        EXPECT_EQ(why, c.why) << (c.password ? c.password : "no adapter");
         if (file) {
             EXPECT_EQ(Text(*file), "return 'secret code'");
         }
         ZFile::Store(std::move(file));
     }
+}
+
+// The package derives what it needs from the password at opening and keeps
+// no copy: the adapter may forget it while the package stays readable.
+TEST_F(ZFileBundleTest, ReadsOnWithoutThePasswordText) {
+    const std::string zip = MakeLockedPackage();
+    VeskAdapter::SetAdapter(std::make_unique<FixedPassword>("right-word"));
+    auto bundle = ZFileBundle::Open(zip, "");
+    ASSERT_TRUE(bundle);
+    VeskAdapter::SetAdapter(nullptr);
+    auto file = bundle->LoadZFile("main.lua");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(Text(*file), "return 'secret code'");
+    ZFile::Store(std::move(file));
+    ZFileBundle::ReadError why = ZFileBundle::ReadError::None;
+    EXPECT_EQ(bundle->LoadZFile("absent.lua", why), nullptr);
+    EXPECT_EQ(why, ZFileBundle::ReadError::NotFound);
 }
 
 // Around the shared 5 MiB buffer: below it the bytes stay there, at and
@@ -197,12 +223,40 @@ TEST_F(ZFileBundleTest, DamagedEntryIsNotFound) {
     OpenDebugLog();
     auto bundle = ZFileBundle::Open(zip, IndexOf(zip));
     ASSERT_TRUE(bundle);
-    EXPECT_EQ(bundle->LoadZFile("bad.lua"), nullptr);
+    ZFileBundle::ReadError why = ZFileBundle::ReadError::None;
+    EXPECT_EQ(bundle->LoadZFile("bad.lua", why), nullptr);
+    EXPECT_EQ(why, ZFileBundle::ReadError::Damaged);
     EXPECT_TRUE(m_console.Contains("ZFile read failed: bad.lua"));
     auto good = bundle->LoadZFile("good.lua");
     ASSERT_TRUE(good);
     EXPECT_EQ(Text(*good), "return 'good'");
     ZFile::Store(std::move(good));
+}
+
+// A compressed entry whose deflate data is broken fails alone: the next
+// compressed entry of the same open package still reads.
+TEST_F(ZFileBundleTest, BrokenDeflateDataDoesNotSpoilLaterEntries) {
+    const std::string zip =
+        MakePackage({{"bad.lua", Filler(4000)}, {"good.lua", Filler(3000)}}, true, false);
+    auto bytes = vesk::test::ReadBytes(zip);
+    // python's zipfile writes no extra field, so the data follows the name.
+    const std::size_t name = vesk::test::FindBytes(bytes, "bad.lua");
+    ASSERT_NE(name, std::string::npos);
+    for (std::size_t i = name + 7 + 8; i < name + 7 + 40; ++i) {
+        bytes[i] = 0xFF;
+    }
+    vesk::test::WriteBytes(zip, bytes);
+    vesk::test::SignPackage(zip);
+    OpenDebugLog();
+    auto bundle = ZFileBundle::Open(zip, IndexOf(zip));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->LoadZFile("bad.lua"), nullptr);
+    for (int round = 0; round < 2; ++round) {
+        auto good = bundle->LoadZFile("good.lua");
+        ASSERT_TRUE(good) << round;
+        EXPECT_TRUE(Text(*good) == Filler(3000));
+        ZFile::Store(std::move(good));
+    }
 }
 
 // An index written for another state of the package points at other
@@ -224,6 +278,24 @@ TEST_F(ZFileBundleTest, StaleIndexFallsBackToThePackageDirectory) {
     EXPECT_FALSE(bundle->HasIndex());
     EXPECT_EQ(m_console.Count(rt::LogType::Warning), 1u);
     EXPECT_TRUE(m_console.Contains("Zip index does not match its package"));
+}
+
+// An index written before an entry was added lacks its name: the entry is
+// still found, through the directory, and a name in neither stays absent.
+TEST_F(ZFileBundleTest, IndexLackingANameDoesNotHideTheEntry) {
+    const std::string zip = MakePackage({{"a.lua", "A"}, {"b.lua", "B"}, {"new.lua", "N"}}, false);
+    vesk::test::WriteIndexWithPython(IndexOf(zip), {{"a.lua", 0}, {"b.lua", 1}});
+    auto bundle = ZFileBundle::Open(zip, IndexOf(zip));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->LoadZFile("absent.lua"), nullptr);
+    EXPECT_TRUE(bundle->HasIndex());
+    auto file = bundle->LoadZFile("new.lua");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(Text(*file), "N");
+    ZFile::Store(std::move(file));
+    EXPECT_FALSE(bundle->HasIndex());
+    EXPECT_TRUE(m_console.Contains("Zip index does not match its package"));
+    EXPECT_EQ(bundle->GetEntryIndex("a.lua"), 0);
 }
 
 // A name absent from the package that shares an indexed name's hash is
@@ -268,21 +340,43 @@ TEST_F(ZFileBundleTest, OtherCompressionMethodsAreReadThroughLibzip) {
     vesk::test::TempDir src;
     const std::string text = Filler(20000);
     src.Write("bz.lua", text);
-    const auto zip = m_root.path() / "bz.zip";
-    const auto made =
-        vesk::test::RunCommand("cd " + vesk::test::ShellQuote(src.str()) + " && zip -q -Z bzip2 " +
-                               vesk::test::ShellQuote(zip.string()) + " bz.lua");
-    ASSERT_EQ(made.exitCode, 0);
-    ASSERT_NE(vesk::test::RunCommand("unzip -v " + vesk::test::ShellQuote(zip.string()))
-                  .output.find("BZip2"),
-              std::string::npos);
-    vesk::test::SignPackage(zip);
-    auto bundle = ZFileBundle::Open(zip.string(), "");
-    ASSERT_TRUE(bundle);
-    auto file = bundle->LoadZFile("bz.lua");
-    ASSERT_TRUE(file);
-    EXPECT_TRUE(Text(*file) == text);
-    ZFile::Store(std::move(file));
+    using Why = ZFileBundle::ReadError;
+    struct Case {
+        const char* zipPassword;  // empty: not encrypted
+        const char* adapterPassword;
+        Why why;
+    };
+    // libzip asks the adapter for the password at each read of such an entry.
+    const Case cases[] = {{"", nullptr, Why::None},
+                          {"bz-word", "bz-word", Why::None},
+                          {"bz-word", "other", Why::WrongPassword},
+                          {"bz-word", nullptr, Why::WrongPassword}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto zip = m_root.path() / ("bz" + std::to_string(++n) + ".zip");
+        const std::string password =
+            *c.zipPassword ? std::string(" -P ") + c.zipPassword : std::string();
+        const auto made = vesk::test::RunCommand("cd " + vesk::test::ShellQuote(src.str()) +
+                                                 " && zip -q -Z bzip2" + password + " " +
+                                                 vesk::test::ShellQuote(zip.string()) + " bz.lua");
+        ASSERT_EQ(made.exitCode, 0);
+        ASSERT_NE(vesk::test::RunCommand("unzip -v " + vesk::test::ShellQuote(zip.string()))
+                      .output.find("BZip2"),
+                  std::string::npos);
+        vesk::test::SignPackage(zip);
+        VeskAdapter::SetAdapter(
+            c.adapterPassword ? std::make_unique<FixedPassword>(c.adapterPassword) : nullptr);
+        auto bundle = ZFileBundle::Open(zip.string(), "");
+        ASSERT_TRUE(bundle);
+        Why why = Why::Damaged;
+        auto file = bundle->LoadZFile("bz.lua", why);
+        EXPECT_EQ(why, c.why) << n;
+        ASSERT_EQ(file != nullptr, c.why == Why::None) << n;
+        if (file) {
+            EXPECT_TRUE(Text(*file) == text);
+        }
+        ZFile::Store(std::move(file));
+    }
 }
 
 // A signed package whose central directory lies about an entry (sizes,
@@ -324,6 +418,117 @@ TEST_F(ZFileBundleTest, DirectoryRecordsThatLieAreNotFound) {
         EXPECT_EQ(file, nullptr) << c.what;
         ZFile::Store(std::move(file));
     }
+}
+
+std::string ZipListing(const std::string& zip) {
+    return vesk::test::RunCommand(
+               "python3 -c \"import sys, zipfile; "
+               "[print(i.filename, i.flag_bits & 1) for i in "
+               "zipfile.ZipFile(sys.argv[1]).infolist()]\" " +
+               vesk::test::ShellQuote(zip))
+        .output;
+}
+
+// An update adds, replaces and removes entries; the commit writes the new
+// package and its signature in place, encrypts the added entries like the
+// others, and leaves the index file as it was (its positions go stale, the
+// lookups notice).
+TEST_F(ZFileBundleTest, UpdateAddsReplacesAndRemovesEntriesAndCommitsSigned) {
+    vesk::test::TempDir src;
+    src.Write("a.lua", "old a");
+    src.Write("b.lua", "old b");
+    const auto zip = m_root.path() / "upd.zip";
+    vesk::test::MakePasswordZipWithZipTool(src.path(), zip, "pw");
+    ZipFileWithIndex::CreateIndexFile(zip.string());
+    vesk::test::SignPackage(zip);
+    const std::string indexBefore = vesk::test::ReadFile(IndexOf(zip.string()));
+    VeskAdapter::SetAdapter(std::make_unique<FixedPassword>("pw"));
+    OpenDebugLog();
+    auto bundle = ZFileBundle::Open(zip.string(), IndexOf(zip.string()));
+    ASSERT_TRUE(bundle);
+
+    std::istringstream early("too early");
+    EXPECT_FALSE(bundle->Add(early, "early.lua").ok());
+    EXPECT_TRUE(m_console.Contains("Call BeginUpdate first!"));
+    EXPECT_FALSE(bundle->Remove("a.lua"));
+    EXPECT_TRUE(bundle->CommitUpdate("").ok());  // nothing open: nothing to do
+
+    ASSERT_TRUE(bundle->BeginUpdate().ok());
+    EXPECT_TRUE(bundle->IsUpdating());
+    std::istringstream added("return 'new'");
+    added.seekg(5);  // read from position 0 whatever the caller left
+    ASSERT_TRUE(bundle->Add(added, "sub/new.lua").ok());
+    std::istringstream replaced("new a");
+    ASSERT_TRUE(bundle->Add(replaced, "a.lua").ok());
+    EXPECT_TRUE(bundle->Remove("b.lua"));
+    EXPECT_FALSE(bundle->Remove("never.lua"));
+
+    const auto packageBefore = vesk::test::ReadBytes(zip);
+    const rt::Status keyless = bundle->CommitUpdate("");
+    EXPECT_FALSE(keyless.ok());
+    EXPECT_NE(keyless.message().find("no signing key"), std::string::npos);
+    EXPECT_TRUE(bundle->IsUpdating());
+    EXPECT_TRUE(vesk::test::ReadBytes(zip) == packageBefore);
+
+    const std::string key = vesk::test::ReadFile(vesk::test::DevelopmentKeyPath());
+    ASSERT_TRUE(bundle->CommitUpdate(key).ok());
+    EXPECT_FALSE(bundle->IsUpdating());
+    EXPECT_EQ(vesk::test::ReadFile(IndexOf(zip.string())), indexBefore);
+    const std::string listing = ZipListing(zip.string());
+    EXPECT_NE(listing.find("sub/new.lua 1"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("a.lua 1"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("b.lua"), std::string::npos) << listing;
+
+    for (int reopened = 0; reopened < 2; ++reopened) {
+        if (reopened == 1) {
+            bundle = ZFileBundle::Open(zip.string(), IndexOf(zip.string()));
+            ASSERT_TRUE(bundle);  // the new signature verifies
+        }
+        for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+                 {"a.lua", "new a"}, {"sub/new.lua", "return 'new'"}}) {
+            auto file = bundle->LoadZFile(name);
+            ASSERT_TRUE(file) << name << " " << reopened;
+            EXPECT_EQ(Text(*file), text);
+            ZFile::Store(std::move(file));
+        }
+        EXPECT_EQ(bundle->LoadZFile("b.lua"), nullptr);
+    }
+}
+
+// A commit that cannot be signed writes nothing and drops the update.
+TEST_F(ZFileBundleTest, UpdateWithAKeyThatDoesNotSignWritesNothing) {
+    const std::string zip = MakePackage({{"a.lua", "A"}});
+    auto bundle = ZFileBundle::Open(zip, IndexOf(zip));
+    ASSERT_TRUE(bundle);
+    ASSERT_TRUE(bundle->BeginUpdate().ok());
+    EXPECT_TRUE(bundle->Remove("a.lua"));
+    const auto before = vesk::test::ReadBytes(zip);
+    EXPECT_FALSE(bundle->CommitUpdate("not a key").ok());
+    EXPECT_FALSE(bundle->IsUpdating());
+    EXPECT_TRUE(vesk::test::ReadBytes(zip) == before);
+    auto file = bundle->LoadZFile("a.lua");
+    ASSERT_TRUE(file);
+    ZFile::Store(std::move(file));
+}
+
+// A record read before an update moved its entry reads its own file again,
+// found by name, not whatever now sits at its old position.
+TEST_F(ZFileBundleTest, RecordReadBeforeAnUpdateReloadsItsOwnEntry) {
+    const std::string zip = MakePackage({{"x.lua", "X"}, {"y.lua", "Y"}});
+    auto bundle = ZFileBundle::Open(zip, IndexOf(zip));
+    ASSERT_TRUE(bundle);
+    auto y = bundle->LoadZFile("y.lua");
+    ASSERT_TRUE(y);
+    ASSERT_EQ(y->EntryIndex(), 1);
+    ASSERT_TRUE(bundle->BeginUpdate().ok());
+    EXPECT_TRUE(bundle->Remove("x.lua"));
+    std::istringstream z("Z");
+    ASSERT_TRUE(bundle->Add(z, "z.lua").ok());
+    ASSERT_TRUE(bundle->CommitUpdate(vesk::test::ReadFile(vesk::test::DevelopmentKeyPath())).ok());
+    ASSERT_EQ(bundle->GetEntryIndex("z.lua"), 1);
+    EXPECT_TRUE(bundle->LoadZFile(*y));
+    EXPECT_EQ(Text(*y), "Y");
+    ZFile::Store(std::move(y));
 }
 
 TEST_F(ZFileBundleTest, NotAZipIsRefusedCleanly) {

@@ -171,6 +171,33 @@ TEST_F(ZFileManagerTest, DamagedMappingFilesAndHostilePackageNames) {
     EXPECT_TRUE(m_console.Contains("truncated"));
 }
 
+// Something other than a plain file in a mapping file's place is refused
+// with its own message (a link to /dev/zero would be read without end); the
+// other mapping files still load.
+TEST_F(ZFileManagerTest, MappingFileThatIsNoRegularFileIsRefused) {
+    Package("script/zscript/scripts", {{"main.lua", "main"}});
+    vesk::test::WriteMappingWithPython(ScriptMapping(), {{"script/zscript/scripts", {"main.lua"}}});
+    fs::create_directories(DataMapping().parent_path());
+    fs::create_directories(ZMapMapping());
+    vesk::test::WriteMappingWithPython(fs::path(m_root.path()) / "real.byte",
+                                       {{"script/zscript/scripts", {"main.lua"}}});
+    for (const char* target : {"/dev/zero", "real.byte"}) {
+        fs::remove(DataMapping());
+        fs::create_symlink(target[0] == '/' ? fs::path(target) : m_root.path() / target,
+                           DataMapping());
+        OpenDebugLog();
+        ZFileManager::Instance().Init();
+        EXPECT_EQ(Read("main"), "main") << target;
+        EXPECT_TRUE(
+            m_console.Contains("FillMapping refuses the mapping file: " + DataMapping().string()))
+            << target;
+        EXPECT_TRUE(m_console.Contains("FillMapping refuses the mapping file: " +
+                                       ZMapMapping().string() + ": not a regular file"));
+        EXPECT_FALSE(m_console.Contains("文件缺失"));
+        ZFileManager::Instance().Release();
+    }
+}
+
 TEST_F(ZFileManagerTest, HugeCountsInAMappingFileAreRefused) {
     struct Case {
         const char* what;

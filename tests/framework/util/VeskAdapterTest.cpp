@@ -45,5 +45,26 @@ TEST_F(VeskAdapterTest, ForwardsToTheAdapterUntilCleared) {
     EXPECT_EQ(VeskAdapter::HiddenWordDecompress_get("data"), nullptr);
 }
 
+// A package copies the password for one operation only; the copy asks for
+// the "data" text and reads as "no password" without an adapter.
+TEST_F(VeskAdapterTest, ScopedPackagePasswordCopiesTheDataTextOrNothing) {
+    {
+        const ScopedPackagePassword none;
+        EXPECT_TRUE(none.empty());
+        EXPECT_EQ(none.c_str(), nullptr);
+    }
+    auto adapter = std::make_unique<ScriptedAdapter>();
+    ScriptedAdapter* seen = adapter.get();
+    VeskAdapter::SetAdapter(std::move(adapter));
+    const ScopedPackagePassword password;
+    EXPECT_EQ(seen->m_lastType, "data");
+    EXPECT_EQ(password.text(), "secret");
+    EXPECT_STREQ(password.c_str(), "secret");
+
+    std::string secret = "to be wiped";
+    WipeSecret(secret);
+    EXPECT_TRUE(secret.empty());
+}
+
 }  // namespace
 }  // namespace Engine::Framework
