@@ -37,7 +37,7 @@ void PreloadResManager::AddLoadItem(std::string_view path, E_ResourcePersistType
     }
     if (m_PreloadResState == E_PreloadResState::Loading) {
         // It would never be requested, and the set would wait for it for ever.
-        LogUtils::LogError(std::string("预加载进行中，不能再加入 ").append(path));
+        LogUtils::LogError(std::string("A preload set is loading; refused to add ").append(path));
         return;
     }
     m_PreloadDict.push_back(PreloadItem{std::string(path), releaseType, spawnCount, resType,

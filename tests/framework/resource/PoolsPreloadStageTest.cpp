@@ -174,7 +174,7 @@ TEST_F(PoolsPreloadStageTest, AnItemAddedWhileLoadingIsRefusedAndTheSetCompletes
     preload().AddLoadItem(kFx, E_ResourcePersistType::AutoRelease, 0, E_PoolResourceTag::None);
     preload().Preload(E_PreloadResType::Login);
     preload().AddLoadItem(kB, E_ResourcePersistType::AutoRelease, 0, E_PoolResourceTag::None);
-    EXPECT_TRUE(m_console.Contains(std::string("预加载进行中，不能再加入 ") + kB));
+    EXPECT_TRUE(m_console.Contains(std::string("A preload set is loading; refused to add ") + kB));
     Run(20);
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(Info(kB), nullptr);
