@@ -1,8 +1,8 @@
 #include "runtime/PreferenceStore.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
+#include "base/Digest.h"
 
 #include <cctype>
 #include <cerrno>
@@ -10,11 +10,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "runtime/Engine.h"
 #include "base/FileIo.h"
 #include "base/NoDestructor.h"
 #include "base/UniqueFd.h"
 #include "base/WriteAll.h"
+#include "runtime/Engine.h"
 
 namespace rt {
 namespace fs = std::filesystem;
@@ -37,17 +37,11 @@ void AtStage(PreferenceStore::SaveStage stage) {
     }
 }
 
+// An empty text never matches a stored checksum, so a failed digest reads as
+// a damaged file rather than as a good one.
 std::string Sha256Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
-    }
-    return hex;
+    const auto digest = Sha256(bytes);
+    return digest.ok() ? HexLower(digest.value()) : std::string();
 }
 
 void AppendCounted(std::string& out, std::string_view text) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/Digest.h"
 #include "framework/util/Base64.h"
 
 namespace Engine::Framework {
@@ -174,13 +175,11 @@ AESHelper::Digest AESHelper::SHAPython256(std::string_view str) {
 }
 
 AESHelper::Digest AESHelper::SHAPython256(std::span<const std::uint8_t> str) {
-    Digest digest{};
-    unsigned int len = 0;
-    if (EVP_Digest(str.data(), str.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1 ||
-        len != digest.size()) {
+    auto digest = rt::Sha256(str);
+    if (!digest.ok()) {
         throw Error("SHA-256 failed");
     }
-    return digest;
+    return digest.value();
 }
 
 std::vector<std::uint8_t> AESHelper::EncryptRaw(const Digest& key,

@@ -1,6 +1,6 @@
 #include "framework/platform/DeviceIdentity.h"
 
-#include <openssl/evp.h>
+#include "base/Digest.h"
 
 #include <array>
 #include <string>
@@ -13,18 +13,10 @@ namespace {
 
 constexpr std::size_t kMinMaskedLength = 6;
 
+// Empty when the digest library failed: callers treat an empty hash as no id.
 std::string Sha256Hex(std::string_view data) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kHex[digest[i] >> 4]);
-        hex.push_back(kHex[digest[i] & 0x0F]);
-    }
-    return hex;
+    const auto digest = rt::Sha256(data);
+    return digest.ok() ? rt::HexLower(digest.value()) : std::string();
 }
 
 std::vector<std::string>& Registered() {

@@ -1,7 +1,11 @@
 #include "framework/platform/RandomIds.h"
 
+#include "base/Digest.h"
+
 #include <array>
+#include <cstdint>
 #include <random>
+#include <vector>
 
 namespace Engine::Framework {
 namespace {
@@ -30,15 +34,11 @@ std::string RandomIds::EightDigitId() {
 }
 
 std::string RandomIds::Hex(std::size_t bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes * 2);
-    for (std::size_t i = 0; i < bytes; ++i) {
-        const int value = Range(0, 255);
-        hex.push_back(kHex[value >> 4]);
-        hex.push_back(kHex[value & 0x0F]);
+    std::vector<std::uint8_t> random(bytes);
+    for (std::uint8_t& byte : random) {
+        byte = static_cast<std::uint8_t>(Range(0, 255));
     }
-    return hex;
+    return rt::HexLower(random);
 }
 
 }  // namespace Engine::Framework
