@@ -102,7 +102,9 @@ void ZFileManager::FillMapping(const std::vector<std::string>& mappingFiles) {
         }
     }
     _zFile_mappings.Resize(capacity);
-    for (const auto& [path, bytes] : opened) {
+    for (const auto& [openedPath, bytes] : opened) {
+        // A lambda may not capture a structured binding in clang 14.
+        const std::string& path = openedPath;
         try {
             const std::int32_t marker =
                 ResMappingFile::Read(AsBytes(bytes), [&](ResMappingPack&& pack) {

@@ -723,7 +723,9 @@ bool ZipTools::UnZip(std::span<const std::uint8_t> archive, const std::string& s
             if (offset > archive.size() || out.size() > archive.size() - offset) {
                 return false;
             }
-            std::memcpy(out.data(), archive.data() + offset, out.size());
+            if (!out.empty()) {  // an empty archive has no data pointer to copy from
+                std::memcpy(out.data(), archive.data() + offset, out.size());
+            }
             return true;
         }};
     return RunUnZip(

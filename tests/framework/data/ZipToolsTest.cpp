@@ -361,4 +361,10 @@ TEST_F(ZipToolsTest, NotAnArchiveOrMissingFails) {
     EXPECT_EQ(FailLines(), 2u);
 }
 
+TEST_F(ZipToolsTest, AnEmptyArchiveInMemoryFailsWithoutTouchingTheFolder) {
+    EXPECT_FALSE(
+        ZipTools::UnZip(std::span<const std::uint8_t>(), m_target.string(), {}, true, true));
+    EXPECT_TRUE(Tree(m_target).empty());
+}
+
 }  // namespace
