@@ -18,13 +18,26 @@ namespace {
 
 using Engine::Framework::ObjectPool;
 
+// Removes the benchmark's temporary folder when the program ends.
+struct TemporaryRoot {
+    std::string path;
+    ~TemporaryRoot() {
+        std::error_code ec;
+        if (!path.empty()) {
+            std::filesystem::remove_all(path, ec);
+        }
+    }
+};
+
 // Base folders in a fresh temporary folder, so the start-up's files (the
 // log file, the preferences) land there.
 void UseTemporaryFolders() {
+    static TemporaryRoot temporary;
     std::string root = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
     if (mkdtemp(root.data()) == nullptr) {
         return;
     }
+    temporary.path = root;
     rt::Application& app = rt::Engine::Get().application();
     for (const char* sub : {"/shipped", "/writable", "/appdata"}) {
         std::filesystem::create_directories(root + sub);
@@ -51,6 +64,20 @@ AppController& BootApplication() {
     return AppController::Instance();
 }
 
+// Runs idle frames until the start-up has settled (its states and routines
+// finished): kSteadyFrames frames in a row without an allocation.
+bool WarmUp(AppController& app) {
+    constexpr int kSteadyFrames = 200;
+    constexpr int kMostFrames = 100'000;
+    int steady = 0;
+    for (int frame = 0; frame < kMostFrames && steady < kSteadyFrames; ++frame) {
+        const vesk::bench::AllocationScope scope;
+        app.FrameUpdate();
+        steady = scope.Count() == 0 ? steady + 1 : 0;
+    }
+    return steady == kSteadyFrames;
+}
+
 // frameSeconds 0: an idle frame, where no timer comes due. 1/120 s: frames as
 // they come, including the periodic work (the memory sample once a second in
 // debug builds, the game server heartbeat every 30 s), averaged per frame.
@@ -62,6 +89,10 @@ void RunFrames(benchmark::State& state, std::chrono::microseconds frameTime, boo
         return;
     }
     rt::Engine::Get().loop().Step(frameTime);
+    if (mustNotAllocate && !WarmUp(app)) {
+        state.SkipWithError("the launcher never settled: its frames kept allocating");
+        return;
+    }
     // Counted inside the loop body only: the benchmark library allocates around its loop.
     std::uint64_t allocations = 0;
     std::int64_t frames = 0;

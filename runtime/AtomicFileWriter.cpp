@@ -100,6 +100,13 @@ Status AtomicFileWriter::OpenInFolder(int folder, const fs::path& target, std::s
     return OpenTemporary(folder, target, std::move(name));
 }
 
+Status AtomicFileWriter::OpenNewInFolder(int folder, const fs::path& target) {
+    if (folder < 0) {
+        return Status::Error(PathErrorText(target, EBADF));
+    }
+    return OpenTemporary(folder, target, target.filename().string(), false);
+}
+
 void AtomicFileWriter::RemoveLeftTemporaries(const fs::path& folder, std::string_view prefix) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -111,12 +118,15 @@ void AtomicFileWriter::RemoveLeftTemporaries(const fs::path& folder, std::string
     }
 }
 
-Status AtomicFileWriter::OpenTemporary(int folder, const fs::path& target, std::string temporary) {
+Status AtomicFileWriter::OpenTemporary(int folder, const fs::path& target, std::string temporary,
+                                       bool unique) {
     Discard();
     m_target = target;
     m_folder = folder;
     m_targetName = folder >= 0 ? target.filename().string() : target.string();
-    UniqueFd fd(CreateUnique(FolderFd(), temporary));
+    UniqueFd fd(unique ? CreateUnique(FolderFd(), temporary)
+                       : ::openat(FolderFd(), temporary.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.valid()) {
         return Status::Error(PathErrorText(target, errno));
     }
@@ -153,7 +163,8 @@ Status AtomicFileWriter::Commit(Sync sync) {
         Discard();
         return Status::Error(PathErrorText(m_target, error));
     }
-    if (::renameat(FolderFd(), m_temporary.c_str(), FolderFd(), m_targetName.c_str()) != 0) {
+    if (m_temporary != m_targetName &&
+        ::renameat(FolderFd(), m_temporary.c_str(), FolderFd(), m_targetName.c_str()) != 0) {
         error = errno;
         Discard();
         return Status::Error(PathErrorText(m_target, error));

@@ -45,6 +45,12 @@ public:
     // that stays open until Commit or the writer's end. `target` names the
     // file for messages; only its last component is used below `folder`.
     Status OpenInFolder(int folder, const std::filesystem::path& target, std::string_view prefix);
+    // As OpenInFolder, for a target the caller knows is absent (in a folder it
+    // has just made, so no file stands there to be protected): the file is
+    // made under the target's own name (failing if one exists), which spares
+    // the rename. Until Commit it is removed like a temporary, but a crash can
+    // leave it partly written, in that new folder.
+    Status OpenNewInFolder(int folder, const std::filesystem::path& target);
     // REQUIRES: open.
     Status Write(const void* data, std::size_t size);
     // REQUIRES: open. After it returns, the writer is closed either way; on
@@ -65,7 +71,9 @@ public:
 
 private:
     void Discard();
-    Status OpenTemporary(int folder, const std::filesystem::path& target, std::string temporary);
+    // unique: `temporary` ends in the random part, replaced until a new name is found.
+    Status OpenTemporary(int folder, const std::filesystem::path& target, std::string temporary,
+                         bool unique = true);
     int FolderFd() const;
 
     std::filesystem::path m_target;

@@ -143,6 +143,9 @@ constexpr std::string_view kTemporaryPrefix = ".vesk-unzip-";
 struct TargetFolder {
     fs::path path;
     UniqueFd fd;
+    // Made by this unpack: nothing stood in it, so its files need no
+    // existence check and are written under their own names.
+    bool made = false;
 
     int DirFd() const { return fd.valid() ? fd.get() : AT_FDCWD; }
     // The name to use with DirFd().
@@ -155,11 +158,13 @@ struct TargetFolder {
 // open, and removed unless committed.
 class TemporaryFile {
 public:
-    TemporaryFile(const TargetFolder& folder, const std::string& name) {
+    // `fresh`: the target is known to be absent (see TargetFolder::made).
+    TemporaryFile(const TargetFolder& folder, const std::string& name, bool fresh) {
         const fs::path target = folder.path / name;
         if (const rt::Status opened =
-                folder.fd.valid() ? m_writer.OpenInFolder(folder.fd.get(), target, kTemporaryPrefix)
-                                  : m_writer.OpenWithPrefix(target, kTemporaryPrefix);
+                !folder.fd.valid() ? m_writer.OpenWithPrefix(target, kTemporaryPrefix)
+                : fresh            ? m_writer.OpenNewInFolder(folder.fd.get(), target)
+                        : m_writer.OpenInFolder(folder.fd.get(), target, kTemporaryPrefix);
             !opened.ok()) {
             throw UnZipError("cannot create a file beside " + opened.message());
         }
@@ -170,6 +175,7 @@ public:
             throw UnZipError("cannot write " + written.message());
         }
         m_sinceWriteBack += size;
+        m_written += size;
         if (m_sinceWriteBack >= kWriteBackStep) {
             StartWriteBack();
         }
@@ -182,6 +188,15 @@ public:
         m_sinceWriteBack = 0;
     }
 
+    // At the file's end: the rest of a large file starts now. A small file
+    // is left to its sync at the end, where many are written together; one
+    // write-back request each would cost more than it saves.
+    void FinishWriteBack() {
+        if (m_written >= kSmallFile) {
+            StartWriteBack();
+        }
+    }
+
     void Commit(rt::AtomicFileWriter::Sync sync) {
         if (const rt::Status committed = m_writer.Commit(sync); !committed.ok()) {
             throw UnZipError("cannot replace " + committed.message());
@@ -190,8 +205,10 @@ public:
 
 private:
     static constexpr std::size_t kWriteBackStep = 8 * 1024 * 1024;
+    static constexpr std::size_t kSmallFile = 256 * 1024;
     rt::AtomicFileWriter m_writer;
     std::size_t m_sinceWriteBack = 0;
+    std::size_t m_written = 0;
 };
 
 // Adds read steps to the archive-wide count shared by the unpacking threads
@@ -506,14 +523,15 @@ struct UnpackPlan {
     std::set<fs::path> grown;
 };
 
-// Makes `folder` and its missing levels, noting the parent of each level made.
-void MakeFolder(const fs::path& folder, std::set<fs::path>& grown) {
+// Makes `folder` and its missing levels, noting the parent of each level
+// made; true when `folder` itself was made here.
+bool MakeFolder(const fs::path& folder, std::set<fs::path>& grown) {
     struct stat st {};
     if (folder.empty() || ::stat(folder.c_str(), &st) == 0) {
         if (!folder.empty() && !S_ISDIR(st.st_mode)) {
             throw UnZipError(rt::PathErrorText(folder, ENOTDIR));
         }
-        return;
+        return false;
     }
     const fs::path parent = folder.parent_path();
     if (parent != folder) {
@@ -521,9 +539,12 @@ void MakeFolder(const fs::path& folder, std::set<fs::path>& grown) {
     }
     if (::mkdir(folder.c_str(), 0777) == 0) {
         grown.insert(parent.empty() ? fs::path(".") : parent);
-    } else if (errno != EEXIST) {
+        return true;
+    }
+    if (errno != EEXIST) {
         throw UnZipError(rt::PathErrorText(folder, errno));
     }
+    return false;
 }
 
 // How many folders an unpack holds open: a quarter of the descriptor limit,
@@ -543,13 +564,14 @@ fs::path FolderPath(const fs::path& target, const std::string& folder) {
 }
 
 std::size_t HoldFolder(UnpackPlan& plan, std::map<fs::path, std::size_t>& folderOf,
-                       const fs::path& path) {
-    const std::size_t heldLimit = HeldFolderLimit();
+                       const fs::path& path, std::size_t heldLimit) {
     const auto [at, added] = folderOf.try_emplace(path, plan.folders.size());
     if (added) {
-        MakeFolder(path, plan.grown);
-        // Swept before any thread writes here: a sweep must never meet a live temporary.
-        rt::AtomicFileWriter::RemoveLeftTemporaries(path, kTemporaryPrefix);
+        const bool made = MakeFolder(path, plan.grown);
+        if (!made) {
+            // Swept before any thread writes here: a sweep must never meet a live temporary.
+            rt::AtomicFileWriter::RemoveLeftTemporaries(path, kTemporaryPrefix);
+        }
         UniqueFd fd;
         if (plan.folders.size() < heldLimit) {
             fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -557,7 +579,7 @@ std::size_t HoldFolder(UnpackPlan& plan, std::map<fs::path, std::size_t>& folder
                 throw UnZipError(rt::PathErrorText(path, errno));
             }
         }
-        plan.folders.push_back({path, std::move(fd)});
+        plan.folders.push_back({path, std::move(fd), made});
     }
     return at->second;
 }
@@ -566,12 +588,13 @@ std::size_t HoldFolder(UnpackPlan& plan, std::map<fs::path, std::size_t>& folder
 UnpackPlan PlanJobs(zip_t* za, const fs::path& target) {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     UnpackPlan plan;
+    const std::size_t heldLimit = HeldFolderLimit();
     std::map<fs::path, std::size_t> folderOf;
     std::map<std::pair<std::size_t, std::string>, std::size_t> jobOfFile;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         auto [folder, fileName] = SplitName(zip_get_name(za, index, 0));
-        const std::size_t held = HoldFolder(plan, folderOf, FolderPath(target, folder));
+        const std::size_t held = HoldFolder(plan, folderOf, FolderPath(target, folder), heldLimit);
         if (fileName.empty()) {
             continue;  // a folder entry
         }
@@ -582,7 +605,7 @@ UnpackPlan PlanJobs(zip_t* za, const fs::path& target) {
         plan.jobs[at->second].entries.push_back(index);
     }
     if (plan.folders.empty()) {
-        HoldFolder(plan, folderOf, FolderPath(target, {}));
+        HoldFolder(plan, folderOf, FolderPath(target, {}), heldLimit);
     }
     return plan;
 }
@@ -773,24 +796,29 @@ void UnpackFile(UnpackWorker& worker, const UnpackContext& context, std::size_t 
     const TargetFolder& folder = context.plan.folders[file.folder];
     const std::string name = folder.NameOf(file.name);
     const fs::path path = folder.path / file.name;
+    bool written = false;  // by an earlier entry of this job
     for (const zip_uint64_t index : file.entries) {
         struct stat st {};
-        const bool exists = ::fstatat(folder.DirFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool exists =
+            folder.made && folder.fd.valid()
+                ? written
+                : ::fstatat(folder.DirFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (exists && !overWrite) {
             continue;
         }
-        TemporaryFile temporary(folder, file.name);
+        TemporaryFile temporary(folder, file.name, folder.made && !exists);
         if (context.layouts[index].NeedsLibzip()) {
             CopyLibzipEntry(worker, context, index, temporary);
         } else {
             CopyPlainEntry(worker, context, index, path, temporary);
         }
-        temporary.StartWriteBack();
+        temporary.FinishWriteBack();
         temporary.Commit(exists ? rt::AtomicFileWriter::Sync::Data
                                 : rt::AtomicFileWriter::Sync::None);
         if (!exists) {
             worker.made.push_back(job);
         }
+        written = true;
     }
 }
 
@@ -865,9 +893,17 @@ void SyncWritten(std::vector<UnpackWorker>& workers, const UnpackPlan& plan) {
             error = "cannot sync " + what;
         }
     };
-    OnThreads(workers.size(), [&](std::size_t thread) {
-        for (const std::size_t job : workers[thread].made) {
-            const FileJob& file = plan.jobs[job];
+    // Each sync waits on the disk, not the processor: many at once let the
+    // device's cache flushes serve several files each.
+    std::vector<std::size_t> made;
+    for (const UnpackWorker& worker : workers) {
+        made.insert(made.end(), worker.made.begin(), worker.made.end());
+    }
+    constexpr std::size_t kSyncThreads = 32;
+    std::atomic<std::size_t> next{0};
+    OnThreads(std::min(kSyncThreads, std::max<std::size_t>(made.size(), 1)), [&](std::size_t) {
+        for (std::size_t i = next.fetch_add(1); i < made.size(); i = next.fetch_add(1)) {
+            const FileJob& file = plan.jobs[made[i]];
             const TargetFolder& folder = plan.folders[file.folder];
             UniqueFd fd(::openat(folder.DirFd(), folder.NameOf(file.name).c_str(),
                                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

@@ -220,6 +220,26 @@ TEST(FileIo, WritersInAHeldFolderCommitOrLeaveNothing) {
     EXPECT_EQ(Entries(dir.path() / "sub"), (std::vector<std::string>{"dropped.bin", "kept.bin"}));
     rt::AtomicFileWriter closed;
     EXPECT_FALSE(closed.OpenInFolder(-1, kept, ".t-").ok());
+
+    // Under the target's own name: never over an existing file, and gone
+    // unless committed.
+    rt::AtomicFileWriter onExisting;
+    EXPECT_FALSE(onExisting.OpenNewInFolder(folder.get(), kept).ok());
+    EXPECT_EQ(ReadFile(kept), "abc");
+    const fs::path fresh = dir.path() / "sub" / "fresh.bin";
+    {
+        rt::AtomicFileWriter dropped;
+        ASSERT_TRUE(dropped.OpenNewInFolder(folder.get(), fresh).ok());
+        ASSERT_TRUE(dropped.Write("half", 4).ok());
+    }
+    EXPECT_FALSE(fs::exists(fresh));
+    rt::AtomicFileWriter committed;
+    ASSERT_TRUE(committed.OpenNewInFolder(folder.get(), fresh).ok());
+    ASSERT_TRUE(committed.Write("whole", 5).ok());
+    ASSERT_TRUE(committed.Commit(rt::AtomicFileWriter::Sync::None).ok());
+    EXPECT_EQ(ReadFile(fresh), "whole");
+    EXPECT_EQ(Entries(dir.path() / "sub"),
+              (std::vector<std::string>{"dropped.bin", "fresh.bin", "kept.bin"}));
 }
 
 TEST(FileIo, UniqueFdClosesOnceAndHandsOwnershipOver) {
