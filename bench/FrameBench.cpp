@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,18 +65,28 @@ AppController& BootApplication() {
     return AppController::Instance();
 }
 
-// Runs idle frames until the start-up has settled (its states and routines
-// finished): kSteadyFrames frames in a row without an allocation.
+// Runs idle frames until the start-up has settled: its states and routines
+// finished, and the answers it waits for from the network (which arrive on
+// real time, not on the manual clock) are in. Steady means a whole second
+// of frames, and at least kSteadyFrames of them, without an allocation.
 bool WarmUp(AppController& app) {
+    using Clock = std::chrono::steady_clock;
     constexpr int kSteadyFrames = 200;
-    constexpr int kMostFrames = 100'000;
+    constexpr auto kSteadyTime = std::chrono::seconds(1);
+    const auto giveUp = Clock::now() + std::chrono::seconds(30);
     int steady = 0;
-    for (int frame = 0; frame < kMostFrames && steady < kSteadyFrames; ++frame) {
+    auto steadySince = Clock::now();
+    while (Clock::now() < giveUp) {
         const vesk::bench::AllocationScope scope;
         app.FrameUpdate();
-        steady = scope.Count() == 0 ? steady + 1 : 0;
+        if (scope.Count() != 0) {
+            steady = 0;
+            steadySince = Clock::now();
+        } else if (++steady >= kSteadyFrames && Clock::now() - steadySince >= kSteadyTime) {
+            return true;
+        }
     }
-    return steady == kSteadyFrames;
+    return false;
 }
 
 // frameSeconds 0: an idle frame, where no timer comes due. 1/120 s: frames as

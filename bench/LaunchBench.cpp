@@ -19,8 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include "bench/FileBenchSupport.h"
@@ -72,18 +70,6 @@ std::uint64_t MakeVersion(const fs::path& previous, const fs::path& next, int pa
         added += size;
     }
     return added;
-}
-
-// write_bytes - cancelled_write_bytes of a running process.
-std::int64_t BytesWritten(pid_t pid) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::map<std::string, std::int64_t> fields;
-    std::string key;
-    std::int64_t value = 0;
-    while (io >> key >> value) {
-        fields[key] = value;
-    }
-    return fields["write_bytes:"] - fields["cancelled_write_bytes:"];
 }
 
 double Median(std::vector<double> values) {
@@ -148,7 +134,7 @@ LaunchResult Launch(const std::vector<std::string>& argv, const fs::path& work,
             break;  // the launcher ended without reaching the game
         }
     }
-    result.bytesWritten = BytesWritten(launcher.pid());
+    result.bytesWritten = BytesWritten(std::to_string(launcher.pid()));
     launcher.Stop();
     result.peakKib = launcher.PeakKib();
     result.output = launcher.Stdout() + launcher.Stderr();

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
 
 #include "bench/FileBenchSupport.h"
 #include "framework/data/ZipTools.h"
@@ -111,18 +110,6 @@ ProcessRun MedianRun(int runs, const std::function<std::vector<std::string>()>& 
     std::sort(all.begin(), all.end(),
               [](const ProcessRun& a, const ProcessRun& b) { return a.seconds < b.seconds; });
     return all[all.size() / 2];
-}
-
-// write_bytes - cancelled_write_bytes of this process so far.
-std::int64_t BytesWritten() {
-    std::ifstream io("/proc/self/io");
-    std::map<std::string, std::int64_t> fields;
-    std::string key;
-    std::int64_t value = 0;
-    while (io >> key >> value) {
-        fields[key] = value;
-    }
-    return fields["write_bytes:"] - fields["cancelled_write_bytes:"];
 }
 
 std::int64_t TreeBytes(const fs::path& folder) {
