@@ -10,17 +10,20 @@
 // overlap (one compressed stream listed many times) and an archive whose
 // declared size does not fit the free space of the target's file system.
 // An entry whose data runs past its declared size fails as soon as it does.
-// Each file is written under a short temporary name (".vesk-unzip-" and
-// six characters, a name reserved for this) beside its target and renamed
-// over it once complete, and such files left by an interrupted unpack are
-// removed from each folder the next unpack writes into, so a
-// damaged entry or a failed unpack never leaves a half-written file where a
-// good one stood. Exactly what the unpack wrote is made durable before UnZip
-// reports success: each file's write-back starts as it is written, a file
-// replacing an existing one is synced before its rename, and at the end
-// every new file, every folder written into and the parent of every folder
-// made are synced (never the whole file system, which would also flush
-// other writers' bytes). The entries of one archive are inflated on a few
+// In a folder that already existed, each file is written under a short
+// temporary name (".vesk-unzip-" and six characters, a name reserved for
+// this) beside its target and renamed over it once complete, and such files
+// left by an interrupted unpack are removed from each folder the next unpack
+// writes into, so a damaged entry or a failed unpack never leaves a
+// half-written file where a good one stood. In a folder the unpack made
+// itself nothing stood, so files are written under their own names (no
+// rename); a failing one is removed, though a killed process can leave one
+// partly written there. Exactly what the unpack wrote is made durable before
+// UnZip reports success: the write-back of large files starts as they are
+// written, a file replacing an existing one is synced before its rename, and
+// at the end every new file (on many threads at once), every folder written
+// into and the parent of every folder made are synced (never the whole file
+// system, which would also flush other writers' bytes). The entries of one archive are inflated on a few
 // threads (as many as the hardware has, at most eight) in large blocks;
 // stored and deflated entries are read straight from the archive's bytes,
 // others (encrypted, other methods) through a libzip handle per thread.
