@@ -122,9 +122,7 @@ std::int64_t TreeBytes(const fs::path& folder) {
     return total;
 }
 
-}  // namespace
-
-int main() {
+int Bench() {
     ScratchDir scratch;
     ScratchEngine(scratch);  // a silent console for the in-process unpack
     const std::string vesk = (ProgramFolder() / "vesk").string();
@@ -178,4 +176,15 @@ int main() {
         fs::remove(archive);
     }
     return 0;
+}
+
+}  // namespace
+
+int main() {
+    try {
+        return Bench();
+    } catch (const std::exception& e) {  // the scratch folder goes on the way out
+        std::printf("UnZipBench: %s\n", e.what());
+        return 1;
+    }
 }
