@@ -1,10 +1,13 @@
 #include "base/AtomicFileWriter.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <random>
 
 #include "base/FileIo.h"
 #include "base/WriteAll.h"
@@ -17,6 +20,8 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
         Discard();
         m_target = std::move(other.m_target);
         m_temporary = std::move(other.m_temporary);
+        m_targetName = std::move(other.m_targetName);
+        m_folder = other.m_folder;
         m_fd = std::move(other.m_fd);
         other.m_temporary.clear();
     }
@@ -30,9 +35,13 @@ AtomicFileWriter::~AtomicFileWriter() {
 void AtomicFileWriter::Discard() {
     (void)m_fd.Close();  // the content is thrown away; its close error has no reader
     if (!m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
+        ::unlinkat(FolderFd(), m_temporary.c_str(), 0);
         m_temporary.clear();
     }
+}
+
+int AtomicFileWriter::FolderFd() const {
+    return m_folder >= 0 ? m_folder : AT_FDCWD;
 }
 
 namespace {
@@ -43,18 +52,59 @@ fs::path FolderOf(const fs::path& target) {
     return target.parent_path().empty() ? fs::path(".") : target.parent_path();
 }
 
+// Replaces the trailing "XXXXXX" of `name` with letters and digits until a
+// new file can be made under that name (O_EXCL), as mkstemp does, but
+// relative to a folder descriptor. The generator is per thread: writers on
+// many threads never share its state.
+int CreateUnique(int folder, std::string& name) {
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    const std::size_t start = name.size() - kRandomPart.size();
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::uint64_t bits = generator();
+        for (std::size_t i = start; i < name.size(); ++i) {
+            name[i] = kAlphabet[bits % kAlphabet.size()];
+            bits /= kAlphabet.size();
+        }
+        const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 Status AtomicFileWriter::Open(const fs::path& target, std::string_view tag) {
     std::string name(1, '.');
     name.append(target.filename().string()).append(tag).append(kRandomPart);
-    return OpenTemporary(target, (FolderOf(target) / name).string());
+    return OpenTemporary(-1, target, (FolderOf(target) / name).string());
 }
 
 Status AtomicFileWriter::OpenWithPrefix(const fs::path& target, std::string_view prefix) {
     std::string name(prefix);
     name.append(kRandomPart);
-    return OpenTemporary(target, (FolderOf(target) / name).string());
+    return OpenTemporary(-1, target, (FolderOf(target) / name).string());
+}
+
+Status AtomicFileWriter::OpenInFolder(int folder, const fs::path& target, std::string_view prefix) {
+    if (folder < 0) {
+        return Status::Error(PathErrorText(target, EBADF));
+    }
+    std::string name(prefix);
+    name.append(kRandomPart);
+    return OpenTemporary(folder, target, std::move(name));
+}
+
+Status AtomicFileWriter::OpenNewInFolder(int folder, const fs::path& target) {
+    if (folder < 0) {
+        return Status::Error(PathErrorText(target, EBADF));
+    }
+    return OpenTemporary(folder, target, target.filename().string(), false);
 }
 
 void AtomicFileWriter::RemoveLeftTemporaries(const fs::path& folder, std::string_view prefix) {
@@ -68,10 +118,15 @@ void AtomicFileWriter::RemoveLeftTemporaries(const fs::path& folder, std::string
     }
 }
 
-Status AtomicFileWriter::OpenTemporary(const fs::path& target, std::string temporary) {
+Status AtomicFileWriter::OpenTemporary(int folder, const fs::path& target, std::string temporary,
+                                       bool unique) {
     Discard();
     m_target = target;
-    UniqueFd fd(::mkstemp(temporary.data()));
+    m_folder = folder;
+    m_targetName = folder >= 0 ? target.filename().string() : target.string();
+    UniqueFd fd(unique ? CreateUnique(FolderFd(), temporary)
+                       : ::openat(FolderFd(), temporary.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.valid()) {
         return Status::Error(PathErrorText(target, errno));
     }
@@ -92,6 +147,11 @@ Status AtomicFileWriter::Write(const void* data, std::size_t size) {
     return Status::Ok();
 }
 
+void AtomicFileWriter::StartWriteBack() const {
+    // Only a hint to the kernel: a failure shows in the later fsync.
+    (void)::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 Status AtomicFileWriter::Commit(Sync sync) {
     const bool synced = sync == Sync::None || ::fsync(m_fd.get()) == 0;
     int error = errno;
@@ -103,7 +163,8 @@ Status AtomicFileWriter::Commit(Sync sync) {
         Discard();
         return Status::Error(PathErrorText(m_target, error));
     }
-    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    if (m_temporary != m_targetName &&
+        ::renameat(FolderFd(), m_temporary.c_str(), FolderFd(), m_targetName.c_str()) != 0) {
         error = errno;
         Discard();
         return Status::Error(PathErrorText(m_target, error));

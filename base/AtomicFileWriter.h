@@ -5,10 +5,13 @@
 // Open makes a hidden temporary file ".<name><tag>XXXXXX" in the target's
 // folder (mode 0644); OpenWithPrefix makes "<prefix>XXXXXX" instead, a name
 // whose length does not grow with the target's, for targets whose names are
-// near the file name limit (RemoveLeftTemporaries sweeps such names); Write appends; Commit
-// optionally syncs the data, closes, renames over the target and optionally syncs the folder. Until
-// Commit succeeds the target is untouched, and a writer that goes without a successful Commit
-// removes its temporary file.
+// near the file name limit (RemoveLeftTemporaries sweeps such names); OpenInFolder does the same
+// relative to a folder the caller holds open, so that writers of many files in one folder skip
+// the path walk each time. Write appends; StartWriteBack asks the kernel to begin writing what
+// was written without waiting for it; Commit optionally syncs the data, closes, renames over the
+// target and optionally syncs the folder. Until Commit succeeds the target is untouched, and a
+// writer that goes without a successful Commit removes its temporary file. Every temporary name
+// of the project comes from here (the random part is six letters or digits).
 //
 // Thread rule: one thread at a time per writer. Move-only.
 #pragma once
@@ -25,7 +28,9 @@ namespace rt {
 
 class AtomicFileWriter {
 public:
-    enum class Sync { None, DataAndFolder };
+    // Data: the file's bytes reach the disk before the rename; the folder's
+    // sync (for the rename itself) is left to the caller, who may batch it.
+    enum class Sync { None, Data, DataAndFolder };
 
     AtomicFileWriter() = default;
     AtomicFileWriter(AtomicFileWriter&&) noexcept = default;
@@ -36,12 +41,26 @@ public:
     Status Open(const std::filesystem::path& target, std::string_view tag = ".");
     // REQUIRES: not open; prefix starts with '.' and holds no '/'.
     Status OpenWithPrefix(const std::filesystem::path& target, std::string_view prefix);
+    // REQUIRES: not open; `folder` is an open directory (of target's folder)
+    // that stays open until Commit or the writer's end. `target` names the
+    // file for messages; only its last component is used below `folder`.
+    Status OpenInFolder(int folder, const std::filesystem::path& target, std::string_view prefix);
+    // As OpenInFolder, for a target the caller knows is absent (in a folder it
+    // has just made, so no file stands there to be protected): the file is
+    // made under the target's own name (failing if one exists), which spares
+    // the rename. Until Commit it is removed like a temporary, but a crash can
+    // leave it partly written, in that new folder.
+    Status OpenNewInFolder(int folder, const std::filesystem::path& target);
     // REQUIRES: open.
     Status Write(const void* data, std::size_t size);
     // REQUIRES: open. After it returns, the writer is closed either way; on
     // failure the temporary file is gone and the target keeps its old content.
     Status Commit(Sync sync);
+    // REQUIRES: open. Starts the write-back of everything written so far;
+    // a later fsync of the file then waits only for what is still in flight.
+    void StartWriteBack() const;
 
+    // The temporary file's path; after OpenInFolder, its name within the folder.
     const std::string& temporaryPath() const { return m_temporary; }
 
     // Removes the regular files of `folder` named like OpenWithPrefix's
@@ -52,10 +71,16 @@ public:
 
 private:
     void Discard();
-    Status OpenTemporary(const std::filesystem::path& target, std::string temporary);
+    // unique: `temporary` ends in the random part, replaced until a new name is found.
+    Status OpenTemporary(int folder, const std::filesystem::path& target, std::string temporary,
+                         bool unique = true);
+    int FolderFd() const;
 
     std::filesystem::path m_target;
+    // Relative to m_folder when that is held, else a path of its own.
     std::string m_temporary;
+    std::string m_targetName;
+    int m_folder = -1;  // not owned
     UniqueFd m_fd;
 };
 

@@ -3,9 +3,11 @@
 //   A: curl --parallel --parallel-max 5, then md5sum of the five files;
 //   B: five `curl URL | tee FILE | md5sum` pipelines at once (hashing while
 //      downloading: the practical limit on loopback);
-//   C: B, then `sync -f` of the folder: the same work with the files on the
-//      disk, as the manager leaves them (it syncs each file before renaming
-//      it into place).
+//   C: B, then `sync` of the five files: the same work with the files on
+//      the disk, as the manager leaves them (it syncs each file before
+//      renaming it into place).
+// Each run writes into a folder of its own, and everything written before
+// it is flushed before it starts, so no run pays for another's bytes.
 // Prints wall times, ratios, CPU seconds and the core count. The data is made
 // at run time in a temporary folder and removed afterwards.
 #include <sys/resource.h>
@@ -118,9 +120,14 @@ int main() {
     char pattern[] = "/tmp/vesk-bench-XXXXXX";
     const fs::path root = mkdtemp(pattern);
     const fs::path files = root / "cdn";
-    const fs::path out = root / "out";
     fs::create_directories(files);
-    fs::create_directories(out);
+    // A fresh folder per run, with every earlier byte on the disk already.
+    const auto folderFor = [&](const char* name) {
+        const fs::path folder = root / name;
+        fs::create_directories(folder);
+        Shell("sync -f '" + root.string() + "'");
+        return folder;
+    };
     std::printf("making %d files of %zu MiB...\n", kFiles, kFileSize >> 20);
     std::vector<std::string> md5s;
     for (int i = 0; i < kFiles; ++i) {
@@ -139,12 +146,14 @@ int main() {
     }
 
     bool managerOk = false;
+    const fs::path out = folderFor("ours");
     const Measure ours = Time(RUSAGE_SELF, [&] { managerOk = RunManager(urls, md5s, out); });
 
     std::string parallel = "curl -s --no-progress-meter --parallel --parallel-max 5";
     std::string sums = "md5sum";
+    const fs::path outA = folderFor("a");
     for (int i = 0; i < kFiles; ++i) {
-        const std::string file = (out / ("a" + std::to_string(i))).string();
+        const std::string file = (outA / ("a" + std::to_string(i))).string();
         parallel += " -o '" + file + "' '" + urls[i] + "'";
         sums += " '" + file + "'";
     }
@@ -152,18 +161,22 @@ int main() {
         Time(RUSAGE_CHILDREN, [&] { Shell(parallel + " && " + sums + " >/dev/null"); });
 
     std::string pipelines = "(";
+    const fs::path outB = folderFor("b");
     for (int i = 0; i < kFiles; ++i) {
         pipelines += "curl -s '" + urls[i] + "' | tee '" +
-                     (out / ("b" + std::to_string(i))).string() + "' | md5sum >/dev/null & ";
+                     (outB / ("b" + std::to_string(i))).string() + "' | md5sum >/dev/null & ";
     }
     pipelines += "wait)";
     const Measure baselineB = Time(RUSAGE_CHILDREN, [&] { Shell(pipelines); });
     std::string synced = "(";
+    std::string syncFiles = "sync";
+    const fs::path outC = folderFor("c");
     for (int i = 0; i < kFiles; ++i) {
-        synced += "curl -s '" + urls[i] + "' | tee '" + (out / ("c" + std::to_string(i))).string() +
-                  "' | md5sum >/dev/null & ";
+        const std::string file = (outC / ("c" + std::to_string(i))).string();
+        synced += "curl -s '" + urls[i] + "' | tee '" + file + "' | md5sum >/dev/null & ";
+        syncFiles += " '" + file + "'";
     }
-    synced += "wait) && sync -f '" + out.string() + "'";
+    synced += "wait) && " + syncFiles + " '" + outC.string() + "'";
     const Measure baselineC = Time(RUSAGE_CHILDREN, [&] { Shell(synced); });
 
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
@@ -173,7 +186,7 @@ int main() {
                 baselineA.cpu);
     std::printf("B: 5 x curl | tee | md5sum at once:   %6.2f s wall, %6.2f s CPU\n", baselineB.wall,
                 baselineB.cpu);
-    std::printf("C: B, then sync -f of the folder:     %6.2f s wall, %6.2f s CPU\n", baselineC.wall,
+    std::printf("C: B, then sync of the files:         %6.2f s wall, %6.2f s CPU\n", baselineC.wall,
                 baselineC.cpu);
     std::printf("ratio A / ours: %.2f (aim >= 2 on 4+ cores)\n", baselineA.wall / ours.wall);
     std::printf("ratio ours / C: %.2f (both leave the files on the disk)\n",

@@ -125,6 +125,21 @@ inline std::filesystem::path ProgramFolder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
+// write_bytes minus cancelled_write_bytes of /proc/<process>/io: what the
+// process has sent (or will send) to the disk so far.
+inline std::int64_t BytesWritten(const std::string& process = "self") {
+    std::ifstream io("/proc/" + process + "/io");
+    std::int64_t written = 0;
+    std::int64_t cancelled = 0;
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        written = key == "write_bytes:" ? value : written;
+        cancelled = key == "cancelled_write_bytes:" ? value : cancelled;
+    }
+    return written - cancelled;
+}
+
 inline unsigned Cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }

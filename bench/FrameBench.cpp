@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,13 +19,26 @@ namespace {
 
 using Engine::Framework::ObjectPool;
 
+// Removes the benchmark's temporary folder when the program ends.
+struct TemporaryRoot {
+    std::string path;
+    ~TemporaryRoot() {
+        std::error_code ec;
+        if (!path.empty()) {
+            std::filesystem::remove_all(path, ec);
+        }
+    }
+};
+
 // Base folders in a fresh temporary folder, so the start-up's files (the
 // log file, the preferences) land there.
 void UseTemporaryFolders() {
+    static TemporaryRoot temporary;
     std::string root = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
     if (mkdtemp(root.data()) == nullptr) {
         return;
     }
+    temporary.path = root;
     rt::Application& app = rt::Engine::Get().application();
     for (const char* sub : {"/shipped", "/writable", "/appdata"}) {
         std::filesystem::create_directories(root + sub);
@@ -51,6 +65,30 @@ AppController& BootApplication() {
     return AppController::Instance();
 }
 
+// Runs idle frames until the start-up has settled: its states and routines
+// finished, and the answers it waits for from the network (which arrive on
+// real time, not on the manual clock) are in. Steady means a whole second
+// of frames, and at least kSteadyFrames of them, without an allocation.
+bool WarmUp(AppController& app) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kSteadyFrames = 200;
+    constexpr auto kSteadyTime = std::chrono::seconds(1);
+    const auto giveUp = Clock::now() + std::chrono::seconds(30);
+    int steady = 0;
+    auto steadySince = Clock::now();
+    while (Clock::now() < giveUp) {
+        const vesk::bench::AllocationScope scope;
+        app.FrameUpdate();
+        if (scope.Count() != 0) {
+            steady = 0;
+            steadySince = Clock::now();
+        } else if (++steady >= kSteadyFrames && Clock::now() - steadySince >= kSteadyTime) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // frameSeconds 0: an idle frame, where no timer comes due. 1/120 s: frames as
 // they come, including the periodic work (the memory sample once a second in
 // debug builds, the game server heartbeat every 30 s), averaged per frame.
@@ -62,6 +100,10 @@ void RunFrames(benchmark::State& state, std::chrono::microseconds frameTime, boo
         return;
     }
     rt::Engine::Get().loop().Step(frameTime);
+    if (mustNotAllocate && !WarmUp(app)) {
+        state.SkipWithError("the launcher never settled: its frames kept allocating");
+        return;
+    }
     // Counted inside the loop body only: the benchmark library allocates around its loop.
     std::uint64_t allocations = 0;
     std::int64_t frames = 0;

@@ -1,11 +1,17 @@
 // A whole launch against the plain tools, in one run. The real vesk-launcher
 // (with --report) checks `vesk patch server` for the version record, downloads
-// three patch archives of VESK_BENCH_MIB MiB each (100 by default) of unpacked
-// files from nginx, verifies, unpacks and installs them and starts the game
-// module; it is timed from its start to the game module's first log line.
-// The baseline fetches the same archives with `curl`, checks them with
-// `md5sum` and unpacks them with `unzip`, one after another, without and with
-// a `sync -f` (the launcher syncs each archive it unpacks).
+// three patch archives from nginx, verifies, unpacks and installs them and
+// starts the game module; it is timed from its start to the game module's
+// first log line. Three kinds of patches: VESK_BENCH_MIB MiB each (100 by
+// default) of MiB-sized files, half compressible and half not, or none
+// compressible; and 20,000 small files (1 to 20 KiB) over the three.
+// The baseline is the best shell pipeline of the same archives: all fetched
+// at once through `curl | tee | md5sum`, then `unzip` in version order,
+// without and with a sync of what it unpacked. Each figure is the median of
+// several runs, each from a fresh data folder with every earlier byte on the
+// disk. Also printed: the bytes the launcher sent to the disk (write_bytes
+// minus cancelled_write_bytes of its /proc/PID/io) against the bytes it
+// installed, and its peak memory.
 //
 // Needs a build with the launcher's development flags (VESK_CONFIG=test or
 // development: --version-server is not in release builds) and nginx. The data
@@ -33,21 +39,42 @@ const std::size_t kPatchBytes = [] {
 }();
 const std::vector<std::string> kVersions = {"1.0.1", "1.0.2", "1.0.3"};
 constexpr std::size_t kFileBytes = 1 << 20;
+constexpr std::size_t kSmallFiles = 20000;
+
+enum class Kind { Compressible, Incompressible, SmallFiles };
+
+struct KindInfo {
+    Kind kind;
+    const char* name;
+    const char* aim;
+};
 
 // The next version's data folder: the previous one (hard links, no copy) and
-// a MiB-sized file per MiB of patch, half random, half text.
-void MakeVersion(const fs::path& previous, const fs::path& next, int patch) {
+// the patch's new files; returns the bytes the patch adds.
+std::uint64_t MakeVersion(const fs::path& previous, const fs::path& next, int patch, Kind kind) {
     fs::create_directories(next.parent_path());
     fs::copy(previous, next, fs::copy_options::recursive | fs::copy_options::create_hard_links);
     std::mt19937_64 rng(20240601 + patch);
-    const std::size_t files = std::max<std::size_t>(1, kPatchBytes / kFileBytes);
+    const bool small = kind == Kind::SmallFiles;
+    const std::size_t files =
+        small ? kSmallFiles / kVersions.size() : std::max<std::size_t>(1, kPatchBytes / kFileBytes);
+    std::uint64_t added = 0;
     for (std::size_t i = 0; i < files; ++i) {
         // append() rather than "d" + ...: GCC 12 warns falsely (-Wrestrict) on the latter here.
         const fs::path file = next / "art" / std::string("bench").append(std::to_string(patch)) /
-                              std::string("d").append(std::to_string(i % 8)) /
+                              std::string("d").append(std::to_string(i % (small ? 40 : 8))) /
                               std::string("f").append(std::to_string(i)).append(".bin");
-        WriteFile(file, i % 2 == 0 ? RandomBytes(kFileBytes, rng) : TextBytes(kFileBytes, rng));
+        const std::size_t size = small ? 1024 + rng() % (19 * 1024) : kFileBytes;
+        const bool random = kind == Kind::Incompressible || i % 2 == 0;
+        WriteFile(file, random ? RandomBytes(size, rng) : TextBytes(size, rng));
+        added += size;
     }
+    return added;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 std::string Run(const std::string& command) {
@@ -72,6 +99,8 @@ struct LaunchResult {
     nlohmann::json report;
     std::string output;
     std::vector<std::pair<double, std::string>> phases;  // seconds, launcher line
+    std::int64_t bytesWritten = 0;
+    long peakKib = 0;
 };
 
 // Seconds from the launcher's start to the line after "GameModule: starting
@@ -105,7 +134,9 @@ LaunchResult Launch(const std::vector<std::string>& argv, const fs::path& work,
             break;  // the launcher ended without reaching the game
         }
     }
+    result.bytesWritten = BytesWritten(std::to_string(launcher.pid()));
     launcher.Stop();
+    result.peakKib = launcher.PeakKib();
     result.output = launcher.Stdout() + launcher.Stderr();
     if (fs::exists(reportFile)) {
         result.report = nlohmann::json::parse(vesk::test::ReadFile(reportFile));
@@ -113,13 +144,19 @@ LaunchResult Launch(const std::vector<std::string>& argv, const fs::path& work,
     return result;
 }
 
-int Bench() {
+// One kind of patches, made, served and launched against the tools.
+struct KindResult {
+    double launch = 0;
+    double tools = 0;
+    double toolsSync = 0;
+    double written = 0;  // bytes to the disk per installed byte
+    long peakKib = 0;
+    double archiveMiB = 0;
+};
+
+bool BenchKind(const KindInfo& info, KindResult& out) {
     const fs::path bin = ProgramFolder();
     const fs::path shipped = bin.parent_path() / "shipped";
-    if (vesk::test::NginxServer::Binary().empty()) {
-        std::printf("nginx is not installed; run scripts/setup\n");
-        return 1;
-    }
     ScratchDir scratch;
     const fs::path root = scratch.path();
     const fs::path cdn = root / "cdn";
@@ -128,26 +165,27 @@ int Bench() {
     std::string error;
     if (!nginx.Start(error)) {
         std::printf("nginx did not start: %s\n", error.c_str());
-        return 1;
+        return false;
     }
 
     const fs::path record = root / "version.json";
-    std::printf("making %zu patches of %zu MiB of files...\n", kVersions.size(), kPatchBytes >> 20);
+    std::printf("%s: making the patches...\n", info.name);
+    std::fflush(stdout);
     fs::path previous = shipped;
+    std::uint64_t installedBytes = 0;
     for (std::size_t i = 0; i < kVersions.size(); ++i) {
         const fs::path next = root / "versions" / kVersions[i];
-        MakeVersion(previous, next, static_cast<int>(i));
+        installedBytes += MakeVersion(previous, next, static_cast<int>(i), info.kind);
         Run(Quote(bin / "vesk") + " patch build --version " + kVersions[i] + " --from " +
             Quote(previous) + " --to " + Quote(next) + " --out " + Quote(cdn) + " --base-url " +
             Quote(nginx.Url("")) + " --record " + Quote(record) + " 2>/dev/null");
         previous = next;
     }
+    fs::remove_all(root / "versions");
     const nlohmann::json patches = nlohmann::json::parse(vesk::test::ReadFile(record))["patchlist"];
-    double archiveMiB = 0;
     for (const auto& patch : patches) {
-        archiveMiB += std::stod(patch["capacity"].get<std::string>()) / (1 << 20);
+        out.archiveMiB += std::stod(patch["capacity"].get<std::string>()) / (1 << 20);
     }
-    std::printf("archives: %.1f MiB in all\n", archiveMiB);
 
     vesk::test::ChildProcess server(
         {(bin / "vesk").string(), "patch", "server", "--root", cdn.string(), "--record",
@@ -156,59 +194,100 @@ int Bench() {
     const std::vector<std::string> address = server.WaitForLines(2);
     if (address.size() < 2) {
         std::printf("vesk patch server did not start: %s\n", server.Stderr().c_str());
-        return 1;
+        return false;
     }
 
-    // The made data must not reach the disk inside the launch's one sync per archive.
-    Shell("sync -f " + Quote(root));
-    const fs::path reportFile = root / "report.json";
-    const LaunchResult ours = Launch(
-        {(bin / "vesk-launcher").string(), "--shipped-dir", shipped.string(), "--writable-dir",
-         (root / "writable").string(), "--app-data-dir", (root / "appdata").string(),
-         "--version-server", address[0], "--ca-file", address[1], "--app-version", "1.0.0",
-         "--answer", "dismiss", "--report", reportFile.string()},
-        root, reportFile);
+    constexpr int kRuns = 3;
+    std::vector<double> launches;
+    std::vector<double> written;
+    for (int run = 0; run < kRuns; ++run) {
+        fs::remove_all(root / "writable");
+        fs::remove_all(root / "appdata");
+        // No earlier byte may reach the disk inside the launch's syncs.
+        Shell("sync -f " + Quote(root));
+        const fs::path reportFile = root / "report.json";
+        fs::remove(reportFile);
+        const LaunchResult ours = Launch(
+            {(bin / "vesk-launcher").string(), "--shipped-dir", shipped.string(), "--writable-dir",
+             (root / "writable").string(), "--app-data-dir", (root / "appdata").string(),
+             "--version-server", address[0], "--ca-file", address[1], "--app-version", "1.0.0",
+             "--answer", "dismiss", "--report", reportFile.string()},
+            root, reportFile);
+        const bool installed =
+            ours.report.is_object() && ours.report["installed"] == nlohmann::json(kVersions);
+        if (!ours.reachedGame || !installed) {
+            std::printf("the launch did not install the patches and reach the game:\n%s\n%s\n",
+                        ours.report.dump().c_str(), ours.output.c_str());
+            return false;
+        }
+        launches.push_back(ours.seconds);
+        written.push_back(static_cast<double>(ours.bytesWritten) /
+                          static_cast<double>(installedBytes));
+        out.peakKib = std::max(out.peakKib, ours.peakKib);
+    }
     server.Stop();
-    const bool installed =
-        ours.report.is_object() && ours.report["installed"] == nlohmann::json(kVersions);
-    if (!ours.reachedGame || !installed) {
-        std::printf("the launch did not install the patches and reach the game:\n%s\n%s\n",
-                    ours.report.dump().c_str(), ours.output.c_str());
-        return 1;
-    }
 
-    std::string tools;
+    // All fetched at once, each hashed as it arrives, then unpacked in order.
+    const fs::path tools = root / "tools";
+    const fs::path unpacked = tools / "out";
+    std::string fetch = "(";
+    std::string check = "true";
+    std::string unzip = "true";
     for (const auto& patch : patches) {
-        const fs::path archive =
-            root / "tools" / (patch["clientversion"].get<std::string>() + ".zip");
-        tools += "curl -s -f -o " + Quote(archive) + " " +
-                 Quote(patch["cdnurl"].get<std::string>()) + " && echo " +
-                 Quote(patch["md5"].get<std::string>() + "  " + archive.string()) +
-                 " | md5sum -c --quiet && unzip -q -o " + Quote(archive) + " -d " +
-                 Quote(root / "tools/out") + " && ";
+        const std::string version = patch["clientversion"].get<std::string>();
+        const fs::path archive = tools / (version + ".zip");
+        const fs::path digest = tools / (version + ".md5");
+        fetch += "curl -s -f " + Quote(patch["cdnurl"].get<std::string>()) + " | tee " +
+                 Quote(archive) + " | md5sum > " + Quote(digest) + " & ";
+        check += " && grep -q " + patch["md5"].get<std::string>() + " " + Quote(digest);
+        unzip += " && unzip -q -o " + Quote(archive) + " -d " + Quote(unpacked);
     }
-    tools += "true";
+    fetch += "wait)";
+    const std::string pipeline = fetch + " && " + check + " && " + unzip;
+    // What it unpacked, files and folders, synced on as many processes as cores.
+    const std::string syncUnpacked = "find " + Quote(unpacked) + " -print0 | xargs -0 -P " +
+                                     std::to_string(Cores()) + " -n 500 sync --";
     const auto clear = [&] {
-        fs::remove_all(root / "tools");
-        fs::create_directories(root / "tools/out");
+        fs::remove_all(tools);
+        fs::create_directories(unpacked);
         Shell("sync -f " + Quote(root));
     };
-    constexpr int kRuns = 3;
-    const double toolTime = MedianSeconds(
-        kRuns, [&] { Shell(tools); }, clear);
-    const double toolSyncTime = MedianSeconds(
-        kRuns, [&] { Shell(tools + " && sync -f " + Quote(root / "tools/out")); }, clear);
+    out.tools = MedianSeconds(
+        kRuns, [&] { Shell(pipeline); }, clear);
+    out.toolsSync = MedianSeconds(
+        kRuns, [&] { Shell(pipeline + " && " + syncUnpacked); }, clear);
+    out.launch = Median(launches);
+    out.written = Median(written);
+    return true;
+}
 
-    for (const auto& [seconds, line] : ours.phases) {
-        std::printf("%6.2f s  %s\n", seconds, line.c_str());
+int Bench() {
+    if (vesk::test::NginxServer::Binary().empty()) {
+        std::printf("nginx is not installed; run scripts/setup\n");
+        return 1;
     }
-    std::printf("cores: %u\n", Cores());
-    std::printf("vesk-launcher, start to the game's first line: %6.2f s (installed %s)\n",
-                ours.seconds, ours.report["installed"].dump().c_str());
-    std::printf("curl + md5sum + unzip, one by one:             %6.2f s\n", toolTime);
-    std::printf("the same, then sync -f:                        %6.2f s\n", toolSyncTime);
-    std::printf("ratio launch / tools:          %.2f (aim <= 0.5)\n", ours.seconds / toolTime);
-    std::printf("ratio launch / (tools + sync): %.2f\n", ours.seconds / toolSyncTime);
+    const KindInfo kinds[] = {
+        {Kind::Incompressible, "3 patches, incompressible", "<= 0.6 / <= 0.45"},
+        {Kind::Compressible, "3 patches, half compressible", "-"},
+        {Kind::SmallFiles, "20,000 small files", "- / <= 0.6"},
+    };
+    std::vector<std::pair<const KindInfo*, KindResult>> results;
+    for (const KindInfo& kind : kinds) {
+        KindResult result;
+        if (!BenchKind(kind, result)) {
+            return 1;
+        }
+        results.emplace_back(&kind, result);
+    }
+    std::printf("cores: %u; medians of 3; shared machine, figures are noisy\n", Cores());
+    std::printf("%-30s %8s %9s %8s %8s %8s %9s %10s  %s\n", "patches", "archives", "launch",
+                "tools", "+sync", "ratio", "ratio+s", "written", "aim");
+    for (const auto& [kind, r] : results) {
+        std::printf(
+            "%-30s %5.0f MiB %7.2f s %6.2f s %6.2f s %8.2f %9.2f %9.2fx  %s (peak %ld KiB)\n",
+            kind->name, r.archiveMiB, r.launch, r.tools, r.toolsSync, r.launch / r.tools,
+            r.launch / r.toolsSync, r.written, kind->aim, r.peakKib);
+    }
     return 0;
 }
 

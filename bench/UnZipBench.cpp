@@ -1,9 +1,17 @@
-// UnZip of a 200 MiB archive of 2,000 mixed files (half random, half text,
-// 1 KiB to 1 MiB) against `unzip -q -o` on the same archive, in one run.
-// UnZip syncs the target's file system once before it reports success, so
-// the baseline is shown both without and with a `sync -f` of its own.
+// `vesk zip unpack` against `bsdtar -xf` on the same archives (made by `zip`),
+// both followed by a `sync -f` of the target, in one run: wall time (median
+// of runs), the ratio, and each tool's peak memory. Three archives: 2,000
+// mixed files (~120 MiB), 20,000 files of 4 KiB, and one 500 MiB entry.
+// Then the bytes an in-process UnZip sends to the disk (write_bytes minus
+// cancelled_write_bytes of /proc/self/io) against the bytes it installs.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 #include "bench/FileBenchSupport.h"
 #include "framework/data/ZipTools.h"
@@ -13,11 +21,15 @@ namespace {
 using namespace vesk::bench;
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 2000;
-constexpr double kTotalBytes = 200.0 * 1024 * 1024;
+struct DataSet {
+    const char* name;
+    std::function<void(const fs::path&, std::mt19937_64&)> make;
+    const char* target;  // the aim for the ratio
+};
 
-void MakeContent(const fs::path& folder) {
-    std::mt19937_64 rng(20240501);
+void MakeMixed(const fs::path& folder, std::mt19937_64& rng) {
+    constexpr int kFiles = 2000;
+    constexpr double kTotal = 120.0 * 1024 * 1024;
     std::uniform_real_distribution<double> logSize(std::log(1024.0), std::log(1024.0 * 1024.0));
     std::vector<double> sizes(kFiles);
     double sum = 0;
@@ -25,63 +37,154 @@ void MakeContent(const fs::path& folder) {
         s = std::exp(logSize(rng));
         sum += s;
     }
-    const double scale = kTotalBytes / sum;
     for (int i = 0; i < kFiles; ++i) {
         const auto size =
-            static_cast<std::size_t>(std::clamp(sizes[i] * scale, 1024.0, 1024.0 * 1024.0));
-        const fs::path file =
-            folder / ("dir" + std::to_string(i % 40)) / ("file" + std::to_string(i) + ".dat");
-        WriteFile(file, i % 2 == 0 ? RandomBytes(size, rng) : TextBytes(size, rng));
+            static_cast<std::size_t>(std::clamp(sizes[i] * kTotal / sum, 1024.0, 1024.0 * 1024.0));
+        WriteFile(folder / std::string("dir").append(std::to_string(i % 40)) /
+                      std::string("file").append(std::to_string(i)).append(".dat"),
+                  i % 2 == 0 ? RandomBytes(size, rng) : TextBytes(size, rng));
     }
+}
+
+void MakeSmall(const fs::path& folder, std::mt19937_64& rng) {
+    for (int i = 0; i < 20000; ++i) {
+        // append() rather than "d" + ...: GCC 12 warns falsely (-Wrestrict) on the latter here.
+        WriteFile(folder / std::string("d").append(std::to_string(i % 20)) /
+                      std::string("f").append(std::to_string(i)).append(".lua"),
+                  i % 2 == 0 ? RandomBytes(4096, rng) : TextBytes(4096, rng));
+    }
+}
+
+void MakeBig(const fs::path& folder, std::mt19937_64& rng) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / "big.bin", std::ios::binary);
+    for (int block = 0; block < 500; ++block) {
+        const std::vector<std::uint8_t> bytes =
+            block % 2 == 0 ? RandomBytes(1 << 20, rng) : TextBytes(1 << 20, rng);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+struct ProcessRun {
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+// Runs argv to its end, then `sync -f` of `target`; the time covers both,
+// the peak memory is the tool's own.
+ProcessRun RunTool(const std::vector<std::string>& args, const fs::path& target) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("tool failed: " + args.front());
+    }
+    Shell("sync -f " + Quote(target));
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            usage.ru_maxrss};
+}
+
+ProcessRun MedianRun(int runs, const std::function<std::vector<std::string>()>& args,
+                     const fs::path& target) {
+    std::vector<ProcessRun> all;
+    for (int i = 0; i < runs; ++i) {
+        fs::remove_all(target);
+        fs::create_directories(target);
+        Shell("sync -f " + Quote(target));
+        all.push_back(RunTool(args(), target));
+    }
+    std::sort(all.begin(), all.end(),
+              [](const ProcessRun& a, const ProcessRun& b) { return a.seconds < b.seconds; });
+    return all[all.size() / 2];
+}
+
+std::int64_t TreeBytes(const fs::path& folder) {
+    std::int64_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_regular_file()) {
+            total += static_cast<std::int64_t>(e.file_size());
+        }
+    }
+    return total;
+}
+
+int Bench() {
+    ScratchDir scratch;
+    ScratchEngine(scratch);  // a silent console for the in-process unpack
+    const std::string vesk = (ProgramFolder() / "vesk").string();
+    const DataSet sets[] = {
+        {"2,000 files / 120 MiB", MakeMixed, "<= 0.5 on 8+ cores"},
+        {"20,000 files x 4 KiB", MakeSmall, "<= 1.0"},
+        {"one 500 MiB entry", MakeBig, "<= 1.0"},
+    };
+    const ProcessRun idle = RunTool({vesk, "--help"}, scratch.path());
+    std::printf("cores: %u; shared machine, figures are noisy; medians of 3 runs\n", Cores());
+    std::printf("peak memory of the vesk tool doing nothing (--help): %ld KiB\n", idle.peakKiB);
+    std::printf("%-24s %10s %10s %7s %12s %12s %8s  %s\n", "archive", "vesk (s)", "bsdtar (s)",
+                "ratio", "vesk peak", "bsdtar peak", "written", "aim");
+    std::mt19937_64 rng(20240501);
+    for (const DataSet& set : sets) {
+        const fs::path content = scratch.path() / "content";
+        const fs::path archive = scratch.path() / "bench.zip";
+        const fs::path ours = scratch.path() / "ours";
+        const fs::path theirs = scratch.path() / "theirs";
+        set.make(content, rng);
+        Shell("cd " + Quote(content) + " && zip -q -r " + Quote(archive) + " .");
+        fs::remove_all(content);
+        constexpr int kRuns = 3;
+        const ProcessRun bsdtar = MedianRun(
+            kRuns,
+            [&] {
+                return std::vector<std::string>{"bsdtar", "-xf", archive, "-C", theirs};
+            },
+            theirs);
+        const ProcessRun unpack = MedianRun(
+            kRuns,
+            [&] {
+                return std::vector<std::string>{vesk, "zip", "unpack", archive, ours};
+            },
+            ours);
+        fs::remove_all(ours);
+        Shell("sync -f " + Quote(scratch.path()));
+        const std::int64_t before = BytesWritten();
+        if (!Engine::Framework::ZipTools::UnZip(archive.string(), ours.string(), "", true, true)) {
+            std::printf("UnZip failed\n");
+            return 1;
+        }
+        const double written =
+            static_cast<double>(BytesWritten() - before) / static_cast<double>(TreeBytes(ours));
+        std::printf("%-24s %10.3f %10.3f %7.2f %9ld KiB %9ld KiB %7.2fx  %s\n", set.name,
+                    unpack.seconds, bsdtar.seconds, unpack.seconds / bsdtar.seconds, unpack.peakKiB,
+                    bsdtar.peakKiB, written, set.target);
+        std::fflush(stdout);
+        fs::remove_all(ours);
+        fs::remove_all(theirs);
+        fs::remove(archive);
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main() {
-    ScratchDir scratch;
-    const fs::path content = scratch.path() / "content";
-    const fs::path archive = scratch.path() / "bench.zip";
-    const fs::path ours = scratch.path() / "ours";
-    const fs::path theirs = scratch.path() / "theirs";
-    std::printf("generating %d files (~200 MiB) and packing them with zip...\n", kFiles);
-    MakeContent(content);
-    Shell("cd " + Quote(content) + " && zip -q -r " + Quote(archive) + " .");
-    std::printf("archive: %.1f MiB\n", static_cast<double>(fs::file_size(archive)) / (1024 * 1024));
-
-    const auto clear = [](const fs::path& p) {
-        fs::remove_all(p);
-        fs::create_directories(p);
-        Shell("sync -f " + Quote(p.parent_path()));
-    };
-    constexpr int kRuns = 3;
-    const double unzipTime = MedianSeconds(
-        kRuns, [&] { Shell("unzip -q -o " + Quote(archive) + " -d " + Quote(theirs)); },
-        [&] { clear(theirs); });
-    const double unzipSyncTime = MedianSeconds(
-        kRuns,
-        [&] {
-            Shell("unzip -q -o " + Quote(archive) + " -d " + Quote(theirs) + " && sync -f " +
-                  Quote(theirs));
-        },
-        [&] { clear(theirs); });
-    bool ok = true;
-    const double ourTime = MedianSeconds(
-        kRuns,
-        [&] {
-            ok = ok && Engine::Framework::ZipTools::UnZip(archive.string(), ours.string(), "", true,
-                                                          true);
-        },
-        [&] { clear(ours); });
-    if (!ok) {
-        std::printf("UnZip failed\n");
+    try {
+        return Bench();
+    } catch (const std::exception& e) {  // the scratch folder goes on the way out
+        std::printf("UnZipBench: %s\n", e.what());
         return 1;
     }
-    std::printf("cores: %u (UnZip inflates on up to min(cores, 8) threads)\n", Cores());
-    std::printf("unzip -q -o:            %.3f s\n", unzipTime);
-    std::printf("unzip -q -o + sync -f:  %.3f s\n", unzipSyncTime);
-    std::printf("ZipTools::UnZip:        %.3f s\n", ourTime);
-    std::printf("ratio UnZip / unzip:        %.2f (aim <= 0.33 on 4+ cores)\n",
-                ourTime / unzipTime);
-    std::printf("ratio UnZip / (unzip+sync): %.2f\n", ourTime / unzipSyncTime);
-    return 0;
 }

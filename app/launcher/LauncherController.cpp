@@ -103,6 +103,10 @@ void LauncherController::StartLauncher() {
     stateMachine->Reset();
     downloader = std::make_unique<AsyncFileManager>(DOWNLOADER_NAME);
     downloader->InitConfig(0, true, -1, true);
+    // Patch archives are checked against their digest before they are
+    // unpacked and deleted after; only the unpacked files must survive a
+    // power loss, so the archives' bytes are never flushed.
+    downloader->SyncFinishedFiles = false;
 }
 
 void LauncherController::StopLauncher() {

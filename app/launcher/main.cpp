@@ -89,6 +89,10 @@ void Report(const StartUpReport& report, std::int64_t frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Status lines reach a pipe as they are written: whoever watches the
+    // launcher (a benchmark timing its start, a log collector) sees each one
+    // when it happens, not when a buffer fills or the process ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     CLI::App cli{"vesk-launcher: boots the game framework, brings it up to date and runs it"};
     std::string shippedDir = VESK_SHIPPED_DIR;
     std::string writableDir = VESK_SOURCE_DIR "/.local/writable";

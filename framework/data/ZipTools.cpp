@@ -1,10 +1,12 @@
 #include "framework/data/ZipTools.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -134,12 +136,35 @@ bool PassesThroughLink(const fs::path& target, std::string_view relative) {
 // name limit for entries of 242 bytes and more.
 constexpr std::string_view kTemporaryPrefix = ".vesk-unzip-";
 
-// A temporary file beside its target, removed unless committed. Entries are
-// not synced one by one: the archive ends with one sync of the file system.
+// A folder the unpack writes into, held open so that files are made and
+// renamed relative to it: no path walk per file, and the folder can be
+// synced once at the end.
+// Past a share of the descriptor limit, further folders are used by path.
+struct TargetFolder {
+    fs::path path;
+    rt::UniqueFd fd;
+    // Made by this unpack: nothing stood in it, so its files need no
+    // existence check and are written under their own names.
+    bool made = false;
+
+    int DirFd() const { return fd.valid() ? fd.get() : AT_FDCWD; }
+    // The name to use with DirFd().
+    std::string NameOf(const std::string& file) const {
+        return fd.valid() ? file : (path / file).string();
+    }
+};
+
+// A temporary file beside its target, made in the folder the unpack holds
+// open, and removed unless committed.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const fs::path& target) {
-        if (const rt::Status opened = m_writer.OpenWithPrefix(target, kTemporaryPrefix);
+    // `fresh`: the target is known to be absent (see TargetFolder::made).
+    TemporaryFile(const TargetFolder& folder, const std::string& name, bool fresh) {
+        const fs::path target = folder.path / name;
+        if (const rt::Status opened =
+                !folder.fd.valid() ? m_writer.OpenWithPrefix(target, kTemporaryPrefix)
+                : fresh            ? m_writer.OpenNewInFolder(folder.fd.get(), target)
+                        : m_writer.OpenInFolder(folder.fd.get(), target, kTemporaryPrefix);
             !opened.ok()) {
             throw UnZipError("cannot create a file beside " + opened.message());
         }
@@ -149,32 +174,56 @@ public:
         if (const rt::Status written = m_writer.Write(data, size); !written.ok()) {
             throw UnZipError("cannot write " + written.message());
         }
+        m_sinceWriteBack += size;
+        m_written += size;
+        if (m_sinceWriteBack >= kWriteBackStep) {
+            StartWriteBack();
+        }
     }
 
-    void Commit() {
-        if (const rt::Status committed = m_writer.Commit(rt::AtomicFileWriter::Sync::None);
-            !committed.ok()) {
+    // The disk starts on the bytes while the rest of the archive unpacks, so
+    // the sync at the end of the unpack waits for little.
+    void StartWriteBack() {
+        m_writer.StartWriteBack();
+        m_sinceWriteBack = 0;
+    }
+
+    // At the file's end: the rest of a large file starts now. A small file
+    // is left to its sync at the end, where many are written together; one
+    // write-back request each would cost more than it saves.
+    void FinishWriteBack() {
+        if (m_written >= kSmallFile) {
+            StartWriteBack();
+        }
+    }
+
+    void Commit(rt::AtomicFileWriter::Sync sync) {
+        if (const rt::Status committed = m_writer.Commit(sync); !committed.ok()) {
             throw UnZipError("cannot replace " + committed.message());
         }
     }
 
 private:
+    static constexpr std::size_t kWriteBackStep = 8 * 1024 * 1024;
+    static constexpr std::size_t kSmallFile = 256 * 1024;
     rt::AtomicFileWriter m_writer;
+    std::size_t m_sinceWriteBack = 0;
+    std::size_t m_written = 0;
 };
 
-// Adds each read step to the archive-wide count shared by the unpacking
-// threads and publishes the progress; a thread that computed a smaller value
-// late never moves the shown value back.
+// Adds read steps to the archive-wide count shared by the unpacking threads
+// and publishes the progress; a thread that computed a smaller value late
+// never moves the shown value back.
 class ProgressCounter {
 public:
     ProgressCounter(bool enabled, double total) : m_enabled(enabled), m_total(total) {}
-    void BeforeRead() {
-        if (!m_enabled) {
+    void Advance(std::uint64_t steps) {
+        if (!m_enabled || steps == 0) {
             return;
         }
+        const std::uint64_t bytes = steps * ZipTools::kReadStep;
         const std::uint64_t processed =
-            m_processed.fetch_add(ZipTools::kReadStep, std::memory_order_relaxed) +
-            ZipTools::kReadStep;
+            m_processed.fetch_add(bytes, std::memory_order_relaxed) + bytes;
         if (m_total == 0.0) {
             return;
         }
@@ -189,6 +238,24 @@ private:
     const bool m_enabled;
     const double m_total;
     std::atomic<std::uint64_t> m_processed{0};
+};
+
+// Counts an entry's data the way reads of ZipTools::kReadStep bytes would:
+// one step per started step of data, and one more for the read that finds
+// the end. Data arrives in large blocks; the count stays the same.
+class EntryProgress {
+public:
+    explicit EntryProgress(ProgressCounter& counter) : m_counter(counter) {}
+    void Produced(std::uint64_t total) {
+        const std::uint64_t steps = (total + ZipTools::kReadStep - 1) / ZipTools::kReadStep;
+        m_counter.Advance(steps - m_steps);
+        m_steps = steps;
+    }
+    void Ended() { m_counter.Advance(1); }
+
+private:
+    ProgressCounter& m_counter;
+    std::uint64_t m_steps = 0;
 };
 
 // First pass: rejects the archive unless every entry may be written, and
@@ -225,49 +292,6 @@ double CheckEntries(zip_t* za, const fs::path& target) {
         }
     }
     return total;
-}
-
-void UnpackEntry(zip_t* za, zip_uint64_t index, const fs::path& file, ProgressCounter& counter) {
-    zip_stat_t st;
-    if (zip_stat_index(za, index, 0, &st) != 0) {
-        throw UnZipError(ArchiveError(za));
-    }
-    ZipEntry entry(zip_fopen_index(za, index, 0));
-    if (!entry) {
-        throw UnZipError(std::string(st.name) + ": " + ArchiveError(za));
-    }
-    TemporaryFile temporary(file);
-    // Reads go in 2,048-byte steps (the progress unit); writes are batched.
-    constexpr std::size_t kWriteBatch = 64 * 1024;
-    std::vector<std::uint8_t> batch(kWriteBatch);
-    std::size_t filled = 0;
-    std::uint64_t total = 0;
-    for (;;) {
-        counter.BeforeRead();
-        const zip_int64_t n = zip_fread(entry.get(), batch.data() + filled, ZipTools::kReadStep);
-        if (n < 0) {
-            throw UnZipError(std::string(st.name) + ": " + zip_file_strerror(entry.get()));
-        }
-        if (n == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(n);
-        total += static_cast<std::uint64_t>(n);
-        if ((st.valid & ZIP_STAT_SIZE) != 0 && total > st.size) {
-            // Checked as the data arrives: a lying size must not fill the disk first.
-            throw UnZipError(std::string(st.name) +
-                             ": entry data is longer than its declared size");
-        }
-        if (filled + ZipTools::kReadStep > batch.size()) {
-            temporary.Write(batch.data(), filled);
-            filled = 0;
-        }
-    }
-    if ((st.valid & ZIP_STAT_SIZE) != 0 && total != st.size) {
-        throw UnZipError(std::string(st.name) + ": entry data does not match its declared size");
-    }
-    temporary.Write(batch.data(), filled);
-    temporary.Commit();
 }
 
 // Random access to the archive's own bytes, for the checks libzip leaves out.
@@ -343,11 +367,36 @@ Directory FindDirectory(const ArchiveBytes& bytes) {
     throw UnZipError("the archive has no end of central directory");
 }
 
-// The entry's compressed size and local header offset, zip64 extra field applied.
-std::pair<std::uint64_t, std::uint64_t> EntryExtent(std::span<const std::uint8_t> entry) {
+// Where an entry's data lies and how it is stored, as its central directory
+// record says (zip64 extra field applied).
+struct EntryLayout {
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressed = 0;
+    std::uint64_t uncompressed = 0;
+    std::uint64_t offset = 0;     // of the local header
+    std::uint64_t dataStart = 0;  // the first byte after the local header
+
+    static constexpr std::uint16_t kEncrypted = 0x0001;
+    static constexpr std::uint16_t kStored = 0;
+    static constexpr std::uint16_t kDeflated = 8;
+    // Plain stored or deflated data is read straight from the archive's
+    // bytes; anything else (encrypted, other methods) goes through libzip.
+    bool NeedsLibzip() const {
+        return (flags & kEncrypted) != 0 || (method != kStored && method != kDeflated);
+    }
+};
+
+EntryLayout EntryExtent(std::span<const std::uint8_t> entry) {
+    EntryLayout layout;
+    layout.flags = static_cast<std::uint16_t>(LittleEndian(entry, 8, 2));
+    layout.method = static_cast<std::uint16_t>(LittleEndian(entry, 10, 2));
+    layout.crc = static_cast<std::uint32_t>(LittleEndian(entry, 16, 4));
     std::uint64_t compressed = LittleEndian(entry, 20, 4);
+    std::uint64_t uncompressed = LittleEndian(entry, 24, 4);
     std::uint64_t offset = LittleEndian(entry, 42, 4);
-    const bool bigSize = LittleEndian(entry, 24, 4) == 0xFFFFFFFF;
+    const bool bigSize = uncompressed == 0xFFFFFFFF;
     const std::size_t nameLength = LittleEndian(entry, 28, 2);
     const std::size_t extraLength = LittleEndian(entry, 30, 2);
     std::size_t at = kCentralSize + nameLength;
@@ -367,7 +416,6 @@ std::pair<std::uint64_t, std::uint64_t> EntryExtent(std::span<const std::uint8_t
                 field += 8;
             }
         };
-        std::uint64_t uncompressed = 0;
         if (bigSize) {
             take(uncompressed);
         }
@@ -378,15 +426,21 @@ std::pair<std::uint64_t, std::uint64_t> EntryExtent(std::span<const std::uint8_t
             take(offset);
         }
     }
-    return {compressed, offset};
+    layout.compressed = compressed;
+    layout.uncompressed = uncompressed;
+    layout.offset = offset;
+    return layout;
 }
 
-// Refuses an archive whose entries share data (or reach into the
-// directory): the same compressed stream listed a thousand times unpacks a
-// few kilobytes into gigabytes. libzip reads each entry where it is told.
-void CheckDataRanges(const ArchiveBytes& bytes, std::uint64_t entries) {
+// Reads where every entry's data lies, and refuses an archive whose entries
+// share data (or reach into the directory): the same compressed stream
+// listed a thousand times unpacks a few kilobytes into gigabytes. libzip
+// reads each entry where it is told.
+std::vector<EntryLayout> ReadLayout(const ArchiveBytes& bytes, std::uint64_t entries) {
     const Directory directory = FindDirectory(bytes);
     const std::vector<std::uint8_t> central = ReadRange(bytes, directory.offset, directory.size);
+    std::vector<EntryLayout> layouts;
+    layouts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entries, central.size())));
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // [start, end) per entry
     std::size_t at = 0;
     for (std::uint64_t i = 0; i < entries; ++i) {
@@ -400,15 +454,20 @@ void CheckDataRanges(const ArchiveBytes& bytes, std::uint64_t entries) {
         if (at + length > central.size()) {
             throw UnZipError("the archive's central directory is damaged");
         }
-        const auto [compressed, offset] =
+        EntryLayout layout =
             EntryExtent(std::span<const std::uint8_t>(central).subspan(at, length));
-        const std::vector<std::uint8_t> local = ReadRange(bytes, offset, kLocalSize);
+        const std::vector<std::uint8_t> local = ReadRange(bytes, layout.offset, kLocalSize);
         if (LittleEndian(local, 0, 4) != kLocalSignature) {
             throw UnZipError("an entry of the archive points at no local header");
         }
         const std::uint64_t header =
             kLocalSize + LittleEndian(local, 26, 2) + LittleEndian(local, 28, 2);
-        ranges.emplace_back(offset, offset + header + compressed);
+        layout.dataStart = layout.offset + header;
+        if (layout.compressed > std::numeric_limits<std::uint64_t>::max() - layout.dataStart) {
+            throw UnZipError("an entry of the archive points past its end");
+        }
+        ranges.emplace_back(layout.offset, layout.dataStart + layout.compressed);
+        layouts.push_back(layout);
         at += length;
     }
     std::sort(ranges.begin(), ranges.end());
@@ -419,13 +478,7 @@ void CheckDataRanges(const ArchiveBytes& bytes, std::uint64_t entries) {
                 "entries of the archive overlap (the data of one is read as another's)");
         }
     }
-}
-
-void SyncFileSystem(const fs::path& target) {
-    rt::UniqueFd dir(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || ::syncfs(dir.get()) != 0) {
-        throw UnZipError("cannot sync " + target.string() + ": " + std::strerror(errno));
-    }
+    return layouts;
 }
 
 // Free bytes for an unprivileged writer on the file system that holds
@@ -457,44 +510,325 @@ void RequireSpace(const fs::path& target, double total) {
 // One target file and the entries that write it, in archive order (a later
 // duplicate replaces or skips an earlier one, so they stay on one thread).
 struct FileJob {
-    fs::path file;
+    std::size_t folder = 0;
+    std::string name;
     std::vector<zip_uint64_t> entries;
 };
 
-// Folders are made and swept of left temporaries here, before any thread
-// writes into them (a sweep must never meet a live temporary).
-std::vector<FileJob> PlanJobs(zip_t* za, const fs::path& target) {
-    const zip_int64_t count = zip_get_num_entries(za, 0);
+struct UnpackPlan {
+    std::vector<TargetFolder> folders;
     std::vector<FileJob> jobs;
-    std::map<fs::path, std::size_t> jobOfFile;
-    std::set<fs::path> cleaned;
+    // Folders that gained a sub-folder made by this unpack: their own sync
+    // makes the new folder's name durable.
+    std::set<fs::path> grown;
+};
+
+// Makes `folder` and its missing levels, noting the parent of each level
+// made; true when `folder` itself was made here.
+bool MakeFolder(const fs::path& folder, std::set<fs::path>& grown) {
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) {
+        if (!folder.empty() && !S_ISDIR(st.st_mode)) {
+            throw UnZipError(rt::PathErrorText(folder, ENOTDIR));
+        }
+        return false;
+    }
+    const fs::path parent = folder.parent_path();
+    if (parent != folder) {
+        MakeFolder(parent, grown);
+    }
+    if (::mkdir(folder.c_str(), 0777) == 0) {
+        grown.insert(parent.empty() ? fs::path(".") : parent);
+        return true;
+    }
+    if (errno != EEXIST) {
+        throw UnZipError(rt::PathErrorText(folder, errno));
+    }
+    return false;
+}
+
+// How many folders an unpack holds open: a quarter of the descriptor limit,
+// leaving the rest to the process.
+std::size_t HeldFolderLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return 256;
+    }
+    return static_cast<std::size_t>(limit.rlim_cur / 4);
+}
+
+// The folder's path without a trailing separator, so "a/" and "a" are one.
+fs::path FolderPath(const fs::path& target, const std::string& folder) {
+    fs::path path = (target / folder).lexically_normal();
+    return path.has_filename() || !path.has_parent_path() ? path : path.parent_path();
+}
+
+std::size_t HoldFolder(UnpackPlan& plan, std::map<fs::path, std::size_t>& folderOf,
+                       const fs::path& path, std::size_t heldLimit) {
+    const auto [at, added] = folderOf.try_emplace(path, plan.folders.size());
+    if (added) {
+        const bool made = MakeFolder(path, plan.grown);
+        if (!made) {
+            // Swept before any thread writes here: a sweep must never meet a live temporary.
+            rt::AtomicFileWriter::RemoveLeftTemporaries(path, kTemporaryPrefix);
+        }
+        rt::UniqueFd fd;
+        if (plan.folders.size() < heldLimit) {
+            fd = rt::UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!fd.valid()) {
+                throw UnZipError(rt::PathErrorText(path, errno));
+            }
+        }
+        plan.folders.push_back({path, std::move(fd), made});
+    }
+    return at->second;
+}
+
+// Folders are made, swept of left temporaries and opened here, on one thread.
+UnpackPlan PlanJobs(zip_t* za, const fs::path& target) {
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    UnpackPlan plan;
+    const std::size_t heldLimit = HeldFolderLimit();
+    std::map<fs::path, std::size_t> folderOf;
+    std::map<std::pair<std::size_t, std::string>, std::size_t> jobOfFile;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        const auto [folder, fileName] = SplitName(zip_get_name(za, index, 0));
-        const fs::path folderPath = target / folder;
-        fs::create_directories(folderPath);
-        if (cleaned.insert(folderPath).second) {
-            rt::AtomicFileWriter::RemoveLeftTemporaries(folderPath, kTemporaryPrefix);
-        }
+        auto [folder, fileName] = SplitName(zip_get_name(za, index, 0));
+        const std::size_t held = HoldFolder(plan, folderOf, FolderPath(target, folder), heldLimit);
         if (fileName.empty()) {
             continue;  // a folder entry
         }
-        const fs::path file = folderPath / fileName;
-        const auto [at, added] = jobOfFile.try_emplace(file, jobs.size());
+        const auto [at, added] = jobOfFile.try_emplace(std::pair(held, fileName), plan.jobs.size());
         if (added) {
-            jobs.push_back({file, {}});
+            plan.jobs.push_back({held, std::move(fileName), {}});
         }
-        jobs[at->second].entries.push_back(index);
+        plan.jobs[at->second].entries.push_back(index);
     }
-    return jobs;
+    if (plan.folders.empty()) {
+        HoldFolder(plan, folderOf, FolderPath(target, {}), heldLimit);
+    }
+    return plan;
+}
+
+// A raw-deflate inflater kept by one thread for all its entries.
+class Inflater {
+public:
+    Inflater() {
+        if (inflateInit2(&m_stream, -MAX_WBITS) != Z_OK) {
+            throw UnZipError("cannot set up inflating");
+        }
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater() { inflateEnd(&m_stream); }
+    z_stream& Reset() {
+        inflateReset(&m_stream);
+        return m_stream;
+    }
+
+private:
+    z_stream m_stream{};
+};
+
+// What one unpacking thread keeps between its entries.
+struct UnpackWorker {
+    zip_t* archive = nullptr;  // its own libzip handle, when some entry needs libzip
+    Inflater inflater;
+    std::vector<std::uint8_t> input;
+    std::vector<std::uint8_t> output;
+    // Jobs whose file this thread made new; synced once everything is written.
+    std::vector<std::size_t> made;
+
+    // Large blocks: one big entry is read and written in few calls, while an
+    // archive of small entries holds only as much as its largest entry.
+    static constexpr std::size_t kBlock = 256 * 1024;
+    static std::span<std::uint8_t> Fit(std::vector<std::uint8_t>& buffer, std::uint64_t needed) {
+        const std::size_t size =
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(needed, 1, kBlock));
+        if (buffer.size() < size) {
+            buffer.resize(size);
+        }
+        return std::span(buffer).first(size);
+    }
+};
+
+// The context every entry of one unpack shares.
+struct UnpackContext {
+    const ArchiveBytes& bytes;
+    const std::vector<EntryLayout>& layouts;
+    const UnpackPlan& plan;
+    ProgressCounter& counter;
+};
+
+[[noreturn]] void FailEntry(const fs::path& file, const std::string& why) {
+    throw UnZipError(file.string() + ": " + why);
+}
+
+// Checks each block of output against the declared size as it arrives: a
+// lying size must not fill the disk first.
+void CheckGrowth(std::uint64_t produced, std::uint64_t declared, const fs::path& file) {
+    if (produced > declared) {
+        FailEntry(file, "entry data is longer than its declared size");
+    }
+}
+
+void ReadArchive(const ArchiveBytes& bytes, std::uint64_t offset, std::span<std::uint8_t> out,
+                 const fs::path& file) {
+    if (offset > bytes.size || out.size() > bytes.size - offset || !bytes.readAt(offset, out)) {
+        FailEntry(file, "cannot read the entry's data");
+    }
+}
+
+// Stored or deflated data straight from the archive's bytes, checked
+// against its declared size and CRC.
+void CopyPlainEntry(UnpackWorker& worker, const UnpackContext& context, zip_uint64_t index,
+                    const fs::path& name, TemporaryFile& file) {
+    const EntryLayout& layout = context.layouts[index];
+    EntryProgress progress(context.counter);
+    std::uint64_t consumed = 0;
+    std::uint64_t produced = 0;
+    uLong crc = crc32(0, nullptr, 0);
+    const auto emit = [&](const std::uint8_t* data, std::size_t size) {
+        produced += size;
+        CheckGrowth(produced, layout.uncompressed, name);
+        progress.Produced(produced);
+        if (size == 0) {
+            return;
+        }
+        crc = crc32_z(crc, data, size);
+        file.Write(data, size);
+    };
+    if (layout.method == EntryLayout::kStored) {
+        if (layout.compressed != layout.uncompressed) {
+            FailEntry(name, "entry data does not match its declared size");
+        }
+        while (consumed < layout.compressed) {
+            const std::span<std::uint8_t> block =
+                UnpackWorker::Fit(worker.input, layout.compressed - consumed);
+            ReadArchive(context.bytes, layout.dataStart + consumed, block, name);
+            consumed += block.size();
+            emit(block.data(), block.size());
+        }
+    } else {
+        z_stream& stream = worker.inflater.Reset();
+        const std::span<std::uint8_t> out = UnpackWorker::Fit(worker.output, layout.uncompressed);
+        int status = Z_OK;
+        while (status != Z_STREAM_END) {
+            if (stream.avail_in == 0) {
+                if (consumed == layout.compressed) {
+                    FailEntry(name, "the entry's compressed data ends early");
+                }
+                const std::span<std::uint8_t> block =
+                    UnpackWorker::Fit(worker.input, layout.compressed - consumed);
+                ReadArchive(context.bytes, layout.dataStart + consumed, block, name);
+                consumed += block.size();
+                stream.next_in = block.data();
+                stream.avail_in = static_cast<uInt>(block.size());
+            }
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            status = inflate(&stream, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                FailEntry(name, std::string("damaged compressed data: ") +
+                                    (stream.msg != nullptr ? stream.msg : "inflate failed"));
+            }
+            emit(out.data(), out.size() - stream.avail_out);
+        }
+        stream.avail_in = 0;
+    }
+    progress.Ended();
+    if (produced != layout.uncompressed) {
+        FailEntry(name, "entry data does not match its declared size");
+    }
+    if (crc != layout.crc) {
+        FailEntry(name, "CRC error");
+    }
+}
+
+// Entries libzip must decode (encrypted, other methods), through the
+// thread's own handle; libzip checks their CRC.
+void CopyLibzipEntry(UnpackWorker& worker, const UnpackContext& context, zip_uint64_t index,
+                     TemporaryFile& file) {
+    zip_t* za = worker.archive;
+    zip_stat_t st;
+    if (za == nullptr || zip_stat_index(za, index, 0, &st) != 0) {
+        throw UnZipError(ArchiveError(za));
+    }
+    ZipEntry entry(zip_fopen_index(za, index, 0));
+    if (!entry) {
+        throw UnZipError(std::string(st.name) + ": " + ArchiveError(za));
+    }
+    const bool sized = (st.valid & ZIP_STAT_SIZE) != 0;
+    const std::span<std::uint8_t> out =
+        UnpackWorker::Fit(worker.output, sized ? st.size : UnpackWorker::kBlock);
+    EntryProgress progress(context.counter);
+    std::uint64_t produced = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(entry.get(), out.data(), out.size());
+        if (n < 0) {
+            throw UnZipError(std::string(st.name) + ": " + zip_file_strerror(entry.get()));
+        }
+        if (n == 0) {
+            break;
+        }
+        produced += static_cast<std::uint64_t>(n);
+        if (sized) {
+            if (produced > st.size) {
+                throw UnZipError(std::string(st.name) +
+                                 ": entry data is longer than its declared size");
+            }
+        }
+        progress.Produced(produced);
+        file.Write(out.data(), static_cast<std::size_t>(n));
+    }
+    progress.Ended();
+    if (sized && produced != st.size) {
+        throw UnZipError(std::string(st.name) + ": entry data does not match its declared size");
+    }
+}
+
+// Writes the job's file; a file made new is synced later with the rest,
+// while a file that replaces an installed one reaches the disk before its
+// rename, so a power loss never leaves a torn file where a good one stood.
+void UnpackFile(UnpackWorker& worker, const UnpackContext& context, std::size_t job,
+                bool overWrite) {
+    const FileJob& file = context.plan.jobs[job];
+    const TargetFolder& folder = context.plan.folders[file.folder];
+    const std::string name = folder.NameOf(file.name);
+    const fs::path path = folder.path / file.name;
+    bool written = false;  // by an earlier entry of this job
+    for (const zip_uint64_t index : file.entries) {
+        struct stat st {};
+        const bool exists =
+            folder.made && folder.fd.valid()
+                ? written
+                : ::fstatat(folder.DirFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (exists && !overWrite) {
+            continue;
+        }
+        TemporaryFile temporary(folder, file.name, folder.made && !exists);
+        if (context.layouts[index].NeedsLibzip()) {
+            CopyLibzipEntry(worker, context, index, temporary);
+        } else {
+            CopyPlainEntry(worker, context, index, path, temporary);
+        }
+        temporary.FinishWriteBack();
+        temporary.Commit(exists ? rt::AtomicFileWriter::Sync::Data
+                                : rt::AtomicFileWriter::Sync::None);
+        if (!exists) {
+            worker.made.push_back(job);
+        }
+        written = true;
+    }
 }
 
 // Inflating dominates installing a patch, so the entries of one archive are
-// spread over a few threads, each with its own handle on the archive (a
-// libzip archive is not shared between threads): one handle per thread.
-// The threads are this call's own, joined before it returns, rather than the
-// engine's pool: a quit drops the pool's waiting tasks, which would leave an
-// unpack waiting for entries that never run.
+// spread over a few threads. Plain entries are read from the archive's bytes
+// directly (the threads share one description of the archive); only entries
+// libzip must decode need a libzip handle per thread (a handle is not shared
+// between threads). The threads are this call's own, joined before it
+// returns, rather than the engine's pool: a quit drops the pool's waiting
+// tasks, which would leave an unpack waiting for entries that never run.
 unsigned UnpackThreads(std::size_t jobs) {
     constexpr unsigned kMaxThreads = 8;
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
@@ -502,13 +836,22 @@ unsigned UnpackThreads(std::size_t jobs) {
         std::min<std::size_t>({hardware, kMaxThreads, std::max<std::size_t>(jobs, 1)}));
 }
 
-// Runs the jobs on one thread per archive handle. When one fails, the jobs before it in
+// Runs `work(thread)` on `count` threads, this one included, joining them.
+void OnThreads(std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < count; ++i) {
+        helpers.emplace_back(work, i);
+    }
+    work(0);
+}
+
+// Runs the jobs on the workers. When one fails, the jobs before it in
 // archive order still complete (as they would one at a time) and later ones
 // not yet started are skipped; the error of the earliest failing job is
 // raised.
-void UnpackJobs(std::vector<ZipArchive>& handles, const std::vector<FileJob>& jobs, bool overWrite,
-                ProgressCounter& counter) {
+void UnpackJobs(std::vector<UnpackWorker>& workers, const UnpackContext& context, bool overWrite) {
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    const std::vector<FileJob>& jobs = context.plan.jobs;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> firstFailed{kNone};
     std::mutex errorMutex;
@@ -520,32 +863,71 @@ void UnpackJobs(std::vector<ZipArchive>& handles, const std::vector<FileJob>& jo
             error = what;
         }
     };
-    const auto work = [&](zip_t* archive) {
+    OnThreads(workers.size(), [&](std::size_t thread) {
+        UnpackWorker& worker = workers[thread];
         for (std::size_t job = next.fetch_add(1); job < jobs.size(); job = next.fetch_add(1)) {
             if (job > firstFailed.load()) {
                 continue;
             }
             try {
-                for (const zip_uint64_t index : jobs[job].entries) {
-                    std::error_code ec;
-                    if (!overWrite && fs::exists(fs::symlink_status(jobs[job].file, ec))) {
-                        continue;
-                    }
-                    UnpackEntry(archive, index, jobs[job].file, counter);
-                }
+                UnpackFile(worker, context, job, overWrite);
             } catch (const std::exception& e) {
                 fail(job, e.what());
             }
         }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t i = 1; i < handles.size(); ++i) {
-            helpers.emplace_back(work, handles[i].get());
-        }
-        work(handles.front().get());
-    }  // the helpers are joined here
+    });
     if (firstFailed.load() != kNone) {
+        throw UnZipError(error);
+    }
+}
+
+// Makes what this unpack wrote durable, and nothing else: each file it made
+// new (their write-back started as they were written), then each folder it
+// renamed into or made a folder in. Work is shared by the same threads.
+void SyncWritten(std::vector<UnpackWorker>& workers, const UnpackPlan& plan) {
+    std::mutex errorMutex;
+    std::string error;
+    const auto fail = [&](const std::string& what) {
+        const std::lock_guard lock(errorMutex);
+        if (error.empty()) {
+            error = "cannot sync " + what;
+        }
+    };
+    // Each sync waits on the disk, not the processor: many at once let the
+    // device's cache flushes serve several files each.
+    std::vector<std::size_t> made;
+    for (const UnpackWorker& worker : workers) {
+        made.insert(made.end(), worker.made.begin(), worker.made.end());
+    }
+    constexpr std::size_t kSyncThreads = 32;
+    std::atomic<std::size_t> next{0};
+    OnThreads(std::min(kSyncThreads, std::max<std::size_t>(made.size(), 1)), [&](std::size_t) {
+        for (std::size_t i = next.fetch_add(1); i < made.size(); i = next.fetch_add(1)) {
+            const FileJob& file = plan.jobs[made[i]];
+            const TargetFolder& folder = plan.folders[file.folder];
+            rt::UniqueFd fd(::openat(folder.DirFd(), folder.NameOf(file.name).c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd.valid() || ::fsync(fd.get()) != 0) {
+                fail(rt::PathErrorText(folder.path / file.name, errno));
+            }
+        }
+    });
+    for (const TargetFolder& folder : plan.folders) {
+        const rt::Status synced =
+            folder.fd.valid() ? (::fsync(folder.fd.get()) == 0
+                                     ? rt::Status::Ok()
+                                     : rt::Status::Error(rt::PathErrorText(folder.path, errno)))
+                              : rt::SyncFolder(folder.path);
+        if (!synced.ok()) {
+            fail(synced.message());
+        }
+    }
+    for (const fs::path& grown : plan.grown) {
+        if (const rt::Status synced = rt::SyncFolder(grown); !synced.ok()) {
+            fail(synced.message());
+        }
+    }
+    if (!error.empty()) {
         throw UnZipError(error);
     }
 }
@@ -556,23 +938,29 @@ bool RunUnZip(const std::function<zip_source_t*(zip_error_t*)>& makeSource,
     ZipTools::progress.store(0.0, std::memory_order_relaxed);
     try {
         const fs::path target = strDirectory.empty() ? fs::current_path() : fs::path(strDirectory);
-        std::vector<ZipArchive> handles;
-        handles.push_back(OpenArchive(makeSource, password));
-        zip_t* za = handles.front().get();
+        ZipArchive archive = OpenArchive(makeSource, password);
+        zip_t* za = archive.get();
         const double total = CheckEntries(za, target);
-        CheckDataRanges(bytes, static_cast<std::uint64_t>(zip_get_num_entries(za, 0)));
+        const std::vector<EntryLayout> layouts =
+            ReadLayout(bytes, static_cast<std::uint64_t>(zip_get_num_entries(za, 0)));
         RequireSpace(target, total);
-        const std::vector<FileJob> jobs = PlanJobs(za, target);
-        // Opened here, one after another: opening reads the local time zone,
-        // which is not meant to be set up from several threads at once.
-        while (handles.size() < UnpackThreads(jobs.size())) {
-            handles.push_back(OpenArchive(makeSource, password));
+        const UnpackPlan plan = PlanJobs(za, target);
+        std::vector<UnpackWorker> workers(UnpackThreads(plan.jobs.size()));
+        std::vector<ZipArchive> handles;
+        if (std::any_of(layouts.begin(), layouts.end(),
+                        [](const EntryLayout& layout) { return layout.NeedsLibzip(); })) {
+            // Opened here, one after another: opening reads the local time zone,
+            // which is not meant to be set up from several threads at once.
+            workers.front().archive = za;
+            for (std::size_t i = 1; i < workers.size(); ++i) {
+                handles.push_back(OpenArchive(makeSource, password));
+                workers[i].archive = handles.back().get();
+            }
         }
         ProgressCounter counter(bProgress, total);
-        UnpackJobs(handles, jobs, overWrite, counter);
-        handles.clear();
-        fs::create_directories(target);
-        SyncFileSystem(target);
+        const UnpackContext context{bytes, layouts, plan, counter};
+        UnpackJobs(workers, context, overWrite);
+        SyncWritten(workers, plan);
         return true;
     } catch (const std::exception& e) {
         // Straight to the engine console: the patch installer's failure must

@@ -10,18 +10,27 @@
 // overlap (one compressed stream listed many times) and an archive whose
 // declared size does not fit the free space of the target's file system.
 // An entry whose data runs past its declared size fails as soon as it does.
-// Each file is written under a short temporary name (".vesk-unzip-" and
-// six characters, a name reserved for this) beside its target and renamed
-// over it once complete, and such files left by an interrupted unpack are
-// removed from each folder the next unpack writes into, so a
-// damaged entry or a failed unpack never leaves a half-written file where a
-// good one stood. The target's file system is synced once per archive (not
-// per file, which would cost a flush per entry) before UnZip reports
-// success, so an archive reported unpacked has reached the disk. The entries of one archive are
-// inflated on a few threads (as many as the hardware has, at most eight), each reading the
-// archive through its own handle; entries naming the same file stay on one thread in archive
-// order: a later duplicate replaces an earlier one when `overWrite` is set and is skipped
-// otherwise. When an entry fails, every entry before it in archive order is still written.
+// In a folder that already existed, each file is written under a short
+// temporary name (".vesk-unzip-" and six characters, a name reserved for
+// this) beside its target and renamed over it once complete, and such files
+// left by an interrupted unpack are removed from each folder the next unpack
+// writes into, so a damaged entry or a failed unpack never leaves a
+// half-written file where a good one stood. In a folder the unpack made
+// itself nothing stood, so files are written under their own names (no
+// rename); a failing one is removed, though a killed process can leave one
+// partly written there. Exactly what the unpack wrote is made durable before
+// UnZip reports success: the write-back of large files starts as they are
+// written, a file replacing an existing one is synced before its rename, and
+// at the end every new file (on many threads at once), every folder written
+// into and the parent of every folder made are synced (never the whole file
+// system, which would also flush other writers' bytes). The entries of one archive are inflated on a few
+// threads (as many as the hardware has, at most eight) in large blocks;
+// stored and deflated entries are read straight from the archive's bytes,
+// others (encrypted, other methods) through a libzip handle per thread.
+// Files are made relative to their folder, held open. Entries naming the
+// same file stay on one thread in archive order: a later duplicate replaces
+// an earlier one when `overWrite` is set and is skipped otherwise. When an
+// entry fails, every entry before it in archive order is still written.
 // Passwords: traditional PKWARE and WinZip AES entries are read; packing with a password writes
 // traditional PKWARE, which every unzip reads.
 //
@@ -46,8 +55,9 @@ namespace Engine::Framework {
 
 class ZipTools {
 public:
-    // Progress of the running unpack, 0.0 to 1.0. Before each 2,048-byte
-    // read of entry data, 2,048 is added to a count that runs over the whole
+    // Progress of the running unpack, 0.0 to 1.0. For each 2,048-byte step
+    // of entry data (and one more at each entry's end, as reads of that size
+    // would go), 2,048 is added to a count that runs over the whole
     // archive (on every unpacking thread), and progress becomes count / total
     // uncompressed size (capped at 1.0, never going back). Reset to 0 by each UnZip; keeps its last
     // value on failure.

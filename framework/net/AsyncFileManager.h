@@ -130,6 +130,11 @@ public:
     const std::string Name;
     int DownloadBufferSize = 10240;  // bytes per read from a response
     bool UseDownloadResume = true;
+    // Each finished file reaches the disk (data and rename) before it is
+    // reported. A caller that checks a file's digest before every use may
+    // turn this off: a file torn by a power loss then fails its check and is
+    // fetched again, and its bytes never have to be flushed on their own.
+    bool SyncFinishedFiles = true;
     std::string TempFileExtension = ".download";
     bool NoCache = true;  // send a random "t" header with each request
     bool SmartDownload = true;

@@ -61,6 +61,9 @@ public:
     rt::UniqueFd TempFileFd;          // owned by the transfer thread once started
     std::string ResumeValidator;      // sent as If-Range with the range request
     int ConnectTimeoutMs = 0;         // libcurl's connect limit; 0: none
+    // The finished file is synced (with its rename) before it is reported;
+    // off for files whose digest is checked again before every use.
+    bool SyncFile = true;
 
     // --- shared ---
     std::atomic<std::int64_t> ContentLength{-1};  // body length announced by the response

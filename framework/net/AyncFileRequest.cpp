@@ -130,6 +130,7 @@ void AyncFileRequest::StartLoad(std::shared_ptr<AsyncRequestInfo> info) {
     attempt->ValidatorFilePath = AsyncFileManager::ValidatorPathOf(attempt->TempFilePath);
     attempt->ConnectTimeoutMs = std::max(AsyncManager->TimeOut, 0);
     attempt->IsDebug = AsyncManager->IsDebugMode;
+    attempt->SyncFile = AsyncManager->SyncFinishedFiles;
     attempt->BufferSize = AsyncManager->DownloadBufferSize;
     attempt->ExtraCaFile = rt::HttpSettings::extraCaFile();
     if (AsyncManager->NoCache) {

@@ -457,7 +457,7 @@ void DownloadTransfer::StartWriteBack() {
     // writing each finished stretch now lets the disk work while the rest
     // arrives, so the final sync waits only for the last stretch.
     const std::int64_t end = m_offset + m_bodyBytes;
-    if (end - m_writeBackFrom < kWriteBackStep) {
+    if (!m_attempt.SyncFile || end - m_writeBackFrom < kWriteBackStep) {
         return;
     }
     ::sync_file_range(m_attempt.TempFileFd.get(), m_writeBackFrom, end - m_writeBackFrom,
@@ -475,7 +475,7 @@ bool DownloadTransfer::SyncAndClose() {
             m_tempDevice = st.st_dev;
             m_tempInode = st.st_ino;
         }
-        if (::fdatasync(fd) != 0) {
+        if (m_attempt.SyncFile && ::fdatasync(fd) != 0) {
             const int error = errno;
             CloseFile();
             errno = error;
@@ -533,7 +533,9 @@ void DownloadTransfer::FinishSuccess() {
     ::unlink(m_attempt.ValidatorFilePath.c_str());
     // The rename reaches the disk with its folder's own sync; the verified
     // file is in place either way, so a failed folder sync is not a failed download.
-    (void)rt::SyncFolder(std::filesystem::path(m_attempt.TargetFilePath).parent_path());
+    if (m_attempt.SyncFile) {
+        (void)rt::SyncFolder(std::filesystem::path(m_attempt.TargetFilePath).parent_path());
+    }
     if (m_attempt.IsDebug) {
         LogUtils::LogError("文件验证成功 " + m_attempt.Url + "  " + m_attempt.TargetFilePath);
     }

@@ -198,6 +198,63 @@ TEST(FileIo, PrefixTemporariesAreShortAndSweptWhenLeftBehind) {
                                         std::string(255, 'n')}));
 }
 
+// Writers in a folder held open: the same guarantees as by path, distinct
+// temporaries for writers open at once, and the documented mode whatever
+// the umask.
+TEST(FileIo, WritersInAHeldFolderCommitOrLeaveNothing) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "sub");
+    const rt::UniqueFd folder(::open((dir.path() / "sub").c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(folder.valid());
+    const fs::path kept = dir.path() / "sub" / "kept.bin";
+    const fs::path dropped = dir.path() / "sub" / "dropped.bin";
+    dir.Write("sub/dropped.bin", "installed");
+    const mode_t oldMask = ::umask(077);
+    {
+        std::vector<rt::AtomicFileWriter> writers(20);
+        std::vector<std::string> names;
+        for (rt::AtomicFileWriter& writer : writers) {
+            ASSERT_TRUE(writer.OpenInFolder(folder.get(), dropped, ".t-").ok());
+            names.push_back(writer.temporaryPath());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+        rt::AtomicFileWriter writer;
+        ASSERT_TRUE(writer.OpenInFolder(folder.get(), kept, ".t-").ok());
+        ASSERT_TRUE(writer.Write("abc", 3).ok());
+        writer.StartWriteBack();
+        ASSERT_TRUE(writer.Commit(rt::AtomicFileWriter::Sync::Data).ok());
+    }
+    ::umask(oldMask);
+    EXPECT_EQ(ReadFile(kept), "abc");
+    EXPECT_EQ(ReadFile(dropped), "installed");
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(Entries(dir.path() / "sub"), (std::vector<std::string>{"dropped.bin", "kept.bin"}));
+    rt::AtomicFileWriter closed;
+    EXPECT_FALSE(closed.OpenInFolder(-1, kept, ".t-").ok());
+
+    // Under the target's own name: never over an existing file, and gone
+    // unless committed.
+    rt::AtomicFileWriter onExisting;
+    EXPECT_FALSE(onExisting.OpenNewInFolder(folder.get(), kept).ok());
+    EXPECT_EQ(ReadFile(kept), "abc");
+    const fs::path fresh = dir.path() / "sub" / "fresh.bin";
+    {
+        rt::AtomicFileWriter dropped;
+        ASSERT_TRUE(dropped.OpenNewInFolder(folder.get(), fresh).ok());
+        ASSERT_TRUE(dropped.Write("half", 4).ok());
+    }
+    EXPECT_FALSE(fs::exists(fresh));
+    rt::AtomicFileWriter committed;
+    ASSERT_TRUE(committed.OpenNewInFolder(folder.get(), fresh).ok());
+    ASSERT_TRUE(committed.Write("whole", 5).ok());
+    ASSERT_TRUE(committed.Commit(rt::AtomicFileWriter::Sync::None).ok());
+    EXPECT_EQ(ReadFile(fresh), "whole");
+    EXPECT_EQ(Entries(dir.path() / "sub"),
+              (std::vector<std::string>{"dropped.bin", "fresh.bin", "kept.bin"}));
+}
+
 TEST(FileIo, UniqueFdClosesOnceAndHandsOwnershipOver) {
     TempDir dir;
     const fs::path file = dir.Write("f", "x");

@@ -30,6 +30,8 @@ public:
     int Stop();
     // After Stop: the peak resident memory the child reached, in KiB.
     long PeakKib() const { return m_peakKib; }
+    // The running child's process id (for reading its /proc entries).
+    pid_t pid() const { return m_pid; }
     std::string Stdout() const;
     std::string Stderr() const;
 

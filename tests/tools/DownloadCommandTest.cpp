@@ -218,22 +218,31 @@ TEST_F(DownloadCommandTest, FirstAttemptAgainstASilentServerTimesOut) {
         << Stderr();
 }
 
-// Synced before the rename, and the folder after it, like every atomic write.
-TEST_F(DownloadCommandTest, DownloadedFileIsSyncedBeforeItIsRenamedIntoPlace) {
+// With --sync: synced before the rename, and the folder after it, like
+// every atomic write. Without it the file is left to the system's write-back.
+TEST_F(DownloadCommandTest, DownloadedFileIsSyncedOnlyWhenAsked) {
     m_server.AddFile("/d.zip", MakeContent(10'000, 5));
-    const fs::path trace = m_dir.path() / "trace.txt";
-    // Leak checking cannot run under a tracer.
-    const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=fdatasync,fsync,rename -o " +
-        trace.string() + " " + std::string(VESK_BINARY_DIR) + "/bin/vesk download " +
-        m_server.Url("/d.zip") + " --dir " + Dir() + " 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string calls = ReadFile(trace);
-    const std::size_t rename = calls.find("d.zip.download\", \"" + Dir() + "/d.zip\"");
-    ASSERT_NE(rename, std::string::npos) << calls;
-    const std::size_t sync = calls.rfind("fdatasync(", rename);
-    EXPECT_NE(sync, std::string::npos) << calls;
-    EXPECT_NE(calls.find("fsync(", rename), std::string::npos) << "the folder, after the rename";
+    for (const bool sync : {true, false}) {
+        const fs::path trace = m_dir.path() / "trace.txt";
+        fs::remove_all(Dir());
+        // Leak checking cannot run under a tracer.
+        const std::string command =
+            "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=fdatasync,fsync,rename -o " +
+            trace.string() + " " + std::string(VESK_BINARY_DIR) + "/bin/vesk download " +
+            m_server.Url("/d.zip") + " --dir " + Dir() + (sync ? " --sync" : "") + " 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string calls = ReadFile(trace);
+        const std::size_t rename = calls.find("d.zip.download\", \"" + Dir() + "/d.zip\"");
+        ASSERT_NE(rename, std::string::npos) << calls;
+        if (sync) {
+            EXPECT_NE(calls.rfind("fdatasync(", rename), std::string::npos) << calls;
+            EXPECT_NE(calls.find("fsync(", rename), std::string::npos)
+                << "the folder, after the rename";
+        } else {
+            EXPECT_EQ(calls.find("sync("), std::string::npos) << calls;
+        }
+        EXPECT_EQ(ReadFile(fs::path(Dir()) / "d.zip"), MakeContent(10'000, 5));
+    }
 }
 
 }  // namespace

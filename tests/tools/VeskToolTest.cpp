@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "framework/data/AESHelper.h"
 #include "framework/platform/CryptoConfig.h"
@@ -138,6 +139,39 @@ TEST_F(VeskToolTest, ZipPackAndUnpackWithAPasswordFile) {
     EXPECT_NE(noPassword.output.find("UnZip FAIL :"), std::string::npos);
     ASSERT_EQ(Vesk("zip pack content/a.txt single.zip").exitCode, 0);
     EXPECT_EQ(RunCommand("unzip -Z1 " + P("single.zip")).output, "a.txt\n");
+}
+
+// Unpacking makes exactly its own files durable: each file and each folder
+// it wrote into or made, never the whole file system.
+TEST_F(VeskToolTest, ZipUnpackSyncsWhatItWroteAndNothingElse) {
+    m_dir.Write("content/a.txt", "A");
+    m_dir.Write("content/sub/deeper/b.txt", "B");
+    ASSERT_EQ(Vesk("zip pack content c.zip").exitCode, 0);
+    const fs::path out = fs::canonical(m_dir.path()) / "out";
+    for (const bool again : {false, true}) {  // into new folders, then over the files
+        const auto traced = Vesk("zip unpack c.zip out",
+                                 "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y "
+                                 "-e trace=fsync,fdatasync,syncfs,sync -o trace.txt");
+        ASSERT_EQ(traced.exitCode, 0) << traced.output;
+        const std::string calls = ReadFile(m_dir.path() / "trace.txt");
+        EXPECT_EQ(calls.find("syncfs("), std::string::npos) << calls;
+        EXPECT_EQ(calls.find("sync()"), std::string::npos) << calls;
+        // The folders renamed into; in the first run also each folder made
+        // (through its parent) and each file made.
+        std::vector<fs::path> synced = {out, out / "sub/deeper"};
+        if (again) {
+            // Replacements reach the disk under their temporary names, before the rename.
+            EXPECT_NE(calls.find(out.string() + "/.vesk-unzip-"), std::string::npos) << calls;
+        } else {
+            synced.insert(synced.end(), {out.parent_path(), out / "sub", out / "a.txt",
+                                         out / "sub/deeper/b.txt"});
+        }
+        for (const fs::path& path : synced) {
+            EXPECT_NE(calls.find("<" + path.string() + ">"), std::string::npos) << path << "\n"
+                                                                                << calls;
+        }
+    }
+    EXPECT_EQ(ReadFile(out / "sub/deeper/b.txt"), "B");
 }
 
 TEST_F(VeskToolTest, DataTablesRoundTripAndBadTablesAreRefused) {

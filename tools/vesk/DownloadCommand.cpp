@@ -1,5 +1,5 @@
 // vesk download URL... --dir DIR [--md5 HEX]... [--parallel N] [--retries N]
-//                    [--timeout MS]
+//                    [--timeout MS] [--sync]
 //
 // Downloads files through the framework's download manager into a folder,
 // the way the launcher fetches patch archives: resuming ".download" files,
@@ -7,7 +7,9 @@
 // progress line on stderr. Exit code 0 only when every file arrived (and,
 // where a digest was given, verified); a file that failed is listed with
 // the reason of its last attempt (HTTP status, refused redirect, full disk,
-// time-out...). A studio runs it to check its CDN.
+// time-out...). A studio runs it to check its CDN. The files are left to the
+// system to write back, like the launcher's patch archives; with --sync each
+// file (and its name) reaches the disk before it is reported.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -38,6 +40,7 @@ struct DownloadOptions {
     int parallel = 5;
     int retries = 5;        // the launcher's retry count
     int timeoutMs = 60000;  // the manager's silence time-out
+    bool sync = false;
 };
 
 // 32 hex digits of either case, lower-cased; nullopt when malformed.
@@ -132,6 +135,7 @@ int RunDownload(const DownloadOptions& options) {
         return 1;
     }
     manager.TimeOut = options.timeoutMs;
+    manager.SyncFinishedFiles = options.sync;
     manager.MaxRequestThread = options.parallel;
     manager.CurMaxRequestThread = options.parallel;
     std::map<std::string, E_AsyncFileResult> results;
@@ -208,6 +212,8 @@ void RegisterDownloadCommand(CLI::App& app, int& exitCode) {
         ->add_option("--timeout", options->timeoutMs,
                      "Milliseconds without data before an attempt is given up")
         ->capture_default_str();
+    command->add_flag("--sync", options->sync,
+                      "Sync each finished file to the disk before reporting it");
     command->callback([options, &exitCode] { exitCode = RunDownload(*options); });
 }
 

@@ -1,6 +1,7 @@
 #include "framework/data/ZipTools.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
@@ -352,6 +353,57 @@ TEST_F(ZipToolsTest, LongEntryNamesUnpackAndLeftTemporariesAreSwept) {
     EXPECT_EQ(Tree(m_target),
               (std::vector<std::string>{".vesk-unzip-not-ours.txt", longest, "sub", sub,
                                         "untouched", "untouched/.vesk-unzip-Qq11Ww"}));
+}
+
+// Entries longer than one read block, stored and deflated, and one damaged
+// past its first block: the CRC is checked over the whole entry.
+TEST_F(ZipToolsTest, EntriesOfManyBlocksUnpackWholeAndDamageAnywhereFails) {
+    std::string big;
+    std::uint32_t x = 12345;
+    for (std::size_t i = 0; i < 3 * 1024 * 1024 + 77; ++i) {
+        x = x * 1103515245u + 12345u;
+        big += static_cast<char>(i % 3 == 0 ? (x >> 16) & 0xFF : 'a' + i % 7);
+    }
+    const fs::path archive =
+        Archive({{"stored.bin", big, false, true}, {"deflated.bin", big}, {"empty.bin", ""}});
+    ASSERT_TRUE(UnZip(archive));
+    EXPECT_EQ(ReadFile(m_target / "stored.bin"), big);
+    EXPECT_EQ(ReadFile(m_target / "deflated.bin"), big);
+    EXPECT_EQ(ReadFile(m_target / "empty.bin"), "");
+    EXPECT_EQ(ZipTools::progress.load(), 1.0);
+
+    std::vector<std::uint8_t> bytes = vesk::test::ReadBytes(archive);
+    const std::size_t at = vesk::test::FindBytes(bytes, big.substr(0, 64));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 2 * 1024 * 1024] ^= 0x01;
+    vesk::test::WriteBytes(archive, bytes);
+    fs::remove_all(m_target);
+    EXPECT_FALSE(UnZip(archive));
+    EXPECT_FALSE(fs::exists(m_target / "stored.bin"));
+}
+
+// More folders than the unpack holds open under a low descriptor limit:
+// the rest are written by path, with the same result.
+TEST_F(ZipToolsTest, ManyFoldersUnpackUnderALowDescriptorLimit) {
+    std::vector<ZipEntrySpec> entries;
+    for (int i = 0; i < 120; ++i) {
+        entries.push_back({"d" + std::to_string(i) + "/f.txt", "file " + std::to_string(i)});
+    }
+    const fs::path archive = Archive(entries);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    // 32 folders held; holding all 120 would pass the limit.
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 128);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const bool unpacked = UnZip(archive);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(unpacked);
+    for (int i = 0; i < 120; ++i) {
+        EXPECT_EQ(ReadFile(m_target / ("d" + std::to_string(i)) / "f.txt"),
+                  "file " + std::to_string(i));
+    }
+    EXPECT_EQ(Tree(m_target).size(), 240u);  // no temporary left anywhere
 }
 
 TEST_F(ZipToolsTest, NotAnArchiveOrMissingFails) {
