@@ -208,6 +208,10 @@ TEST_F(PatchBuildCommandTest, RefusesWhatWouldMakeABrokenPatch) {
         {"two parts", "--version 1.0 --from old --to new", nullptr, 2, "is not a version X.Y.Z"},
         {"a missing folder", "--version 1.0.1 --from old --to nowhere", nullptr, 2, "nowhere"},
         {"no --from", "--version 1.0.1 --to new", nullptr, 2, "--from"},
+        {"a gray record without a record",
+         "--version 1.0.1 --from old --to new --gray-record "
+         "bad-record.json",
+         nullptr, 2, "--gray-record requires --record"},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -340,14 +340,15 @@ void RegisterPatchBuildCommand(CLI::App& patch, int& exitCode) {
         ->add_option("--prev-list", args->prevList,
                      "The previous patch file list (default: patchfiles.txt in OLD_DIR, if any)")
         ->check(CLI::ExistingFile);
-    build->add_option("--record", args->record,
-                      "Version record file whose \"patchlist\" gets this patch (created when "
-                      "missing); its replies and the repair record are then published in "
-                      "OUT_DIR");
+    CLI::Option* record = build->add_option(
+        "--record", args->record,
+        "Version record file whose \"patchlist\" gets this patch (created when missing); its "
+        "replies and the repair record are then published in OUT_DIR");
     build
         ->add_option("--gray-record", args->grayRecord,
                      "Version record of the gray-release reply (default: the --record one)")
-        ->check(CLI::ExistingFile);
+        ->check(CLI::ExistingFile)
+        ->needs(record);
     build->callback(
         [args, &exitCode] { RunReporting("patch build", exitCode, [&] { return Build(*args); }); });
 }
