@@ -423,9 +423,9 @@ void AsyncFileManager::ProcessThread() {
     }
 }
 
-double AsyncFileManager::RetryBackoffSeconds(int retryCount, int maxRetryTime) {
+double AsyncFileManager::RetryBackoffSeconds(int retryCount, int maxRetryTime, double unit) {
     const double backoff = retryCount <= 4 ? std::pow(2.0, retryCount) : 4.0 * retryCount;
-    return std::min(backoff, static_cast<double>(maxRetryTime));
+    return std::min(backoff * (0.5 + unit), static_cast<double>(maxRetryTime));
 }
 
 double AsyncFileManager::Random(double from, double to) {
@@ -499,7 +499,8 @@ void AsyncFileManager::OnReqeustFinished(E_AsyncFileResult result, const Record&
         default:
             ++info->RetryCount;
             info->NextRetryTime =
-                Now() + RetryBackoffSeconds(info->RetryCount, MaxRetryTime) + Random(0.0, 0.5);
+                Now() + RetryBackoffSeconds(info->RetryCount, MaxRetryTime, Random(0.0, 1.0)) +
+                Random(0.0, 0.5);
             break;
     }
     if (!m_AllRequestDict.contains(info->Url)) {

@@ -110,8 +110,12 @@ public:
     // Smart download: the limit of simultaneous downloads from the measured speed.
     virtual void ProcessThread();
 
-    // Seconds to wait after the n-th failed attempt (before the random part).
-    static double RetryBackoffSeconds(int retryCount, int maxRetryTime);
+    // Seconds to wait after the n-th failed attempt (before the random part),
+    // spread by `unit` (a uniform draw in [0, 1)) over half to one and a half
+    // times the back-off, capped at maxRetryTime: the mean stays the back-off
+    // (unit 0.5 gives it exactly), while clients that failed together, as at
+    // a server outage, no longer come back together.
+    static double RetryBackoffSeconds(int retryCount, int maxRetryTime, double unit = 0.5);
     // The limit smart download sets for a per-minute average speed (bytes/s).
     static int SmartThreadLimit(int perMinuteAverageSpeed);
 

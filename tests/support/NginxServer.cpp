@@ -75,6 +75,17 @@ void MakeReadable(const std::filesystem::path& root) {
     }
 }
 
+constexpr char kPortMark[] = "@PORT@";
+
+// The block with its one listen port filled in.
+std::string WithPort(std::string block, int port) {
+    const std::size_t at = block.find(kPortMark);
+    if (at != std::string::npos) {
+        block.replace(at, sizeof(kPortMark) - 1, std::to_string(port));
+    }
+    return block;
+}
+
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::ostringstream text;
@@ -99,6 +110,10 @@ NginxServer::NginxServer(std::filesystem::path root, std::filesystem::path workD
 NginxServer::NginxServer(std::filesystem::path root, std::filesystem::path workDir,
                          std::filesystem::path serverInclude)
     : m_root(std::move(root)), m_work(std::move(workDir)), m_include(std::move(serverInclude)) {}
+
+NginxServer::NginxServer(ServerBlock block, std::filesystem::path root,
+                         std::filesystem::path workDir)
+    : m_root(std::move(root)), m_work(std::move(workDir)), m_block(std::move(block.text)) {}
 
 NginxServer::~NginxServer() {
     Stop();
@@ -129,6 +144,8 @@ bool NginxServer::StartOnce(std::string& error) {
     const std::string token =
         "vesk-nginx-" + std::to_string(::getpid()) + "-" +
         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    // With a server block of its own, the probe answers on another port.
+    const int probePort = m_block.empty() ? m_port : FreePort();
     const fs::path temp = m_work / "temp";
     fs::create_directories(temp);
     const fs::path conf = m_work / "nginx.conf";
@@ -165,14 +182,14 @@ bool NginxServer::StartOnce(std::string& error) {
             << ";\n"
                "  server {\n"
                "    listen 127.0.0.1:"
-            << m_port
+            << (m_block.empty() ? m_port : probePort)
             << ";\n"
                "    root "
             << m_root.string() << ";\n"
             << (m_include.empty() ? std::string() : "    include " + m_include.string() + ";\n")
             << "    location = " << kProbePath << " { return 200 \"" << token << "\"; }\n"
             << "  }\n"
-               "}\n";
+            << WithPort(m_block, m_port) << "\n}\n";
     }
     const std::string binary = Binary();
     const std::string prefix = m_work.string() + "/";
@@ -188,7 +205,7 @@ bool NginxServer::StartOnce(std::string& error) {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (AnswersWithToken(m_port, token)) {
+        if (AnswersWithToken(probePort, token)) {
             return true;
         }
         int status = 0;

@@ -24,6 +24,14 @@ public:
     // in the server block, as a deployment's configuration would add them.
     NginxServer(std::filesystem::path root, std::filesystem::path workDir,
                 std::filesystem::path serverInclude);
+    // A deployment's whole `server { ... }` block (docs/nginx-patches.conf
+    // with its paths set), whose listen address reads "@PORT@" where this
+    // server's port goes; readiness is probed on a second, plain server
+    // block, since nginx binds every listen address before it serves any.
+    struct ServerBlock {
+        std::string text;
+    };
+    NginxServer(ServerBlock block, std::filesystem::path root, std::filesystem::path workDir);
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
     ~NginxServer();
@@ -41,6 +49,7 @@ private:
     std::filesystem::path m_root;
     std::filesystem::path m_work;
     std::filesystem::path m_include;
+    std::string m_block;
     pid_t m_pid = -1;
     int m_port = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include "tests/support/BundleMaker.h"
@@ -46,6 +47,15 @@ void Must(const CommandResult& result, const std::string& what) {
 
 }  // namespace
 
+std::string Incompressible(std::size_t size) {
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random() & 0xff);
+    }
+    return bytes;
+}
+
 std::string PatchedCodeLine(const std::string& version) {
     return "patched game code " + version + " started";
 }
@@ -56,6 +66,10 @@ void WholeLaunchFixture::SetUp() {
     fs::create_directories(CdnRoot());
     WriteRecord({{"state", 1}, {"patchlist", Json::array()}});
     WriteRepairRecord({{"state", 0}});
+    StartServers();
+}
+
+void WholeLaunchFixture::StartServers() {
     m_server = std::make_unique<ChildProcess>(
         std::vector<std::string>{VeskToolPath(), "patch", "server", "--root", CdnRoot().string(),
                                  "--record", (Work() / "record.json").string(), "--repair-record",
@@ -68,11 +82,15 @@ void WholeLaunchFixture::SetUp() {
     ASSERT_TRUE(lines[0].ends_with(tail)) << lines[0];
     m_origin = lines[0].substr(0, lines[0].size() - tail.size());
     m_ca = lines[1];
-    // The shipped game info names this server for versions and repairs.
+    WriteGameInfo();
+}
+
+void WholeLaunchFixture::WriteGameInfo() const {
+    // The shipped game info names the origin for versions and repairs.
     const Json info = {{"appversion", "1.0.0"},
                        {"infos",
                         {{{"channel", "development"},
-                          {"version_http", lines[0]},
+                          {"version_http", m_origin + "/api/v1/"},
                           {"repair_http", m_origin + "/repair"}}}}};
     WriteText(m_tmp.path() / "shipped/info/gameinfo.txt", info.dump());
 }
@@ -177,6 +195,7 @@ LaunchRun WholeLaunchFixture::Launch(const std::vector<std::string>& extra,
     if (!given("--app-version")) {
         args.insert(args.end(), {"--app-version", "1.0.0"});
     }
+    args.insert(args.end(), m_endpointFlags.begin(), m_endpointFlags.end());
     args.insert(args.end(), extra.begin(), extra.end());
     fs::remove(Work() / "report.json");
     return RunLauncher(args, stopWhen, signal);

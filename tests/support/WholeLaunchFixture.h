@@ -1,7 +1,7 @@
 // WholeLaunchFixture: whole launches of the real vesk-launcher against the
 // real `vesk patch server` (HTTPS version server, repair record and CDN on
-// loopback, its own CA), with patches a studio would make: game code signed
-// by `vesk sign`, packed by `vesk bundle build`, turned into archives and a
+// loopback, its own CA; StaticLaunchFixture puts nginx in its place), with patches a studio would
+// make: game code signed by `vesk sign`, packed by `vesk bundle build`, turned into archives and a
 // version record by `vesk patch build --record`. Each test gets its own
 // folders (shipped copy, writable, app data, CDN root) below a TempDir.
 // Single-threaded: the test thread drives one launcher child at a time.
@@ -27,6 +27,11 @@ protected:
     enum class Signing { Good, Unsigned, OtherKey };
 
     void SetUp() override;
+    // Starts what answers the launcher and sets m_origin and m_ca; here
+    // `vesk patch server` answering from record.json and repair.json.
+    virtual void StartServers();
+    // The shipped info/gameinfo.txt naming m_origin for versions and repairs.
+    void WriteGameInfo() const;
 
     // A data folder (laid out like the writable folder) below the work
     // folder, holding `files` and, when `codeVersion` is set, an
@@ -76,12 +81,18 @@ protected:
     std::unique_ptr<ChildProcess> m_server;
     std::string m_origin;  // https://127.0.0.1:PORT
     std::string m_ca;
+    // Flags every launch gets before `extra` (other endpoints of the origin).
+    std::vector<std::string> m_endpointFlags;
 };
 
 // Whether the launcher's output holds `text`.
 inline bool Has(const LaunchRun& run, const std::string& text) {
     return run.output.find(text) != std::string::npos;
 }
+
+// `size` bytes deflate cannot shrink (the same for every call), so an
+// archive of them takes its size in transfer time.
+std::string Incompressible(std::size_t size);
 
 // The game-code line a patched module logs, and the one the shipped sample logs.
 std::string PatchedCodeLine(const std::string& version);

@@ -92,8 +92,8 @@ TEST_F(PatchBuildCommandTest, WithoutAPreviousListTheOneInTheOldFolderCountsAndN
     EXPECT_EQ(ReadWithPython("out/1.0.1.zip").back().at(1),
               "assets/ui/new dialog.bundle|1.0.1\ndata/changed.txt|1.0.1\nignored|9.9.9\n");
     fs::remove(m_dir.path() / "old/patchfiles.txt");
-    Build("1.0.1");
-    EXPECT_EQ(ReadWithPython("out/1.0.1.zip").back().at(1),
+    Build("1.0.1", {}, "out2");
+    EXPECT_EQ(ReadWithPython("out2/1.0.1.zip").back().at(1),
               "assets/ui/new dialog.bundle|1.0.1\ndata/changed.txt|1.0.1\n");
 }
 
@@ -120,10 +120,26 @@ TEST_F(PatchBuildCommandTest, TheRecordKeepsItsPatchesInAscendingVersionOrder) {
         "record.json",
         R"({"state":1,"product":{"name":"dev","url":"https://127.0.0.1:6002/api/v1/"},)"
         R"("patchlist":[{"capacity":"1","cdnurl":"x","clientversion":"1.0.9","md5":"aa"}]})");
-    for (const char* version : {"1.0.10", "1.0.2", "2.0.0", "1.0.2"}) {
+    for (const char* version : {"1.0.10", "1.0.2", "2.0.0"}) {
         m_dir.Write("new/data/changed.txt", std::string("content of ") + version);
         Build(version, "--record record.json");
     }
+    // The same bytes again under a published name are fine; other bytes never
+    // replace a published archive, and the record keeps the first.
+    m_dir.Write("new/data/changed.txt", "content of 1.0.2");
+    Build("1.0.2", "--record record.json");
+    const std::string published = ReadFile(m_dir.path() / "out/1.0.2.zip");
+    m_dir.Write("new/data/changed.txt", "other content of 1.0.2");
+    const CommandResult again = VeskWithStderr(
+        "patch build --version 1.0.2 --from old --to new --out out --base-url "
+        "https://cdn.example/patches/ --record record.json");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.output.find("out/1.0.2.zip is published already with other bytes"),
+              std::string::npos)
+        << again.output;
+    EXPECT_EQ(ReadFile(m_dir.path() / "out/1.0.2.zip"), published);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path() / "out"), {}), 6)
+        << "three archives and the three published records, no scratch file";
     const Json record = Json::parse(ReadFile(m_dir.path() / "record.json"));
     EXPECT_EQ(record.at("product").at("name"), "dev");
     std::vector<std::string> versions;
@@ -131,7 +147,6 @@ TEST_F(PatchBuildCommandTest, TheRecordKeepsItsPatchesInAscendingVersionOrder) {
         versions.push_back(patch.at("clientversion"));
     }
     EXPECT_EQ(versions, (std::vector<std::string>{"1.0.2", "1.0.9", "1.0.10", "2.0.0"}));
-    // The second 1.0.2 replaced the first.
     const std::string md5 =
         RunCommand("md5sum " + ShellQuote((m_dir.path() / "out/1.0.2.zip").string()))
             .output.substr(0, 32);
@@ -150,6 +165,8 @@ TEST_F(PatchBuildCommandTest, RefusesWhatWouldMakeABrokenPatch) {
     m_dir.Write("bad-record.json", "[1,2]");
     m_dir.Write("deep-record.json", std::string(100000, '[') + std::string(100000, ']'));
     m_dir.Write("bad-patch-record.json", R"({"patchlist":[{"clientversion":"one"}]})");
+    // "Café" in Latin-1, as an editor set to it would save the record.
+    m_dir.Write("latin1-record.json", "{\"state\":1,\"product\":{\"name\":\"Caf\xe9\"}}");
     const std::string common = " --out out --base-url https://cdn.example/p";
     const struct {
         const char* name;
@@ -175,6 +192,13 @@ TEST_F(PatchBuildCommandTest, RefusesWhatWouldMakeABrokenPatch) {
         {"a record nested too deep",
          "--version 1.0.1 --from old --to new --record deep-record.json", nullptr, 1,
          "deep-record.json is not JSON: nested deeper than 128 levels"},
+        {"a record with bytes that are not UTF-8",
+         "--version 1.0.1 --from old --to new --record latin1-record.json", nullptr, 1,
+         "latin1-record.json is not UTF-8 text (byte 33)"},
+        {"a gray record that is not UTF-8",
+         "--version 1.0.1 --from old --to new --record fresh.json --gray-record "
+         "latin1-record.json",
+         nullptr, 1, "latin1-record.json is not UTF-8 text (byte 33)"},
         {"a record patch without a version",
          "--version 1.0.1 --from old --to new --record bad-patch-record.json", nullptr, 1,
          "a patch without a valid \"clientversion\""},
@@ -184,6 +208,10 @@ TEST_F(PatchBuildCommandTest, RefusesWhatWouldMakeABrokenPatch) {
         {"two parts", "--version 1.0 --from old --to new", nullptr, 2, "is not a version X.Y.Z"},
         {"a missing folder", "--version 1.0.1 --from old --to nowhere", nullptr, 2, "nowhere"},
         {"no --from", "--version 1.0.1 --to new", nullptr, 2, "--from"},
+        {"a gray record without a record",
+         "--version 1.0.1 --from old --to new --gray-record "
+         "bad-record.json",
+         nullptr, 2, "--gray-record requires --record"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -198,8 +226,105 @@ TEST_F(PatchBuildCommandTest, RefusesWhatWouldMakeABrokenPatch) {
         fs::remove_all(m_dir.path() / "old", ec);
         fs::remove_all(m_dir.path() / "new", ec);
     }
-    // The records were left as they were.
+    // The records were left as they were, and nothing was published.
     EXPECT_EQ(ReadFile(m_dir.path() / "bad-record.json"), "[1,2]");
+    EXPECT_FALSE(fs::exists(m_dir.path() / "fresh.json"));
+    EXPECT_FALSE(fs::exists(m_dir.path() / "out/check_version"));
+}
+
+// What static hosting serves, decoded by Python's own zlib and Base64.
+class PatchPublishTest : public PatchBuildCommandTest {
+protected:
+    Json DecodedReply(const std::string& file) const {
+        const CommandResult run = RunCommand(
+            "python3 -c 'import base64, sys, zlib; "
+            "print(zlib.decompress(base64.b64decode(open(sys.argv[1]).read())).decode())' " +
+            ShellQuote((m_dir.path() / "out" / file).string()));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return run.exitCode == 0 ? Json::parse(run.output) : Json();
+    }
+    static std::vector<std::string> Versions(const Json& record) {
+        std::vector<std::string> versions;
+        for (const Json& patch : record.at("patchlist")) {
+            versions.push_back(patch.at("clientversion"));
+        }
+        return versions;
+    }
+};
+
+TEST_F(PatchPublishTest, BuildWritesTheExactRepliesAndTheRepairRecordBesideTheArchives) {
+    Build("1.0.1", "--record record.json");
+    m_dir.Write("new/data/changed.txt", "after again\n");
+    Build("1.0.2", "--record record.json");
+    const Json record = Json::parse(ReadFile(m_dir.path() / "record.json"));
+    for (const char* reply : {"check_version", "check_version_gray"}) {
+        const Json decoded = DecodedReply(reply);
+        EXPECT_EQ(decoded.at("code"), 0) << reply;
+        EXPECT_EQ(Json::parse(decoded.at("bBuff").get<std::string>()), record) << reply;
+    }
+    const Json repair = Json::parse(ReadFile(m_dir.path() / "out/repair.json"));
+    EXPECT_EQ(repair.at("state"), 1);
+    EXPECT_EQ(repair.at("patchlist"), record.at("patchlist"));
+
+    // A gray release: the gray reply names a newer patch, the main one does
+    // not; the repair record can repair files of either.
+    m_dir.Write("new/data/changed.txt", "gray\n");
+    fs::copy_file(m_dir.path() / "record.json", m_dir.path() / "gray.json");
+    Build("1.0.3", "--record gray.json --gray-record gray.json");
+    EXPECT_EQ(Versions(Json::parse(DecodedReply("check_version").at("bBuff").get<std::string>())),
+              (std::vector<std::string>{"1.0.1", "1.0.2", "1.0.3"}));
+    const CommandResult publish = VeskWithStderr(
+        "patch publish out --record record.json "
+        "--gray-record gray.json");
+    ASSERT_EQ(publish.exitCode, 0) << publish.output;
+    EXPECT_EQ(Versions(Json::parse(DecodedReply("check_version").at("bBuff").get<std::string>())),
+              (std::vector<std::string>{"1.0.1", "1.0.2"}));
+    EXPECT_EQ(
+        Versions(Json::parse(DecodedReply("check_version_gray").at("bBuff").get<std::string>())),
+        (std::vector<std::string>{"1.0.1", "1.0.2", "1.0.3"}));
+    EXPECT_EQ(Versions(Json::parse(ReadFile(m_dir.path() / "out/repair.json"))),
+              (std::vector<std::string>{"1.0.1", "1.0.2", "1.0.3"}));
+}
+
+TEST_F(PatchPublishTest, RefusesRepliesThatWouldLeadLaunchersToBytesTheyRefuse) {
+    Build("1.0.1", "--record record.json");
+    const std::string reply = ReadFile(m_dir.path() / "out/check_version");
+    Json record = Json::parse(ReadFile(m_dir.path() / "record.json"));
+    Json& patch = record.at("patchlist").at(0);
+    const struct {
+        const char* name;
+        const char* member;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"another size", "capacity", "1", "out/1.0.1.zip does not match its patch record"},
+        {"another digest", "md5", "00000000000000000000000000000000", "does not match"},
+    };
+    for (const auto& c : cases) {
+        Json changed = record;
+        changed.at("patchlist").at(0)[c.member] = c.value;
+        m_dir.Write("changed.json", changed.dump());
+        const CommandResult run = VeskWithStderr("patch publish out --record changed.json");
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << ": " << run.output;
+    }
+    Json gray = record;
+    gray.at("patchlist").at(0)["cdnurl"] = "https://elsewhere.example/1.0.1.zip";
+    m_dir.Write("gray.json", gray.dump());
+    const CommandResult conflict =
+        VeskWithStderr("patch publish out --record record.json --gray-record gray.json");
+    EXPECT_EQ(conflict.exitCode, 1);
+    EXPECT_NE(conflict.output.find("name version 1.0.1 with different patches"), std::string::npos)
+        << conflict.output;
+    EXPECT_EQ(ReadFile(m_dir.path() / "out/check_version"), reply);
+
+    // An archive hosted elsewhere is taken on trust, with a warning.
+    patch["clientversion"] = "1.0.9";
+    m_dir.Write("elsewhere.json", record.dump());
+    const CommandResult elsewhere = VeskWithStderr("patch publish out --record elsewhere.json");
+    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.output;
+    EXPECT_NE(elsewhere.output.find("1.0.9.zip is not in out"), std::string::npos)
+        << elsewhere.output;
 }
 
 }  // namespace

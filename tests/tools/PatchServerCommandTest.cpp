@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/NginxServer.h"
@@ -38,6 +45,39 @@ context = ssl.create_default_context(cafile=ca)
 with urllib.request.urlopen(request, context=context) as reply:
     print(zlib.decompress(base64.b64decode(reply.read())).decode())
 )";
+
+// A TCP connection to 127.0.0.1 that says nothing, closed on destruction.
+class IdleConnection {
+public:
+    explicit IdleConnection(int port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    IdleConnection(IdleConnection&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1)), m_connected(other.m_connected) {}
+    IdleConnection(const IdleConnection&) = delete;
+    IdleConnection& operator=(const IdleConnection&) = delete;
+    ~IdleConnection() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    bool connected() const { return m_connected; }
+    // True once the server has closed its end; a guard of 60 s keeps a
+    // server that never does from hanging the test.
+    bool ClosedByServer() const {
+        pollfd p{m_fd, POLLIN, 0};
+        char byte = 0;
+        return ::poll(&p, 1, 60000) == 1 && ::recv(m_fd, &byte, 1, 0) <= 0;
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
 
 class PatchServerCommandTest : public ::testing::Test {
 protected:
@@ -276,34 +316,108 @@ TEST_F(PatchServerCommandTest, BadFlagsAreUsageErrors) {
               1);
 }
 
-// The nginx configuration of docs/, with its two paths set, serves what the
-// tool builds, ranges included.
-TEST_F(PatchServerCommandTest, TheDocumentedNginxConfigurationServesTheArchives) {
+// The server block of docs/, with its paths, port and certificate set,
+// answers what `vesk patch publish` wrote: the version requests as POSTs,
+// the repair record, the archives with ranges, each with its cache rule.
+TEST_F(PatchServerCommandTest, TheDocumentedNginxServerBlockServesThePublishedFiles) {
     if (vesk::test::NginxServer::Binary().empty()) {
         GTEST_SKIP() << "nginx is not installed";
     }
-    std::string conf = ReadFile(fs::path(VESK_SOURCE_DIR) / "docs/nginx-patches.conf");
-    ASSERT_NE(conf.find("/srv/vesk/patches/"), std::string::npos);
+    const auto certs = vesk::test::TestCertificates::Make(m_dir.path() / "given");
     const std::string root = (m_dir.path() / "root").string();
-    conf = Replaced(conf, "/srv/vesk/patches/", root + "/");
-    conf = Replaced(conf, "/srv/vesk/repair.json", (m_dir.path() / "root/sub/readme.txt").string());
-    const fs::path include = m_dir.Write("nginx/patches.conf", conf);
-    vesk::test::NginxServer nginx(m_dir.path() / "root", m_dir.path() / "nginx", include);
+    std::string block = ReadFile(fs::path(VESK_SOURCE_DIR) / "docs/nginx-patches.conf");
+    for (const auto& [what, with] : std::vector<std::pair<std::string, std::string>>{
+             {"listen 443 ssl;", "listen 127.0.0.1:@PORT@ ssl;"},
+             {"/srv/vesk/patches/", root + "/"},
+             {"/etc/vesk/tls/fullchain.pem", certs.serverCert},
+             {"/etc/vesk/tls/privkey.pem", certs.serverKey}}) {
+        ASSERT_NE(block.find(what), std::string::npos) << what;
+        block = Replaced(block, what, with);
+    }
+    const std::string md5 =
+        RunCommand("md5sum " + ShellQuote(root + "/1.0.1.zip")).output.substr(0, 32);
+    WriteRecord(R"({"state":1,"patchlist":[{"capacity":"100000","cdnurl":"x",)"
+                R"("clientversion":"1.0.1","md5":")" +
+                md5 + R"("}]})");
+    ASSERT_EQ(
+        RunCommand(ShellQuote(vesk::test::VeskToolPath()) + " patch publish " + ShellQuote(root) +
+                   " --record " + ShellQuote((m_dir.path() / "record.json").string()))
+            .exitCode,
+        0);
+    vesk::test::NginxServer nginx(vesk::test::NginxServer::ServerBlock{block}, root,
+                                  m_dir.path() / "nginx");
     std::string error;
     ASSERT_TRUE(nginx.Start(error)) << error;
+    m_ca = certs.caCert;
+    m_port = nginx.port();
+    const std::string base = "https://localhost:" + std::to_string(m_port);
 
+    // The envelope client posts as a launcher does and decodes the reply.
+    for (const char* request : {"check_version", "check_version_gray"}) {
+        const CommandResult run =
+            RunCommand("python3 -c " + ShellQuote(kEnvelopeClient) + " " +
+                       ShellQuote(base + "/api/v1/" + request) + " " + ShellQuote(m_ca) + " '{}'");
+        ASSERT_EQ(run.exitCode, 0) << request << ": " << run.output;
+        const Json reply = Json::parse(run.output);
+        EXPECT_EQ(reply.at("code"), 0);
+        EXPECT_EQ(Json::parse(reply.at("bBuff").get<std::string>()),
+                  Json::parse(ReadFile(m_dir.path() / "record.json")));
+    }
     const std::string bytes = ReadFile(m_dir.path() / "root/1.0.1.zip");
     const fs::path got = m_dir.path() / "got.bin";
-    const CommandResult run = RunCommand("curl -s -D - -r 999- -o " + ShellQuote(got.string()) +
-                                         " " + ShellQuote(nginx.Url("files/1.0.1.zip")));
+    CommandResult run =
+        RunCommand("curl -s --cacert " + ShellQuote(m_ca) + " -D - -r 999- -o " +
+                   ShellQuote(got.string()) + " " + ShellQuote(base + "/files/1.0.1.zip"));
     EXPECT_NE(run.output.find("206"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("application/zip"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("max-age=31536000, immutable"), std::string::npos) << run.output;
     EXPECT_EQ(ReadFile(got), bytes.substr(999));
-    EXPECT_EQ(RunCommand("curl -s " + ShellQuote(nginx.Url("repair"))).output, "inside\n");
-    EXPECT_EQ(
-        RunCommand("curl -s -o /dev/null -w '%{http_code}' " + ShellQuote(nginx.Url("files/")))
-            .output,
-        "403");
+    run = RunCommand("curl -s --cacert " + ShellQuote(m_ca) + " -D - " +
+                     ShellQuote(base + "/repair"));
+    EXPECT_NE(run.output.find("no-cache"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("application/json"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(R"("clientversion":"1.0.1")"), std::string::npos) << run.output;
+    // Only the archives below /files/: the records are not for long caching.
+    for (const char* path : {"/files/", "/files/repair.json", "/files/check_version",
+                             "/files/sub/readme.txt", "/record.json"}) {
+        EXPECT_EQ(Curl("-o /dev/null " + ShellQuote(base + path)).output, " 404") << path;
+    }
+}
+
+// A crowd of connections that never send a request neither holds back a
+// download nor stays open for ever.
+TEST_F(PatchServerCommandTest, IdleConnectionsDoNotHoldBackADownload) {
+    StartWithTlsDir();
+    ASSERT_GT(m_port, 0);
+    std::vector<IdleConnection> idle;
+    for (int i = 0; i < 100; ++i) {
+        idle.emplace_back(m_port);
+        ASSERT_TRUE(idle.back().connected()) << i;
+    }
+    const fs::path got = m_dir.path() / "got.bin";
+    EXPECT_EQ(Curl("-o " + ShellQuote(got.string()) + " " + ShellQuote(Base() + "/files/1.0.1.zip"))
+                  .output,
+              " 200");
+    EXPECT_EQ(ReadFile(got), ReadFile(m_dir.path() / "root/1.0.1.zip"));
+    for (const IdleConnection& connection : idle) {
+        EXPECT_TRUE(connection.ClosedByServer()) << "an idle connection was kept open";
+    }
+}
+
+TEST_F(PatchServerCommandTest, ARecordThatIsNotUtf8IsAnsweredWithAReason) {
+    StartWithTlsDir();
+    ASSERT_GT(m_port, 0);
+    WriteRecord("{\"state\":1,\"product\":{\"name\":\"Caf\xe9\"}}");
+    EXPECT_EQ(Curl("-o /dev/null -X POST --data x " + ShellQuote(Base() + "/api/v1/check_version"))
+                  .output,
+              " 400");  // not an envelope: refused before the record is read
+    const CommandResult run = RunCommand("python3 -c " + ShellQuote(kEnvelopeClient) + " " +
+                                             ShellQuote(Base() + "/api/v1/check_version") + " " +
+                                             ShellQuote(m_ca) + " '{}'",
+                                         true);
+    EXPECT_NE(run.output.find("500"), std::string::npos) << run.output;
+    EXPECT_NE(m_server->Stderr().find("record.json is not UTF-8 text (byte 33)"), std::string::npos)
+        << m_server->Stderr();
 }
 
 }  // namespace

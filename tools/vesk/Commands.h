@@ -20,6 +20,7 @@ void RegisterPatchCommand(CLI::App& app, int& exitCode);
 // Subcommands of "patch".
 void RegisterPatchBuildCommand(CLI::App& patch, int& exitCode);
 void RegisterPatchServerCommand(CLI::App& patch, int& exitCode);
+void RegisterPatchPublishCommand(CLI::App& patch, int& exitCode);
 void RegisterSignCommand(CLI::App& app, int& exitCode);
 void RegisterBundleCommand(CLI::App& app, int& exitCode);
 void RegisterPackCommand(CLI::App& app, int& exitCode);

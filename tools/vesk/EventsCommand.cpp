@@ -27,20 +27,12 @@ constexpr const char* kCommand = "vesk events tail";
 constexpr std::chrono::milliseconds kConnectionTimeout{1000};
 constexpr std::size_t kWorkerThreads = 64;
 
-void LimitClients(httplib::Server& server) {
-    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    server.set_read_timeout(kConnectionTimeout);
-    server.set_write_timeout(kConnectionTimeout);
-    server.set_keep_alive_timeout(1);
-    server.set_keep_alive_max_count(1);
-}
-
 int RunTail(int port, const std::string& certFile, const std::string& keyFile) {
     GameServerEndpoints endpoints(kCommand);
     return ServeOnLoopback(
         certFile, keyFile, port, kCommand,
         [&endpoints](httplib::Server& server) {
-            LimitClients(server);
+            LimitClients(server, kConnectionTimeout, kWorkerThreads);
             endpoints.Register(server);
         },
         [](int bound) {

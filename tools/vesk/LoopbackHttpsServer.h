@@ -9,10 +9,19 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 
 namespace vesk::tool {
+
+// Keeps silent or slow clients from holding the server: every connection
+// gets `timeout` to send its request (and for each write of the answer) and
+// serves one request, on a pool of `workers` threads. A connection that
+// says nothing is closed after `timeout`, so a crowd of idle ones delays a
+// real client by no more than that, and not at all while workers are left.
+void LimitClients(httplib::Server& server, std::chrono::milliseconds timeout, std::size_t workers);
 
 // Makes an HTTPS server with the PEM certificate and key, lets `routes` add
 // its handlers, binds 127.0.0.1:port (0: a free port), calls onListening

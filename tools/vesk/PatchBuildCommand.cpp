@@ -7,7 +7,14 @@
 // same input gives the same bytes. "patchfiles.txt" at the root of either
 // folder is the list itself and never compared. The patch record is printed
 // as one JSON object on stdout; --record also puts it into a version
-// record's "patchlist", kept in ascending version order.
+// record's "patchlist", kept in ascending version order, and publishes the
+// version replies and the repair record beside the archive (PatchPublish.h),
+// so static hosting can answer launchers. An archive already published under
+// its name is never rewritten: caches keep it for good, so a build that would
+// change its bytes is refused (the same bytes again are fine).
+//
+// vesk patch publish ROOT: writes the same replies and repair record again
+// from the given records, for a record edited by hand or a gray release.
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
@@ -30,6 +37,7 @@
 #include "framework/net/AsyncFileHelper.h"
 #include "base/JsonParse.h"
 #include "tools/vesk/Commands.h"
+#include "tools/vesk/PatchPublish.h"
 #include "tools/vesk/ToolSupport.h"
 
 namespace vesk::tool {
@@ -49,6 +57,13 @@ struct BuildArgs {
     std::string baseUrl;
     std::string prevList;
     std::string record;
+    std::string grayRecord;
+};
+
+struct PublishArgs {
+    std::string root;
+    std::string record;
+    std::string grayRecord;
 };
 
 // Regular files below root by "/"-separated relative path; the list at the
@@ -165,44 +180,6 @@ std::string TrimmedBaseUrl(std::string url) {
     return url;
 }
 
-// The version record to add the patch to, its patches checked before the
-// archive is made: {"state":1,"patchlist":[]} when the file is missing.
-Json LoadRecord(const std::string& recordFile) {
-    Json record{{"state", 1}, {"patchlist", Json::array()}};
-    std::error_code ec;
-    if (fs::exists(recordFile, ec)) {
-        const std::vector<std::uint8_t> bytes = ValueOrThrow(ReadWholeFile(recordFile));
-        std::string error;
-        std::optional<Json> parsed = rt::ParseOrderedJson(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
-        if (!parsed) {
-            throw std::runtime_error(recordFile + " is not JSON: " + error);
-        }
-        if (!parsed->is_object()) {
-            throw std::runtime_error(recordFile + " is not a JSON object");
-        }
-        record = std::move(*parsed);
-    }
-    Json& list = record["patchlist"];
-    if (list.is_null()) {
-        list = Json::array();
-    }
-    if (!list.is_array()) {
-        throw std::runtime_error(recordFile + ": \"patchlist\" is not an array");
-    }
-    for (const Json& existing : list) {
-        const Json* text = existing.is_object() && existing.contains("clientversion")
-                               ? &existing.at("clientversion")
-                               : nullptr;
-        if (text == nullptr || !text->is_string() ||
-            !GameVersion::IsValid(text->get<std::string>())) {
-            throw std::runtime_error(
-                recordFile + ": a patch without a valid \"clientversion\": " + existing.dump());
-        }
-    }
-    return record;
-}
-
 // Adds or replaces the patch (same version) and sorts the list by version.
 void AddPatch(Json& record, const Json& patch) {
     const GameVersion version(patch.at("clientversion").get<std::string>());
@@ -243,10 +220,35 @@ std::function<void(double)> PackingProgress() {
     };
 }
 
+// Packs into the archive's place, unless an archive of that name is
+// published already: then the new bytes go to a scratch file beside it and
+// must equal the published ones.
+void PackOnce(const std::vector<ZipTools::PackEntry>& pack, const fs::path& archive) {
+    std::error_code ec;
+    if (!fs::exists(archive, ec)) {
+        ZipTools::ZipReproducible(pack, archive.string(), PackingProgress());
+        return;
+    }
+    const fs::path scratch = archive.parent_path() / ("." + archive.filename().string() + ".new");
+    ZipTools::ZipReproducible(pack, scratch.string(), PackingProgress());
+    const bool same = SameBytes(scratch, archive);
+    fs::remove(scratch, ec);
+    if (!same) {
+        throw std::runtime_error(archive.string() +
+                                 " is published already with other bytes; an archive is never "
+                                 "rewritten under its name (caches keep it), so give the patch "
+                                 "a new version");
+    }
+}
+
 int Build(const BuildArgs& args) {
     std::optional<Json> record;
+    std::optional<Json> grayRecord;
     if (!args.record.empty()) {
-        record = LoadRecord(args.record);
+        record = LoadVersionRecord(args.record, true);
+    }
+    if (!args.grayRecord.empty()) {
+        grayRecord = LoadVersionRecord(args.grayRecord, false);
     }
     const auto changed = ChangedFiles(args);
     std::map<std::string, std::string> list = PreviousList(args);
@@ -266,7 +268,7 @@ int Build(const BuildArgs& args) {
 
     fs::create_directories(args.outDir);
     const fs::path archive = fs::path(args.outDir) / (args.version + ".zip");
-    ZipTools::ZipReproducible(pack, archive.string(), PackingProgress());
+    PackOnce(pack, archive);
     const std::string md5 =
         Engine::Framework::Net::AsyncFileHelper::GetFileMD5Str(archive.string());
     if (md5.empty()) {
@@ -279,12 +281,25 @@ int Build(const BuildArgs& args) {
     patch["md5"] = md5;
     if (record) {
         AddPatch(*record, patch);
+        // Published first: a record that cannot be published stays as it was.
+        PublishRecords(args.outDir, *record, grayRecord ? *grayRecord : *record);
         SaveRecord(args.record, *record);
     }
     std::fprintf(stderr, "vesk patch build: %zu changed file(s), %zu listed, %s: %s bytes\n",
                  changed.size(), entries.size(), archive.string().c_str(),
                  patch["capacity"].get<std::string>().c_str());
     std::fprintf(stdout, "%s\n", patch.dump().c_str());
+    return 0;
+}
+
+int Publish(const PublishArgs& args) {
+    const Json record = LoadVersionRecord(args.record, false);
+    const Json grayRecord =
+        args.grayRecord.empty() ? record : LoadVersionRecord(args.grayRecord, false);
+    PublishRecords(args.root, record, grayRecord);
+    std::fprintf(stderr, "vesk patch publish: %s: %s, %s and %s written\n", args.root.c_str(),
+                 PublishedFiles::kRepairRecord, PublishedFiles::kVersionReply,
+                 PublishedFiles::kGrayVersionReply);
     return 0;
 }
 
@@ -325,11 +340,38 @@ void RegisterPatchBuildCommand(CLI::App& patch, int& exitCode) {
         ->add_option("--prev-list", args->prevList,
                      "The previous patch file list (default: patchfiles.txt in OLD_DIR, if any)")
         ->check(CLI::ExistingFile);
-    build->add_option("--record", args->record,
-                      "Version record file whose \"patchlist\" gets this patch (created when "
-                      "missing)");
+    CLI::Option* record = build->add_option(
+        "--record", args->record,
+        "Version record file whose \"patchlist\" gets this patch (created when missing); its "
+        "replies and the repair record are then published in OUT_DIR");
+    build
+        ->add_option("--gray-record", args->grayRecord,
+                     "Version record of the gray-release reply (default: the --record one)")
+        ->check(CLI::ExistingFile)
+        ->needs(record);
     build->callback(
         [args, &exitCode] { RunReporting("patch build", exitCode, [&] { return Build(*args); }); });
+}
+
+void RegisterPatchPublishCommand(CLI::App& patch, int& exitCode) {
+    auto args = std::make_shared<PublishArgs>();
+    CLI::App* publish = patch.add_subcommand(
+        "publish",
+        "Write the version replies (check_version, check_version_gray) and the repair record "
+        "(repair.json) into ROOT, beside the archives, for static hosting");
+    publish->add_option("ROOT", args->root, "The folder of the archives (--out of build)")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    publish->add_option("--record", args->record, "Version record of the check_version reply")
+        ->required()
+        ->check(CLI::ExistingFile);
+    publish
+        ->add_option("--gray-record", args->grayRecord,
+                     "Version record of the check_version_gray reply (default: --record)")
+        ->check(CLI::ExistingFile);
+    publish->callback([args, &exitCode] {
+        RunReporting("patch publish", exitCode, [&] { return Publish(*args); });
+    });
 }
 
 }  // namespace vesk::tool

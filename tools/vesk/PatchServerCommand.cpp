@@ -1,21 +1,30 @@
 // vesk patch server: a local HTTPS stand-in for the version server and the
-// patch CDN, so a studio can try a release on one machine.
+// patch CDN, so a studio can try a release on one machine. It serves the
+// folder that `vesk patch build --record` (or `vesk patch publish`) fills,
+// at the addresses of docs/nginx-patches.conf:
 //
 //   POST /api/v1/check_version, /api/v1/check_version_gray
-//        envelope protocol; the reply's "bBuff" is the text of --record
-//   GET  /repair            the text of --repair-record, as application/json
+//        the published reply files of --root, as they are; with --record,
+//        instead, a reply made for each request from that record's text
+//   GET  /repair            --repair-record, else the published repair.json
 //   GET  /files/<path>      the files below --root, with byte ranges
 //   POST analytics, event_log, heart_beat: as `vesk events tail`
 //
-// Both record files are read again for every request, so a test or a
-// studio can change them while the server runs; their text is served as it
-// is (a record that is not a JSON object is served too, with a warning, so
-// a client's handling of a broken record can be tried). On stdout: the base
-// address "https://127.0.0.1:PORT/api/v1/" once listening, with --tls-dir
-// then the CA certificate's path, then one JSON line per request handled.
+// Every file is read again for every request, so a test or a studio can
+// republish while the server runs. A --record that is not a JSON object is
+// served too, with a warning, so a client's handling of a broken record can
+// be tried; one that is not UTF-8 cannot be carried in a reply and is
+// answered 500 with a warning naming the byte (build and publish refuse such
+// records when they are written). On stdout: the base address
+// "https://127.0.0.1:PORT/api/v1/" once listening, with --tls-dir then the
+// CA certificate's path, then one JSON line per request handled.
+//
+// Connections that send nothing are closed after a short time-out, and the
+// pool has room for many, so idle or slow clients cannot hold back a download.
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +38,7 @@
 #include "tools/vesk/GameServerEndpoints.h"
 #include "tools/vesk/LocalCertificates.h"
 #include "tools/vesk/LoopbackHttpsServer.h"
+#include "tools/vesk/PatchPublish.h"
 #include "tools/vesk/ToolSupport.h"
 
 namespace vesk::tool {
@@ -40,6 +50,11 @@ using Json = GameServerEndpoints::Json;
 constexpr const char* kCommand = "vesk patch server";
 constexpr int kDefaultPort = 6601;
 constexpr std::size_t kFileChunk = 64 * 1024;
+// Loopback clients send their request at once; one silent for this long is
+// gone or hostile. Long enough for a loaded machine's TLS handshake.
+constexpr std::chrono::milliseconds kConnectionTimeout{2000};
+// Enough that a crowd of idle connections leaves workers for real clients.
+constexpr std::size_t kWorkerThreads = 256;
 
 struct ServerArgs {
     std::string root;
@@ -76,6 +91,11 @@ private:
         try {
             const std::vector<std::uint8_t> bytes = ValueOrThrow(ReadWholeFile(path));
             std::string text(bytes.begin(), bytes.end());
+            if (const std::optional<std::size_t> bad = FirstNonUtf8Byte(text)) {
+                m_endpoints.Warn(route, path + " is not UTF-8 text (byte " + std::to_string(*bad) +
+                                            "); a reply cannot carry it, answered 500");
+                return std::nullopt;
+            }
             std::string error;
             const std::optional<Json> parsed = rt::ParseOrderedJson(text, error);
             if (!parsed || !parsed->is_object()) {
@@ -95,8 +115,10 @@ private:
         if (!decoded.error.empty()) {
             return m_endpoints.Reject(req, res, decoded.error);
         }
-        const std::optional<std::string> record = ReadRecord(m_args.record, req.path);
-        if (!record) {
+        const std::string request = req.matches[1].str();
+        const std::optional<std::string> reply =
+            m_args.record.empty() ? PublishedFile(request, req.path) : MadeReply(req.path);
+        if (!reply) {
             res.status = 500;
             return;
         }
@@ -108,18 +130,45 @@ private:
             std::optional<Json> parsed = rt::ParseOrderedJson(it->get<std::string>(), error);
             payload = parsed ? std::move(*parsed) : *it;
         }
-        m_endpoints.Print(Json{
-            {"source", "version_server"}, {"request", req.matches[1].str()}, {"payload", payload}});
-        res.set_content(GameServerEndpoints::EncodedReply(*record), "text/plain");
+        m_endpoints.Print(
+            Json{{"source", "version_server"}, {"request", request}, {"payload", payload}});
+        res.set_content(*reply, "text/plain");
+    }
+
+    std::optional<std::string> MadeReply(const std::string& route) {
+        const std::optional<std::string> record = ReadRecord(m_args.record, route);
+        if (!record) {
+            return std::nullopt;
+        }
+        return GameServerEndpoints::EncodedReply(*record);
+    }
+
+    // A file published in the root, or nullopt (warned) when it cannot be read.
+    std::optional<std::string> PublishedFile(const std::string& name, const std::string& route) {
+        try {
+            const std::vector<std::uint8_t> bytes =
+                ValueOrThrow(ReadWholeFile((m_root / name).string()));
+            return std::string(bytes.begin(), bytes.end());
+        } catch (const std::exception& e) {
+            m_endpoints.Warn(route, std::string(e.what()) +
+                                        " (publish with `vesk patch build --record` or "
+                                        "`vesk patch publish`)");
+            return std::nullopt;
+        }
     }
 
     void Repair(const httplib::Request& req, httplib::Response& res) {
-        if (m_args.repairRecord.empty()) {
-            m_endpoints.Warn(req.path, "no --repair-record given");
+        std::optional<std::string> record;
+        if (!m_args.repairRecord.empty()) {
+            record = ReadRecord(m_args.repairRecord, req.path);
+        } else if (std::error_code ec;
+                   fs::is_regular_file(m_root / PublishedFiles::kRepairRecord, ec)) {
+            record = PublishedFile(PublishedFiles::kRepairRecord, req.path);
+        } else {
+            m_endpoints.Warn(req.path, "no --repair-record given and none published");
             res.status = 404;
             return;
         }
-        const std::optional<std::string> record = ReadRecord(m_args.repairRecord, req.path);
         if (!record) {
             res.status = 500;
             return;
@@ -208,7 +257,10 @@ int Serve(const ServerArgs& args) {
     PatchServer patchServer(args);
     return ServeOnLoopback(
         certFile, keyFile, args.port, kCommand,
-        [&patchServer](httplib::Server& server) { patchServer.Register(server); },
+        [&patchServer](httplib::Server& server) {
+            LimitClients(server, kConnectionTimeout, kWorkerThreads);
+            patchServer.Register(server);
+        },
         [&caFile](int bound) {
             std::fprintf(stdout, "https://127.0.0.1:%d/api/v1/\n", bound);
             if (!caFile.empty()) {
@@ -229,9 +281,11 @@ void RegisterPatchServerCommand(CLI::App& patch, int& exitCode) {
     server->add_option("--root", args->root, "Folder served at /files/")
         ->required()
         ->check(CLI::ExistingDirectory);
-    server->add_option("--record", args->record, "Version record (JSON) for check_version")
-        ->required();
-    server->add_option("--repair-record", args->repairRecord, "Repair record (JSON) for /repair");
+    server->add_option("--record", args->record,
+                       "Version record (JSON) to answer both version requests with, read for "
+                       "each request (default: the replies published in --root)");
+    server->add_option("--repair-record", args->repairRecord,
+                       "Repair record (JSON) for /repair (default: repair.json in --root)");
     server->add_option("--port", args->port, "Port (0: any free port)")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
@@ -259,6 +313,7 @@ void RegisterPatchCommand(CLI::App& app, int& exitCode) {
     CLI::App* patch = app.add_subcommand("patch", "Make hot-update patches and serve them");
     patch->require_subcommand(1);
     RegisterPatchBuildCommand(*patch, exitCode);
+    RegisterPatchPublishCommand(*patch, exitCode);
     RegisterPatchServerCommand(*patch, exitCode);
 }
 

@@ -35,6 +35,46 @@ rt::Status WriteWholeFile(const std::string& path, std::string_view bytes) {
         path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+std::optional<std::size_t> FirstNonUtf8Byte(std::string_view text) {
+    const auto byteAt = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = byteAt(i);
+        std::size_t length = 0;
+        // The range the second byte must fall in keeps out overlong forms,
+        // surrogates and code points past U+10FFFF (RFC 3629, section 4).
+        unsigned char low = 0x80;
+        unsigned char high = 0xbf;
+        if (lead < 0x80) {
+            length = 1;
+        } else if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        } else {
+            return i;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const std::size_t at = i + k;
+            if (at >= text.size()) {
+                return i;
+            }
+            const unsigned char next = byteAt(at);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xbf)) {
+                return i;
+            }
+        }
+        i += length;
+    }
+    return std::nullopt;
+}
+
 void ThrowIfFailed(const rt::Status& status) {
     if (!status.ok()) {
         throw std::runtime_error(status.message());

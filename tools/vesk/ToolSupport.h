@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,11 @@ rt::Result<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
 // (rt::ReplaceFileAtomically).
 rt::Status WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 rt::Status WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// The offset of the first byte that is not part of well-formed UTF-8
+// (overlong forms, surrogates and code points past U+10FFFF included), or
+// nullopt when all of `text` is UTF-8.
+std::optional<std::size_t> FirstNonUtf8Byte(std::string_view text);
 
 // For command bodies, which run at the RunReporting edge: the value, or a
 // std::runtime_error carrying the failure's message.

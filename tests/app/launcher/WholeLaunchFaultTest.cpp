@@ -215,6 +215,8 @@ TEST_F(WholeLaunchFault, RefusedPatchedCodeFallsBackToTheShippedCode) {
         fs::remove_all(Writable());
         fs::remove_all(Work() / "appdata");
         fs::remove_all(fs::path(Writable().string() + "-prefs"));
+        // Each case is its own release: a published archive is never rebuilt.
+        fs::remove(CdnRoot() / "1.0.1.zip");
         MakePatch101(c.signing, c.code);
         const LaunchRun run = Launch();
         ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <string>
 
 #include "tests/support/NginxServer.h"
@@ -26,17 +25,6 @@ using Json = nlohmann::json;
 using vesk::test::Has;
 using vesk::test::LaunchRun;
 using vesk::test::PatchedCodeLine;
-
-// Bytes deflate cannot shrink, so an archive of them takes its size in
-// transfer time.
-std::string Incompressible(std::size_t size) {
-    std::mt19937 random(7);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(random() & 0xff);
-    }
-    return bytes;
-}
 
 class WholeLaunchRecovery : public vesk::test::WholeLaunchFixture {
 protected:
@@ -167,7 +155,7 @@ TEST_F(WholeLaunchRecovery, KilledMidDownloadTheNextLaunchResumesTheArchive) {
     vesk::test::NginxServer nginx(CdnRoot(), nginxWork, include);
     std::string error;
     ASSERT_TRUE(nginx.Start(error)) << error;
-    const std::string big = Incompressible(512 * 1024);
+    const std::string big = vesk::test::Incompressible(512 * 1024);
     Json p101 = MakePatch101({{"art/one.txt", "one"}, {"art/big.bin", big}}, nginx.Url("slow"));
     const fs::path partial = Writable() / "patchs/1.0.1.zip.download";
     const auto downloading = [&partial](const std::string&) {

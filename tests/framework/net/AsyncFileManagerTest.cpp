@@ -128,6 +128,13 @@ TEST(AsyncFileManagerRules, RetryBackoff) {
                                             {5, 20}, {6, 24}, {45, 180}, {100, 180}};
     for (const auto& [n, seconds] : cases) {
         EXPECT_EQ(AsyncFileManager::RetryBackoffSeconds(n, 180), seconds) << n;
+        if (seconds < 180) {
+            // The spread keeps the back-off as its middle.
+            EXPECT_DOUBLE_EQ(AsyncFileManager::RetryBackoffSeconds(n, 180, 0.0), seconds / 2) << n;
+            EXPECT_DOUBLE_EQ(AsyncFileManager::RetryBackoffSeconds(n, 180, 0.999), seconds * 1.499)
+                << n;
+        }
+        EXPECT_LE(AsyncFileManager::RetryBackoffSeconds(n, 180, 0.999), 180.0) << n;
     }
 }
 

@@ -473,7 +473,9 @@ TEST_F(DownloadThreaded, SlowButSteadyTransferNeverTimesOut) {
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::Success);
 }
 
-TEST_F(DownloadThreaded, RetriesAfterTwoFourEightAndSixteenSeconds) {
+// Each wait is spread over half to one and a half times 2, 4, 8 and 16 s,
+// plus up to 0.5 s.
+TEST_F(DownloadThreaded, RetriesAroundTwoFourEightAndSixteenSeconds) {
     const std::string content = MakeContent(1000, 25);
     Serve("b.bin", content);
     m_server.SetBehaviour("/b.bin", {.status = 500, .failFirst = 4});
@@ -485,10 +487,11 @@ TEST_F(DownloadThreaded, RetriesAfterTwoFourEightAndSixteenSeconds) {
     }));
     for (const int wait : {2, 4, 8, 16}) {
         const std::size_t before = m_server.Requests("/b.bin").size();
-        Step(std::chrono::milliseconds(wait * 1000 - 50));
+        Step(std::chrono::milliseconds(wait * 500 - 50));
         Step(0us, 5);
-        EXPECT_EQ(m_server.Requests("/b.bin").size(), before) << "started before " << wait << " s";
-        Step(600ms);  // past the wait plus its random part of up to 0.5 s
+        EXPECT_EQ(m_server.Requests("/b.bin").size(), before)
+            << "started before half of " << wait << " s";
+        Step(std::chrono::milliseconds(wait * 1000 + 600));  // past the longest spread wait
         ASSERT_TRUE(PumpUntil([&] {
             return m_server.Requests("/b.bin").size() == before + 1 &&
                    (m_manager->Requests()[0]->State() == E_AsyncFileRequestState::Idle ||
@@ -598,8 +601,9 @@ TEST_F(DownloadThreaded, RetryWaitOfAnUrgentFileHoldsBackNormalFiles) {
         return m_server.Requests("/ui.bin").size() == 1 && m_manager->CurUseRequestThread == 0;
     }));
     Step(0us, 10);
-    EXPECT_TRUE(m_server.Requests("/bg.bin").empty());  // ui.bin waits 2 s; bg.bin may not pass it
-    Step(3s);
+    EXPECT_TRUE(
+        m_server.Requests("/bg.bin").empty());  // ui.bin waits 1 to 3.5 s; bg.bin may not pass it
+    Step(4s);
     ASSERT_TRUE(PumpUntilFinished(2));
     EXPECT_EQ(m_finished[0].url, m_server.Url("/ui.bin"));
     EXPECT_EQ(m_finished[1].url, m_server.Url("/bg.bin"));
