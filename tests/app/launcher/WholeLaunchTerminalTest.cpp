@@ -44,7 +44,11 @@ TEST_F(WholeLaunchTerminal, TheStoreDialogIsDrawnAndAnsweredWithKeys) {
                                   "--frames",
                                   "20000",
                                   "--version-server",
-                                  m_origin + "/api/v1/"};
+                                  m_origin + "/api/v1/",
+                                  "--window",
+                                  "terminal",
+                                  "--game-arg",
+                                  "auto=1"};
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
