@@ -52,29 +52,35 @@ void ReadWindowInfo(const std::string& shippedDir, rt::SdlRenderer::Options& opt
 
 }  // namespace
 
+namespace {
+
+// `pattern` with every "{frame}" replaced by the frame number.
+std::string FileOfFrame(std::string pattern, std::int64_t frame) {
+    const std::string_view placeholder = kFramePlaceholder;
+    for (std::size_t at = pattern.find(placeholder); at != std::string::npos;
+         at = pattern.find(placeholder, at)) {
+        pattern.replace(at, placeholder.size(), std::to_string(frame));
+    }
+    return pattern;
+}
+
+}  // namespace
+
 std::string ScreenshotsOf(const WindowChoice& choice,
                           std::vector<rt::SdlRenderer::Screenshot>& out) {
     out.clear();
     const auto& files = choice.screenshotFiles;
     const auto& frames = choice.screenshotFrames;
-    if (files.empty() && frames.empty()) {
-        return {};
-    }
     if (files.size() == frames.size()) {
         for (std::size_t i = 0; i < files.size(); ++i) {
-            out.push_back({frames[i], files[i]});
+            out.push_back({frames[i], FileOfFrame(files[i], frames[i])});
         }
         return {};
     }
     if (files.size() == 1 && !frames.empty() &&
         files[0].find(kFramePlaceholder) != std::string::npos) {
         for (const std::int64_t frame : frames) {
-            std::string path = files[0];
-            for (std::size_t at = path.find(kFramePlaceholder); at != std::string::npos;
-                 at = path.find(kFramePlaceholder, at)) {
-                path.replace(at, std::string_view(kFramePlaceholder).size(), std::to_string(frame));
-            }
-            out.push_back({frame, std::move(path)});
+            out.push_back({frame, FileOfFrame(files[0], frame)});
         }
         return {};
     }
