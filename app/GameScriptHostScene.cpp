@@ -4,6 +4,7 @@
 // (UiInput). Every id names an object the code made or found below one; an
 // id whose object has gone reads as gone (nil or false), never as another
 // object. The handlers go with the host (StopScene).
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -66,7 +67,12 @@ void ReadPair(const nlohmann::json& record, const char* key, rt::Vector2& out) {
     if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number()) {
         throw std::invalid_argument(std::string("rect: ") + key + " must be {x, y}");
     }
-    out = {(*it)[0].get<float>(), (*it)[1].get<float>()};
+    const rt::Vector2 value{(*it)[0].get<float>(), (*it)[1].get<float>()};
+    // A layout of infinities or NaN has no pixels to land on.
+    if (!std::isfinite(value.x) || !std::isfinite(value.y)) {
+        throw std::invalid_argument(std::string("rect: ") + key + " must be finite");
+    }
+    out = value;
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ FontFile MatchFont(const char* pattern) {
 }
 
 std::uint8_t Channel(float v) {
+    if (!std::isfinite(v)) {
+        return 0;  // a colour from downloaded code may be NaN
+    }
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
@@ -88,7 +91,13 @@ SDL_Color ToSdl(const Color& c) {
     return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
 }
 
+// A rectangle that is not finite (a layout of NaN or infinities) draws nothing.
 SDL_Rect ToSdl(const PixelRect& r) {
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.w) || !std::isfinite(r.h) ||
+        std::fabs(r.x) > 1e7f || std::fabs(r.y) > 1e7f || std::fabs(r.w) > 1e7f ||
+        std::fabs(r.h) > 1e7f) {
+        return {0, 0, 0, 0};
+    }
     const int x0 = static_cast<int>(std::lround(r.x));
     const int y0 = static_cast<int>(std::lround(r.y));
     const int x1 = static_cast<int>(std::lround(r.x + r.w));

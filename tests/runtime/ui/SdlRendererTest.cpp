@@ -6,6 +6,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,8 @@ protected:
         rt::SdlRenderer::Options options;
         options.width = 540;  // 0.75 pixels per canvas unit
         options.height = 960;
+        options.spriteDir = (m_root.path() / "sprites").string();
+        std::filesystem::create_directories(options.spriteDir);
         auto opened = rt::SdlRenderer::Open(options);
         ASSERT_TRUE(opened.ok()) << opened.status().message();
         rt::GameObject& holder = rt::GameObject::Create("WidgetRenderer");
@@ -268,6 +271,39 @@ TEST_F(SdlRendererTest, ClosingTheWindowAsksForAnOrderlyQuit) {
     EXPECT_TRUE(engine().loop().IsQuitRequested());
     Step();
     EXPECT_TRUE(engine().loop().HasQuit());
+}
+
+TEST_F(SdlRendererTest, ASpriteNamedByItsFileIsDrawnAndANameLeavingTheFolderIsNot) {
+    // A 4x4 PNG of one colour in the sprite folder, and one beside it.
+    const auto writePng = [](const std::filesystem::path& path, Uint8 r, Uint8 g, Uint8 b) {
+        Picture p(SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32));
+        SDL_FillRect(p.get(), nullptr, SDL_MapRGBA(p->format, r, g, b, 255));
+        ASSERT_EQ(IMG_SavePNG(p.get(), path.string().c_str()), 0) << IMG_GetError();
+    };
+    writePng(m_root.path() / "sprites" / "tile.png", 200, 40, 160);
+    writePng(m_root.path() / "outside.png", 10, 220, 30);
+    rt::GameObject& inside = Place(*m_ui, "Inside", {-300, 100}, {-100, 300});
+    auto& tile = inside.AddComponent<rt::Image>();
+    tile.spriteName = "tile.png";
+    rt::GameObject& outside = Place(*m_ui, "Outside", {100, 100}, {300, 300});
+    auto& escape = outside.AddComponent<rt::Image>();
+    escape.spriteName = "../outside.png";
+    escape.color = {0.5f, 0.5f, 0.5f, 1};
+    const Picture shot = Shot("sprites");
+    ASSERT_NE(shot, nullptr);
+    // Centres: (-200, 200) and (200, 200) from the canvas centre.
+    EXPECT_EQ(At(*shot, 120, 330), (Rgb{200, 40, 160}));
+    EXPECT_EQ(At(*shot, 420, 330), (Rgb{128, 128, 128})) << "drawn as its colour instead";
+}
+
+TEST_F(SdlRendererTest, ALayoutOfNaNOrHugeOffsetsDrawsNothingAndCrashesNothing) {
+    rt::GameObject& broken = Place(*m_ui, "Broken", {-1e30f, 0}, {1e30f, 1e30f});
+    broken.AddComponent<rt::Image>().color = rt::Color::white();
+    rt::GameObject& nan = Place(*m_ui, "NaN", {std::nanf(""), 0}, {10, 10});
+    nan.AddComponent<rt::Text>().text = "nothing to see";
+    const Picture shot = Shot("broken");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(At(*shot, 270, 480), kBackground);
 }
 
 TEST_F(SdlRendererTest, AResizeLaysTheSceneOutAgainstTheNewSize) {
