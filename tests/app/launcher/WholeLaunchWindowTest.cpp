@@ -180,6 +180,7 @@ TEST_F(WholeLaunchWindow, TheDownloadAndTheGameAreDrawnAsTheLaunchLogsThem) {
     EXPECT_TRUE(Has(run, "vesk-launcher: window sdl")) << run.output;
 
     int previousFill = -1;
+    bool sawUnpacking = false;
     int partFilled = 0;
     int boardsChecked = 0;
     for (const Shot& shot : ShotsOf(run.output)) {
@@ -198,10 +199,16 @@ TEST_F(WholeLaunchWindow, TheDownloadAndTheGameAreDrawnAsTheLaunchLogsThem) {
             if (fill + track < kBarWidth - 4) {
                 continue;  // the bar is not up yet
             }
-            // The bar never goes back while the one archive comes in.
+            // The bar never goes back while the one archive comes in, nor
+            // while it is unpacked (a view of its own, from 0 again).
+            const bool unpacking = shot.before.find("Launcher: unpacking") != std::string::npos;
+            if (unpacking && !sawUnpacking) {
+                sawUnpacking = true;
+                previousFill = -1;
+            }
             EXPECT_GE(fill, previousFill);
             previousFill = fill;
-            partFilled += fill > kBarWidth / 20 && fill < kBarWidth * 19 / 20 ? 1 : 0;
+            partFilled += !unpacking && fill > kBarWidth / 20 && fill < kBarWidth * 19 / 20 ? 1 : 0;
             continue;
         }
         const std::vector<Rgb> board = LastBoard(shot.before);

@@ -467,8 +467,9 @@ function M.MakeEntry(config)
     if self.auto or not self.view then
       host.quit()
     else
-      -- A person sees the end; closing the window (or Escape) quits.
-      self:ShowAll(string.format("Game over: score %d. Close the window to quit", self.score))
+      -- A person sees the end; closing the window (Escape, or Ctrl-C in a terminal) quits.
+      self:ShowAll(string.format("Game over: score %d. %s", self.score,
+        host.scene.inWindow() and "Close the window to quit" or "Ctrl-C quits"))
     end
   end
 
