@@ -2,6 +2,8 @@
 // the boot scene, runs frames until the game quits, --frames N frames ran or
 // a quit signal arrives, and reports what the start-up sequence did; with
 // --report FILE it also writes what the launch did as JSON (LaunchReport.h).
+// The interface shows in a window, a terminal or as log lines (--window,
+// LauncherWindow.h).
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
