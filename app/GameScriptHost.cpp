@@ -205,6 +205,7 @@ void GameScriptHost::Shutdown() {
     for (auto& [id, instance] : m_instances) {
         Engine::Framework::GameObjectCreator::Destroy(instance.Get());
     }
+    StopScene();
     m_instances.clear();
     StopSounds();
     if (m_veskInited && Engine::Framework::VeskMain::Inited()) {
@@ -253,6 +254,7 @@ void GameScriptHost::Bind(rt::ScriptVm& vm) {
     BindServices(vm);
     BindAudio(vm);
     BindVesk(vm);
+    BindScene(vm);
 }
 
 // --- timed callbacks ---

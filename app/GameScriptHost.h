@@ -6,7 +6,8 @@
 // localised texts (I18NTools), analytics and event reports (BiManager,
 // EventReportManager), the host's arguments (GameArgs), the screen, sounds
 // (AudioManager: music by resource id with its fades, effects by resource
-// id) and the framework facade (VeskMain Init, Tick, Release).
+// id), the scene objects it made (clicks, keys, texts, colours and layout)
+// and the framework facade (VeskMain Init, Tick, Release).
 //
 // Callbacks never outlive their owner. Every timer and message receiver the
 // code registers, every resource reference it holds and every instance it
@@ -102,6 +103,13 @@ private:
     void BindServices(rt::ScriptVm& vm);
     void BindAudio(rt::ScriptVm& vm);
     void BindVesk(rt::ScriptVm& vm);
+    // host.scene (GameScriptHostScene.cpp): the code's view of its scene objects.
+    struct SceneState;
+    void BindScene(rt::ScriptVm& vm);
+    void StopScene();
+    rt::GameObject* SceneObject(std::int64_t id) const;
+    void DeliverClick(rt::GameObject& clicked);
+    void DeliverKey(std::string_view key);
     // The AudioManager group of this host's one-shot effects.
     int EffectGroup() const;
     void StopSounds();
@@ -133,4 +141,5 @@ private:
     bool m_playedSounds = false;  // effects or music started by the code
     bool m_musicStarted = false;
     bool m_veskInited = false;
+    std::shared_ptr<SceneState> m_scene;
 };

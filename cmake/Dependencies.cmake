@@ -14,6 +14,10 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 # The runtime's real audio device (the null device needs nothing).
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# The window: text (SDL2_ttf), sprites and screenshots (SDL2_image), fonts by name (fontconfig).
+pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
+pkg_check_modules(SDL2_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 if(VESK_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -80,7 +80,11 @@ std::int64_t MainLoop::Run(std::int64_t maxFrames) {
     std::int64_t frames = 0;
     auto nextFrame = Steady::now();
     while (!m_hasQuit && (maxFrames < 0 || frames < maxFrames)) {
-        const int target = engine.application().targetFrameRate;
+        int target = engine.application().targetFrameRate;
+        if (const int cap = m_frameRateCap.load(std::memory_order_relaxed);
+            cap > 0 && (target <= 0 || cap < target)) {
+            target = cap;
+        }
         const auto frameLength = target > 0 ? std::chrono::microseconds(1'000'000 / target)
                                             : std::chrono::microseconds(0);
         if (engine.clock().IsManual()) {

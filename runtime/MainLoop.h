@@ -42,6 +42,13 @@ public:
     void Quit();
     bool HasQuit() const { return m_hasQuit; }
 
+    // Caps the frame rate of Run below the application's target (0: no
+    // cap), as a hidden window does. Any thread.
+    void SetFrameRateCap(int framesPerSecond) {
+        m_frameRateCap.store(framesPerSecond, std::memory_order_relaxed);
+    }
+    int frameRateCap() const { return m_frameRateCap.load(std::memory_order_relaxed); }
+
     void SendFocus(bool focus);
     void SendPause(bool pause);
 
@@ -52,6 +59,7 @@ private:
     void RunFixedSteps();
 
     std::atomic<bool> m_quitRequested{false};
+    std::atomic<int> m_frameRateCap{0};
     bool m_hasQuit = false;
     bool m_quitBySignal = false;
     double m_fixedAccumulator = 0.0;

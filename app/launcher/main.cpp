@@ -2,6 +2,8 @@
 // the boot scene, runs frames until the game quits, --frames N frames ran or
 // a quit signal arrives, and reports what the start-up sequence did; with
 // --report FILE it also writes what the launch did as JSON (LaunchReport.h).
+// The interface shows in a window, a terminal or as log lines (--window,
+// LauncherWindow.h).
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "app/Main.h"
 #include "app/launcher/LaunchReport.h"
 #include "app/launcher/LauncherController.h"
+#include "app/launcher/LauncherWindow.h"
 #include "app/launcher/VersionJson.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/FileUtils.h"
@@ -26,7 +29,6 @@
 #include "base/FileIo.h"
 #include "base/HttpSettings.h"
 #include "runtime/Reachability.h"
-#include "runtime/ui/WidgetRenderer.h"
 #include "runtime/audio/AudioSystem.h"
 
 namespace fs = std::filesystem;
@@ -160,6 +162,18 @@ int main(int argc, char** argv) {
     cli.add_option("--answer", answer,
                    "Answer the launcher's dialogs: dismiss, or confirm (opens the store page) then dismiss")
         ->check(CLI::IsMember({"confirm", "dismiss"}));
+    WindowChoice window;
+    cli.add_option("--window", window.window,
+                   "Where the interface shows: sdl (a window), terminal (an ANSI block), none "
+                   "(log lines); default: a window when a display is there, else the terminal "
+                   "when standard output is one, else none")
+        ->check(CLI::IsMember({"sdl", "terminal", "none"}));
+    cli.add_option("--screenshot", window.screenshotFiles,
+                   "PNG file of what the window shows at the matching --screenshot-frame "
+                   "(repeatable; one file with {frame} serves every frame)");
+    cli.add_option("--screenshot-frame", window.screenshotFrames,
+                   "Frame number of a --screenshot (repeatable)")
+        ->check(CLI::PositiveNumber);
     std::string reportFile;
     cli.add_option("--report", reportFile, "Write what the launch did as JSON to this file on exit");
     try {
@@ -196,6 +210,11 @@ int main(int argc, char** argv) {
         return finish(kExitBadFolders, "error");
     }
 #endif
+    std::vector<rt::SdlRenderer::Screenshot> screenshots;
+    if (const std::string error = ScreenshotsOf(window, screenshots); !error.empty()) {
+        std::fprintf(stderr, "vesk-launcher: %s\n", error.c_str());
+        return finish(kExitBadFolders, "error");
+    }
     if (answer == "confirm") {
         LauncherController::Instance().dialogAnswer = E_DialogAnswer::Confirm;
     } else if (answer == "dismiss") {
@@ -274,10 +293,8 @@ int main(int argc, char** argv) {
     rt::MainLoop::InstallSignalHandlers();
     RegisterAppScenes();
     engine.world().LoadScene(kBootSceneName);
-    // The interface without a screen: an ANSI block in a terminal, log lines otherwise.
-    rt::GameObject& widgetRenderer = rt::GameObject::Create("WidgetRenderer");
-    widgetRenderer.SetDontDestroyOnLoad();
-    widgetRenderer.AddComponent<rt::WidgetRenderer>(rt::WidgetRenderer::DetectOptions());
+    std::printf("vesk-launcher: window %s\n",
+                WindowKindName(AttachRenderer(window, shippedDir, std::move(screenshots))));
     const std::int64_t ran = engine.loop().Run(frames);
     rt::AudioSystem::Get().Shutdown();
 

@@ -10,6 +10,7 @@
 #include "runtime/components/Renderer.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Image.h"
+#include "runtime/ui/RectTransform.h"
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/Text.h"
 #include "runtime/ui/Toggle.h"
@@ -99,6 +100,16 @@ bool NumberArray(const nlohmann::json& v, std::size_t minSize, std::size_t maxSi
 
 }  // namespace
 
+void ComponentFields::Read(std::string_view key, Vector2& out) {
+    if (const auto* v = Find(key)) {
+        if (NumberArray(*v, 2, 2)) {
+            out = Vector2((*v)[0].get<float>(), (*v)[1].get<float>());
+        } else {
+            Wrong(key, "an array of 2 numbers");
+        }
+    }
+}
+
 void ComponentFields::Read(std::string_view key, Vector3& out) {
     if (const auto* v = Find(key)) {
         if (NumberArray(*v, 3, 3)) {
@@ -181,6 +192,13 @@ void ComponentFactory::RegisterRuntimeTypes() {
         float fill = i.fillAmount();
         f.Read("fillAmount", fill);
         i.SetFillAmount(fill);
+    });
+    Register<RectTransform>([](RectTransform& r, ComponentFields& f) {
+        f.Read("anchorMin", r.anchorMin);
+        f.Read("anchorMax", r.anchorMax);
+        f.Read("offsetMin", r.offsetMin);
+        f.Read("offsetMax", r.offsetMax);
+        f.Read("pivot", r.pivot);
     });
     Register<Button>([](Button& b, ComponentFields& f) { f.Read("interactable", b.interactable); });
     Register<Toggle>([](Toggle& t, ComponentFields& f) {

@@ -22,6 +22,7 @@
 
 #include "runtime/Color.h"
 #include "runtime/Component.h"
+#include "runtime/Vector2.h"
 #include "runtime/Vector3.h"
 
 namespace rt {
@@ -38,6 +39,7 @@ public:
     void Read(std::string_view key, int& out);
     void Read(std::string_view key, float& out);
     void Read(std::string_view key, std::string& out);
+    void Read(std::string_view key, Vector2& out);  // [x, y]
     void Read(std::string_view key, Vector3& out);  // [x, y, z]
     void Read(std::string_view key, Color& out);    // [r, g, b] or [r, g, b, a]
     bool Has(std::string_view key) const;

@@ -17,6 +17,8 @@
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/Text.h"
 #include "runtime/ui/Toggle.h"
+#include "runtime/ui/UiInput.h"
+#include "runtime/ui/Utf8.h"
 
 namespace rt {
 namespace {
@@ -58,44 +60,17 @@ int CellsOf(char32_t cp) {
     return wide ? 2 : 1;
 }
 
-// Length of the UTF-8 sequence starting with `lead` (1 for a stray byte).
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    if (lead >= 0xE0) {
-        return lead <= 0xEF ? 3 : 1;
-    }
-    return lead >= 0xC2 ? 2 : 1;
-}
-
-char32_t DecodeAt(std::string_view s, std::size_t at, std::size_t length) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[at + i]); };
-    switch (length) {
-        case 2:
-            return static_cast<char32_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
-        case 3:
-            return static_cast<char32_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) |
-                                         (byte(2) & 0x3F));
-        case 4:
-            return static_cast<char32_t>(((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) |
-                                         ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F));
-        default:
-            return byte(0);
-    }
-}
-
 // Appends `text` to `out` with control characters as spaces, stopping before
 // the display cell budget `cells` would be exceeded (negative: no limit).
 void AppendSafe(std::string& out, std::string_view text, int cells) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = SequenceLength(lead);
+        std::size_t length = utf8::SequenceLength(lead);
         if (i + length > text.size()) {
             length = 1;
         }
-        const char32_t cp = length == 1 ? lead : DecodeAt(text, i, length);
+        const char32_t cp = length == 1 ? lead : utf8::DecodeAt(text, i, length);
         const int width = length == 1 ? 1 : CellsOf(cp);
         if (cells >= 0 && width > cells) {
             return;
@@ -171,12 +146,18 @@ void WidgetRenderer::Start() {
     Engine::Get().console().SetBeforeLine([this] { EraseLocked(); });
     m_hooked = true;
     EnableKeyInput();
+    if (m_keysEnabled) {
+        UiInput::Get().SetPlayerPresent(true);
+    }
 }
 
 void WidgetRenderer::OnDestroy() {
     if (m_hooked) {
         Engine::Get().console().SetBeforeLine(nullptr);
         m_hooked = false;
+    }
+    if (m_keysEnabled) {
+        UiInput::Get().SetPlayerPresent(false);
     }
     RestoreKeyInput();
 }
@@ -250,18 +231,25 @@ void WidgetRenderer::PressKeys() {
     while (!m_pendingKeys.empty()) {
         const char key = m_pendingKeys.front();
         m_pendingKeys.erase(0, 1);
-        if (key < '1' || key > '9') {
-            continue;
-        }
-        const auto index = static_cast<std::size_t>(key - '1');
-        if (index < m_buttons.size()) {
-            if (Button* button = m_buttons[index].Get();
-                button != nullptr && button->interactable && ShownWidget(*button)) {
-                (void)button->Click();
-                // The press may change the widgets: the keys typed after it
-                // stay pending until the next layout.
-                return;
+        if (key >= '1' && key <= '9') {
+            const auto index = static_cast<std::size_t>(key - '1');
+            if (index < m_buttons.size()) {
+                if (Button* button = m_buttons[index].Get();
+                    button != nullptr && button->interactable && ShownWidget(*button)) {
+                    (void)button->Click();
+                    // The press may change the widgets: the keys typed after it
+                    // stay pending until the next layout.
+                    return;
+                }
             }
+        }
+        if (key > 0x20 && key < 0x7F) {
+            const char name[2] = {key, '\0'};
+            UiInput::Get().DeliverKey(name);
+        } else if (key == ' ') {
+            UiInput::Get().DeliverKey("space");
+        } else if (key == '\n' || key == '\r') {
+            UiInput::Get().DeliverKey("return");
         }
     }
 }

@@ -10,7 +10,8 @@
 //   at most ten times a second of the runtime clock. A text gives its lines,
 //   a slider a bar, a toggle a check box, a button "[k] label" (its label is
 //   the first shown text inside it). Pressing the digit k on the key input
-//   presses button k. Log lines never split the block: the console erases
+//   presses button k; every other key (and a digit no button has) goes to
+//   UiInput, named as UiInput says. Log lines never split the block: the console erases
 //   the block before each line (Console::SetBeforeLine) and it is drawn
 //   again at the next allowed redraw.
 // - Log-lines mode (no terminal): one output line "[ui] <object>: <text>"
@@ -34,8 +35,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/Component.h"
 #include "runtime/Object.h"
+#include "runtime/ui/UiRenderer.h"
 
 namespace rt {
 
@@ -43,7 +44,7 @@ class Button;
 class GameObject;
 class Text;
 
-class WidgetRenderer : public Component {
+class WidgetRenderer : public UiRenderer {
 public:
     RT_TYPE_NAME("rt.UI.WidgetRenderer")
 
@@ -70,7 +71,11 @@ public:
     ~WidgetRenderer() override;
 
     // One frame's work (what LateUpdate runs).
-    void Render();
+    void Render() override;
+    // Terminal mode with key input.
+    bool TakesInput() const override {
+        return m_options.mode == Mode::Terminal && m_options.keyFd >= 0;
+    }
 
     // Terminal mode: the lines of the latest layout, and how many times the
     // block was drawn.
@@ -79,7 +84,6 @@ public:
 
 protected:
     void Start() override;
-    void LateUpdate() override { Render(); }
     void OnDestroy() override;
 
 private:

@@ -20,7 +20,7 @@ struct Outcome {
 
 Outcome RunLauncher(const std::string& args, const std::string& env = {}) {
     const std::string command =
-        env + std::string(VESK_BINARY_DIR) + "/bin/vesk-launcher " + args + " 2>&1";
+        env + std::string(VESK_BINARY_DIR) + "/bin/vesk-launcher --window none " + args + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {

@@ -16,7 +16,7 @@ using vesk::test::ShellQuote;
 class LauncherPackagePassword : public ::testing::Test {
 protected:
     vesk::test::CommandResult Launch(const std::string& passwordFile) const {
-        return RunCommand(std::string(VESK_BINARY_DIR) + "/bin/vesk-launcher --shipped-dir " +
+        return RunCommand(std::string(VESK_BINARY_DIR) + "/bin/vesk-launcher --window none --shipped-dir " +
                               ShellQuote(std::string(VESK_BINARY_DIR) + "/shipped") +
                               " --writable-dir " + ShellQuote(m_tmp.str() + "/w") +
                               " --app-data-dir " + ShellQuote(m_tmp.str() + "/a") +

@@ -26,7 +26,7 @@ protected:
     std::string Launch() {
         const std::string out = (m_dir.path() / "out.txt").string();
         const std::string command =
-            std::string(VESK_BINARY_DIR) + "/bin/vesk-launcher --frames 5 --reachability none" +
+            std::string(VESK_BINARY_DIR) + "/bin/vesk-launcher --window none --frames 5 --reachability none" +
             " --shipped-dir " + m_dir.str() + "/shipped --writable-dir " + Writable() +
             " --app-data-dir " + m_dir.str() + "/appdata > " + out + " 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << vesk::test::ReadFile(out);

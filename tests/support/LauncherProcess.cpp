@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace vesk::test {
@@ -29,6 +30,14 @@ LaunchRun RunLauncher(const std::vector<std::string>& args, const StopCondition&
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    // A launch that does not test the window shows log lines, so it never
+    // waits for a person at a window or a terminal.
+    static const std::string kWindowFlag = "--window";
+    static const std::string kNoWindow = "none";
+    if (std::find(args.begin(), args.end(), kWindowFlag) == args.end()) {
+        argv.push_back(const_cast<char*>(kWindowFlag.c_str()));
+        argv.push_back(const_cast<char*>(kNoWindow.c_str()));
     }
     argv.push_back(nullptr);
     const pid_t pid = fork();

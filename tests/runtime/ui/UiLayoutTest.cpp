@@ -2,12 +2,14 @@
 // root objects: the pieces interface code finds and lays out widgets with.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "runtime/GameObject.h"
 #include "runtime/ui/RectTransform.h"
 #include "runtime/ui/Shown.h"
+#include "runtime/ui/UiLayout.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -105,6 +107,77 @@ TEST_F(UiLayoutTest, RootObjectsInCreationOrderWithoutDestroyedOnes) {
     std::vector<rt::GameObject*> roots;
     engine().world().GetRootObjects(roots);
     EXPECT_EQ(roots, (std::vector<rt::GameObject*>{&a, &b}));
+}
+
+// Window pixels of each laid-out object, by name (-1 width: not laid out).
+std::map<std::string, rt::PixelRect> BoxesOf(const rt::UiLayout& layout) {
+    std::map<std::string, rt::PixelRect> boxes;
+    for (const rt::UiBox& box : layout.boxes()) {
+        boxes[box.object->name()] = box.rect;
+    }
+    return boxes;
+}
+
+TEST_F(UiLayoutTest, BoxesComeFromAnchorsOffsetsPivotAndScaleAgainstTheWindow) {
+    // A 360x640 window: half a pixel per canvas unit.
+    rt::GameObject& root = rt::GameObject::Create("root");
+    root.AddComponent<rt::RectTransform>().StretchOverParent();
+    const auto add = [&](const char* name, rt::Vector2 amin, rt::Vector2 amax, rt::Vector2 omin,
+                         rt::Vector2 omax) -> rt::GameObject& {
+        rt::GameObject& o = ChildOf(root, name);
+        auto& r = o.AddComponent<rt::RectTransform>();
+        r.anchorMin = amin;
+        r.anchorMax = amax;
+        r.offsetMin = omin;
+        r.offsetMax = omax;
+        return o;
+    };
+    add("top strip", {0, 1}, {1, 1}, {0, -100}, {0, 0});
+    add("centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {-100, -50}, {100, 50});
+    rt::GameObject& doubled = add("doubled", {0.5f, 0.5f}, {0.5f, 0.5f}, {-100, -50}, {100, 50});
+    doubled.transform().localScale = {2, 2, 1};
+    doubled.GetComponent<rt::RectTransform>()->pivot = {0, 0};  // grows up and right
+    rt::GameObject& hidden = add("hidden", {0, 0}, {1, 1}, {}, {});
+    ChildOf(hidden, "inside hidden");
+    rt::SetShown(&hidden, false);
+    rt::GameObject& moved = ChildOf(root, "moved");  // no rect: the parent's, moved
+    moved.transform().localPosition = {100, -200, 0};
+
+    rt::UiLayout layout;
+    std::vector<rt::GameObject*> roots{&root};
+    layout.Compute(roots, 360, 640);
+    EXPECT_FLOAT_EQ(layout.scale(), 0.5f);
+    const auto boxes = BoxesOf(layout);
+    const std::map<std::string, rt::PixelRect> want = {
+        {"root", {0, 0, 360, 640}},      {"top strip", {0, 0, 360, 50}},
+        {"centre", {130, 295, 100, 50}}, {"doubled", {130, 245, 200, 100}},
+        {"moved", {50, 100, 360, 640}},
+    };
+    EXPECT_EQ(boxes, want);
+
+    // Wider than the canvas: the centre stays centred, the strip reaches both edges.
+    layout.Compute(roots, 720, 640);
+    const auto wide = BoxesOf(layout);
+    EXPECT_EQ(wide.at("top strip"), (rt::PixelRect{0, 0, 720, 50}));
+    EXPECT_EQ(wide.at("centre"), (rt::PixelRect{310, 295, 100, 50}));
+}
+
+TEST_F(UiLayoutTest, TheTopmostAcceptedBoxIsHit) {
+    rt::GameObject& root = rt::GameObject::Create("root");
+    root.AddComponent<rt::RectTransform>().StretchOverParent();
+    rt::GameObject& under = ChildOf(root, "under");
+    under.AddComponent<rt::RectTransform>().StretchOverParent();
+    rt::GameObject& over = ChildOf(under, "over");
+    over.AddComponent<rt::RectTransform>();  // a point in the middle: zero size
+    rt::UiLayout layout;
+    std::vector<rt::GameObject*> roots{&root};
+    layout.Compute(roots, 720, 1280);
+    const auto any = [](const rt::GameObject&) { return true; };
+    const auto notUnder = [](const rt::GameObject& o) { return o.name() != "under"; };
+    ASSERT_NE(layout.HitTest(10, 10, any), nullptr);
+    EXPECT_EQ(layout.HitTest(10, 10, any)->object, &under);
+    EXPECT_EQ(layout.HitTest(10, 10, notUnder)->object, &root);
+    EXPECT_EQ(layout.HitTest(-1, 10, any), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/Text.h"
 #include "runtime/ui/Toggle.h"
+#include "runtime/ui/UiInput.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/Shell.h"
 
@@ -220,6 +221,26 @@ TEST_F(WidgetRendererTest, KeysTypedAheadArePressedOneLayoutAfterAnother) {
     EXPECT_EQ(pressed, (std::vector<std::string>{"update", "later"}));
     close(keys[0]);
     close(keys[1]);
+}
+
+TEST_F(WidgetRendererTest, KeysNoButtonTakesGoToTheGame) {
+    // Two buttons: "1" and "2" press them; "3", letters and Enter are the game's.
+    Window w = BuildWindow();
+    std::vector<std::string> pressed;
+    w.later->AddListener([&] { pressed.push_back("later"); });
+    std::vector<std::string> keys;
+    rt::UiInput::Get().SetHandlers([&keys](std::string_view key) { keys.emplace_back(key); }, {});
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    AddRenderer(rt::WidgetRenderer::Mode::Terminal, input[0]);
+    Step();
+    ASSERT_EQ(write(input[1], "3a\n1", 4), 4);
+    Step();
+    EXPECT_EQ(keys, (std::vector<std::string>{"3", "a", "return"}));
+    EXPECT_EQ(pressed, std::vector<std::string>{"later"});
+    rt::UiInput::Get().SetHandlers({}, {});
+    close(input[0]);
+    close(input[1]);
 }
 
 TEST_F(WidgetRendererTest, DestroyedWidgetsLeaveTheOutput) {

@@ -1,8 +1,11 @@
 -- The block puzzle the sample game plays: an 8x8 board, three blocks offered
 -- per round, full rows and columns clear, score and combo. The game module
 -- (code/game.lua) hands in what a version changes (colours, shapes); this
--- library holds the rules and the self-playing loop, and reaches the
--- application only through the host table.
+-- library holds the rules, the scene (board, offered blocks, scores, built
+-- from the ui_game templates), the person's moves (click a block, then the
+-- board cell for its top-left cell; or keys: block 1-3, then row and column
+-- 1-8) and the self-playing loop, and reaches the application only through
+-- the host table.
 local M = {}
 
 M.SIZE = 8
@@ -33,6 +36,26 @@ M.BASE_SHAPES = {
 
 -- ANSI background colours (40-47, 100-107) of the shapes, in shape order.
 M.BASE_COLOURS = { 41, 42, 43, 44, 45, 46, 101, 104 }
+
+-- What each ANSI colour looks like in the window.
+M.RGB = {
+  [40] = { 0.25, 0.25, 0.28 }, [41] = { 0.85, 0.25, 0.25 }, [42] = { 0.25, 0.75, 0.35 },
+  [43] = { 0.9, 0.75, 0.2 }, [44] = { 0.25, 0.45, 0.9 }, [45] = { 0.75, 0.35, 0.85 },
+  [46] = { 0.2, 0.75, 0.8 }, [47] = { 0.8, 0.8, 0.8 }, [100] = { 0.5, 0.5, 0.55 },
+  [101] = { 1.0, 0.5, 0.45 }, [102] = { 0.55, 0.95, 0.5 }, [103] = { 1.0, 0.9, 0.45 },
+  [104] = { 0.5, 0.65, 1.0 }, [105] = { 0.95, 0.55, 1.0 }, [106] = { 0.5, 0.95, 1.0 },
+  [107] = { 1.0, 1.0, 1.0 },
+}
+M.EMPTY_RGB = { 0.2, 0.22, 0.28 }
+M.SELECTED_RGBA = { 1.0, 1.0, 1.0, 0.25 }
+M.IDLE_RGBA = { 1.0, 1.0, 1.0, 0.06 }
+
+-- The scene templates of the game view.
+M.VIEW = "Assets/UI/Prefab/package_ui_game/ui_game.prefab"
+M.CELL = "Assets/UI/Prefab/package_ui_game/ui_cell.prefab"
+M.BLOCK = "Assets/UI/Prefab/package_ui_game/ui_block.prefab"
+-- Offered blocks are drawn on a grid of this many cells a side.
+M.BLOCK_GRID = 4
 
 -- A small deterministic generator: the same seed plays the same game.
 local function Random(seed)
@@ -136,6 +159,20 @@ local function ChooseMove(board, offer)
   return best
 end
 
+local function RgbOf(colour)
+  return colour == 0 and M.EMPTY_RGB or (M.RGB[colour] or M.RGB[47])
+end
+
+local function Hex(rgb)
+  return string.format("%02x%02x%02x", math.floor(rgb[1] * 255 + 0.5),
+    math.floor(rgb[2] * 255 + 0.5), math.floor(rgb[3] * 255 + 0.5))
+end
+
+-- Where the cell at (row, col) of a grid of `n` sits in its parent, row 1 on top.
+local function GridRect(row, col, n)
+  return { anchorMin = { (col - 1) / n, (n - row) / n }, anchorMax = { col / n, (n - row + 1) / n } }
+end
+
 local function Render(game, text)
   local out = { "\27[H\27[2J", game.title, "\n" }
   for r = 1, M.SIZE do
@@ -168,14 +205,29 @@ function M.MakeEntry(config)
     self.colours = config.colours or M.BASE_COLOURS
     self.moves = tonumber(host.arg("moves", tostring(M.DEFAULT_MOVES))) or M.DEFAULT_MOVES
     self.random = Random(tonumber(host.arg("seed", "1")) or 1)
-    self.terminal = host.screen.isTerminal()
+    -- The ANSI board is for a terminal without the window.
+    self.terminal = host.screen.isTerminal() and not host.scene.inWindow()
     self.board = NewBoard()
     self.offer = {}
     self.played, self.score, self.combo, self.cleared = 0, 0, 0, 0
     self.best = host.records.get(M.RECORD_KIND).maxScore or 0
-    host.log(self.title .. " started: " .. self.moves .. " moves, best score " .. self.best)
+    -- A person plays when one is at the controls and the host did not ask for auto=1.
+    self.auto = host.arg("auto", "0") == "1" or not host.scene.hasPlayer()
+    if not self.auto and not host.arg("moves") then
+      self.moves = math.huge -- a person plays until nothing fits
+    end
+    host.log(self.title .. " started: " .. (self.auto and (self.moves .. " moves") or "a person plays")
+      .. ", best score " .. self.best)
+    self:BuildView()
+    self:ShowAll()
     if onStarted then
       onStarted() -- the board is on screen: the patch window goes
+    end
+    if not self.auto then
+      self:Deal()
+      host.log("offer: " .. self:OfferNames())
+      self:ShowAll("Pick a block, then the cell for its top-left corner")
+      return
     end
     local delay = tonumber(host.arg("delay", "0")) or 0
     if delay > 0 then
@@ -185,8 +237,167 @@ function M.MakeEntry(config)
 
   function Entry:Update(dt)
     host.vesk.tick(dt or 0)
-    if not self.timer then
+    if self.auto and not self.timer then
       self:Step()
+    end
+  end
+
+  -- The game view from its templates; without them the game runs on the log alone.
+  function Entry:BuildView()
+    local view = host.res.instantiate(M.VIEW)
+    if not view then
+      return
+    end
+    self.view = {
+      root = view,
+      title = host.scene.find(view, "TitleText"),
+      score = host.scene.find(view, "ScoreText"),
+      best = host.scene.find(view, "BestText"),
+      board = host.scene.find(view, "Board"),
+      offer = host.scene.find(view, "Offer"),
+      message = host.scene.find(view, "MessageText"),
+      cells = {},
+      blocks = {},
+    }
+    host.scene.text(self.view.title, self.title)
+    for r = 1, M.SIZE do
+      self.view.cells[r] = {}
+      for c = 1, M.SIZE do
+        local cell = host.res.instantiate(M.CELL)
+        host.scene.attach(cell, self.view.board)
+        host.scene.rect(cell, GridRect(r, c, M.SIZE))
+        host.scene.onClick(cell, function() self:PickCell(r, c) end)
+        self.view.cells[r][c] = cell
+      end
+    end
+    host.scene.onKey(function(key) self:Key(key) end)
+  end
+
+  -- Shows the board, the offered blocks and the scores as they are.
+  function Entry:ShowAll(message)
+    local v = self.view
+    if not v then
+      return
+    end
+    for r = 1, M.SIZE do
+      for c = 1, M.SIZE do
+        local rgb = RgbOf(self.board[r][c])
+        host.scene.color(v.cells[r][c], rgb[1], rgb[2], rgb[3], 1)
+      end
+    end
+    for _, block in pairs(v.blocks) do
+      host.res.destroy(block)
+    end
+    v.blocks = {}
+    for i = 1, M.BLOCKS_PER_ROUND do
+      local shape = self.offer[i]
+      if shape then
+        local block = host.res.instantiate(M.BLOCK)
+        host.scene.attach(block, v.offer)
+        host.scene.rect(block, { anchorMin = { (i - 1) / M.BLOCKS_PER_ROUND, 0 },
+                                 anchorMax = { i / M.BLOCKS_PER_ROUND, 1 } })
+        local tint = self.selected == i and M.SELECTED_RGBA or M.IDLE_RGBA
+        host.scene.color(block, tint[1], tint[2], tint[3], tint[4])
+        local rgb = RgbOf(shape.colour)
+        for _, cell in ipairs(shape.cells) do
+          local piece = host.res.instantiate(M.CELL)
+          host.scene.attach(piece, block)
+          host.scene.rect(piece, GridRect(cell[1] + 1, cell[2] + 1, M.BLOCK_GRID))
+          host.scene.color(piece, rgb[1], rgb[2], rgb[3], 1)
+        end
+        host.scene.onClick(block, function() self:PickBlock(i) end)
+        v.blocks[i] = block
+      end
+    end
+    host.scene.text(v.score, "Score " .. self.score)
+    host.scene.text(v.best, "Best " .. math.max(self.best, self.score))
+    if message then
+      host.scene.text(v.message, message)
+    end
+    if self.terminal and not self.auto then
+      host.screen.draw(Render(self, message or ""))
+    end
+  end
+
+  -- The board as the game holds it: each cell's colour as RRGGBB, row by row.
+  function Entry:LogBoard()
+    local out = {}
+    for r = 1, M.SIZE do
+      for c = 1, M.SIZE do
+        out[#out + 1] = Hex(RgbOf(self.board[r][c]))
+      end
+    end
+    host.log("board " .. self.played .. ": " .. table.concat(out, " "))
+  end
+
+  function Entry:OfferNames()
+    local names = {}
+    for i, shape in ipairs(self.offer) do
+      names[i] = shape.name
+    end
+    return table.concat(names, " ")
+  end
+
+  function Entry:PickBlock(index)
+    if self.over or not self.offer[index] then
+      return
+    end
+    self.selected = index
+    self.pendingRow = nil
+    self:ShowAll("Block " .. index .. ": now the cell for its top-left corner")
+  end
+
+  function Entry:PickCell(row, col)
+    if self.over then
+      return
+    end
+    if not self.selected then
+      return self:ShowAll("Pick a block first")
+    end
+    local shape = self.offer[self.selected]
+    if not Fits(self.board, shape, row, col) then
+      host.log(string.format("refused: %s at row %d column %d", shape.name, row, col))
+      return self:ShowAll(string.format("%s does not fit at row %d column %d", shape.name, row, col))
+    end
+    table.remove(self.offer, self.selected)
+    self.selected = nil
+    self:Play(shape, row, col)
+    if self.over then
+      return
+    end
+    if #self.offer == 0 then
+      self:Deal()
+      host.log("offer: " .. self:OfferNames())
+    end
+    if self.played >= self.moves then
+      return self:Finish("all moves played")
+    end
+    if not ChooseMove(self.board, self.offer) then
+      return self:Finish("no offered block fits")
+    end
+    self:ShowAll("Pick a block, then the cell for its top-left corner")
+  end
+
+  -- Keys: a block (1-3), then its row and column (1-8).
+  function Entry:Key(key)
+    local n = tonumber(key)
+    if not n then
+      return
+    end
+    if not self.selected then
+      return self:PickBlock(n)
+    end
+    if not self.pendingRow then
+      if n >= 1 and n <= M.SIZE then
+        self.pendingRow = n
+        self:ShowAll("Row " .. n .. ": now the column")
+      end
+      return
+    end
+    local row = self.pendingRow
+    self.pendingRow = nil
+    if n >= 1 and n <= M.SIZE then
+      self:PickCell(row, n)
     end
   end
 
@@ -213,7 +424,12 @@ function M.MakeEntry(config)
       return self:Finish("no offered block fits")
     end
     local shape = table.remove(self.offer, move.index)
-    local lines = Place(self.board, shape, shape.colour, move.row, move.col)
+    self:Play(shape, move.row, move.col)
+  end
+
+  -- Places an offered block, clears lines, scores and shows the result.
+  function Entry:Play(shape, row, col)
+    local lines = Place(self.board, shape, shape.colour, row, col)
     self.played = self.played + 1
     self.combo = lines > 0 and self.combo + 1 or 0
     self.cleared = self.cleared + lines
@@ -223,11 +439,15 @@ function M.MakeEntry(config)
     self.score = self.score + #shape.cells * M.POINTS_PER_CELL
       + lines * M.POINTS_PER_LINE * math.max(self.combo, 1)
     local line = string.format("move %d: %s at row %d column %d, %d lines, score %d, combo %d",
-      self.played, shape.name, move.row, move.col, lines, self.score, self.combo)
-    if self.terminal then
+      self.played, shape.name, row, col, lines, self.score, self.combo)
+    if self.terminal and self.auto then
       host.screen.draw(Render(self, line))
     else
       host.log(line)
+    end
+    if self.view then
+      self:LogBoard()
+      self:ShowAll()
     end
   end
 
@@ -244,7 +464,13 @@ function M.MakeEntry(config)
       best = self.best, lines = self.cleared, newBest = record })
     host.log(string.format("%s over (%s): %d moves, score %d, best score %d%s", self.title, why,
       self.played, self.score, self.best, record and " (new best)" or ""))
-    host.quit()
+    if self.auto or not self.view then
+      host.quit()
+    else
+      -- A person sees the end; closing the window (Escape, or Ctrl-C in a terminal) quits.
+      self:ShowAll(string.format("Game over: score %d. %s", self.score,
+        host.scene.inWindow() and "Close the window to quit" or "Ctrl-C quits"))
+    end
   end
 
   function Entry:Release()
