@@ -1,5 +1,7 @@
 #include "runtime/ScriptVm.h"
 
+#include "runtime/ScriptLibraryBounds.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -24,6 +26,7 @@ struct ScriptVmAccess {
         return *static_cast<ScriptVm*>(ud);
     }
     static std::size_t& Memory(ScriptVm& vm) { return vm.m_memoryInUse; }
+    static std::size_t& PeakMemory(ScriptVm& vm) { return vm.m_peakMemory; }
     static std::uint64_t& Instructions(ScriptVm& vm) { return vm.m_instructionsRun; }
     static const ScriptLimits& Limits(ScriptVm& vm) { return vm.m_limits; }
     static std::shared_ptr<ScriptFunction> MakeFunction(ScriptVm& vm, int index) {
@@ -32,6 +35,43 @@ struct ScriptVmAccess {
     static int IndexOf(const ScriptFunction& function) { return function.m_index; }
     static const ScriptVm* VmOf(const ScriptFunction& function) { return function.m_vm; }
     static const ScriptVm::LibrarySource& Source(ScriptVm& vm) { return vm.m_librarySource; }
+
+    // Counts `instructions` more for the running call; true, with the
+    // message, when its budget is spent (and from then on until it returns).
+    static bool CountAndCheck(ScriptVm& vm, std::uint64_t instructions, char* message,
+                              std::size_t size) {
+        vm.m_instructionsRun += instructions;
+        if (!vm.m_quitSeen && vm.m_clock.quitRequested && vm.m_clock.quitRequested()) {
+            vm.m_quitSeen = true;
+            const std::uint64_t grace = vm.m_instructionsRun + vm.m_limits.instructionsAfterQuit;
+            if (grace < vm.m_callLimit) {
+                vm.m_callLimit = grace;
+                vm.m_limitKind = ScriptVm::Spent::Quit;
+            }
+        }
+        if (vm.m_spent == ScriptVm::Spent::No && vm.m_instructionsRun > vm.m_callLimit) {
+            vm.m_spent = vm.m_limitKind;
+        }
+        return SpentMessage(vm, message, size);
+    }
+    static bool SpentMessage(const ScriptVm& vm, char* message, std::size_t size) {
+        switch (vm.m_spent) {
+            case ScriptVm::Spent::No:
+                return false;
+            case ScriptVm::Spent::Call:
+                std::snprintf(message, size, "instruction budget of %llu exceeded",
+                              static_cast<unsigned long long>(vm.m_limits.instructionsPerCall));
+                return true;
+            case ScriptVm::Spent::Frame:
+                std::snprintf(message, size, "instruction budget of the frame (%llu) exceeded",
+                              static_cast<unsigned long long>(vm.m_limits.instructionsPerFrame));
+                return true;
+            case ScriptVm::Spent::Quit:
+                std::snprintf(message, size, "the application is quitting");
+                return true;
+        }
+        return false;
+    }
 };
 
 namespace {
@@ -58,18 +98,58 @@ void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     void* block = std::realloc(ptr, nsize);
     if (block != nullptr) {
         used = used - oldSize + nsize;
+        std::size_t& peak = ScriptVmAccess::PeakMemory(vm);
+        peak = std::max(peak, used);
     }
     return block;
 }
 
 void CountInstructions(lua_State* L, lua_Debug* /*ar*/) {
     ScriptVm& vm = ScriptVmAccess::Of(L);
-    const std::uint64_t budget = ScriptVmAccess::Limits(vm).instructionsPerCall;
-    std::uint64_t& run = ScriptVmAccess::Instructions(vm);
-    run += kHookEvery;
-    if (budget != 0 && run > budget) {
-        luaL_error(L, "instruction budget of %I exceeded", static_cast<lua_Integer>(budget));
+    char message[128];
+    if (ScriptVmAccess::CountAndCheck(vm, kHookEvery, message, sizeof message)) {
+        luaL_error(L, "%s", message);
     }
+}
+
+// Raises the spent budget again: a protected call, a resume or a load that
+// caught it must not let the code go on.
+void RaiseIfSpent(lua_State* L) {
+    ScriptVm& vm = ScriptVmAccess::Of(L);
+    char message[128];
+    if (ScriptVmAccess::SpentMessage(vm, message, sizeof message)) {
+        luaL_error(L, "%s", message);
+    }
+}
+
+// The continuation (and the plain return) of the catching wrappers below:
+// the wrapped function's results, unless the budget was spent meanwhile.
+int ReturnUnlessSpent(lua_State* L, int /*status*/, lua_KContext /*context*/) {
+    RaiseIfSpent(L);
+    return lua_gettop(L);
+}
+
+// pcall, xpcall, coroutine.resume, coroutine.close and load with the spent
+// budget raised again. lua_callk keeps pcall and xpcall yieldable, as the
+// originals are.
+int CallCatching(lua_State* L) {
+    RaiseIfSpent(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, ReturnUnlessSpent);
+    return ReturnUnlessSpent(L, LUA_OK, 0);
+}
+
+void WrapCatching(lua_State* L, const char* table, const char* name) {
+    if (table != nullptr) {
+        lua_getglobal(L, table);
+    } else {
+        lua_pushglobaltable(L);
+    }
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, CallCatching, 1);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
 }
 
 // The message handler of every protected call: the message with a traceback.
@@ -593,6 +673,12 @@ int SetUpSandbox(lua_State* L) {
     lua_pushcclosure(L, SetMetatableWithoutFinalizer, 1);
     lua_setglobal(L, "setmetatable");
     RemoveField(L, LUA_STRLIBNAME, "dump");
+    WrapCatching(L, nullptr, "pcall");
+    WrapCatching(L, nullptr, "xpcall");
+    WrapCatching(L, nullptr, "load");
+    WrapCatching(L, LUA_COLIBNAME, "resume");
+    WrapCatching(L, LUA_COLIBNAME, "close");
+    InstallLibraryBounds(L, ScriptVmAccess::Limits(ScriptVmAccess::Of(L)).memoryBytes);
     lua_pushcfunction(L, Require);
     lua_setglobal(L, "require");
     lua_pushcfunction(L, Print);
@@ -664,9 +750,80 @@ ScriptVm::~ScriptVm() {
     }
 }
 
+bool ScriptVm::BeginOutermostCall() {
+    m_instructionsRun = 0;
+    m_spent = Spent::No;
+    m_callLimit = m_limits.instructionsPerCall != 0 ? m_limits.instructionsPerCall : UINT64_MAX;
+    m_limitKind = Spent::Call;
+    if (m_clock.frame && m_limits.instructionsPerFrame != 0) {
+        const std::int64_t frame = m_clock.frame();
+        if (frame != m_frame) {
+            // A frame in which the code was given no call breaks the row.
+            if (!m_frameOver || frame != m_frame + 1) {
+                m_framesOverInARow = 0;
+            }
+            m_frame = frame;
+            m_frameUsed = 0;
+            m_frameOver = false;
+        }
+        const std::uint64_t left =
+            m_limits.instructionsPerFrame - std::min(m_frameUsed, m_limits.instructionsPerFrame);
+        if (left <= m_callLimit) {
+            m_callLimit = left;
+            m_limitKind = Spent::Frame;
+        }
+    }
+    if (!m_quitSeen && m_clock.quitRequested && m_clock.quitRequested()) {
+        m_quitSeen = true;
+    }
+    if (m_quitSeen && m_limits.instructionsAfterQuit < m_callLimit) {
+        m_callLimit = m_limits.instructionsAfterQuit;
+        m_limitKind = Spent::Quit;
+    }
+    if (m_callLimit == 0) {
+        m_spent = m_limitKind;
+        return false;
+    }
+    return true;
+}
+
+void ScriptVm::EndOutermostCall() {
+    m_peakCall = std::max(m_peakCall, m_instructionsRun);
+    if (!m_clock.frame || m_limits.instructionsPerFrame == 0) {
+        return;
+    }
+    m_frameUsed += std::min(m_instructionsRun, m_limits.instructionsPerFrame);
+    m_peakFrame = std::max(m_peakFrame, std::min(m_frameUsed, m_limits.instructionsPerFrame));
+    if (m_spent != Spent::Frame || m_frameOver) {
+        return;
+    }
+    m_frameOver = true;
+    ++m_framesOverInARow;
+    if (m_framesOverInARow >= std::max(1, m_limits.framesOverBudgetToStop) && !m_stopped) {
+        m_stopped = true;
+        m_stopReason = "the game code spent the instruction budget of the frame (" +
+                       std::to_string(m_limits.instructionsPerFrame) + ") in " +
+                       std::to_string(m_framesOverInARow) + " frames in a row and was stopped";
+    }
+}
+
 ScriptStatus ScriptVm::RunProtected(const Body& body) {
     if (m_state == nullptr) {
         return ScriptStatus::Failure("the script interpreter is not available (out of memory)");
+    }
+    if (m_stopped) {
+        return ScriptStatus::Failure(m_stopReason);
+    }
+    char spentMessage[128];
+    // A call made from inside a host call (a callback run by the host) shares
+    // the budget of the call that is running, and a spent one stays spent.
+    if (m_callDepth == 0 && !BeginOutermostCall()) {
+        (void)ScriptVmAccess::SpentMessage(*this, spentMessage, sizeof spentMessage);
+        EndOutermostCall();
+        return ScriptStatus::Failure(spentMessage);
+    }
+    if (m_callDepth > 0 && ScriptVmAccess::SpentMessage(*this, spentMessage, sizeof spentMessage)) {
+        return ScriptStatus::Failure(spentMessage);
     }
     lua_State* L = m_state;
     const int base = lua_gettop(L);
@@ -674,11 +831,6 @@ ScriptStatus ScriptVm::RunProtected(const Body& body) {
     lua_pushcfunction(L, Traceback);
     lua_pushcfunction(L, ScriptVmBodyRunner::Run);
     lua_pushlightuserdata(L, const_cast<Body*>(&body));
-    // A call made from inside a host call (a callback run by the host) shares
-    // the budget of the call that is running.
-    if (m_callDepth == 0) {
-        m_instructionsRun = 0;
-    }
     ++m_callDepth;
     const int result = lua_pcall(L, 1, 0, base + 1);
     --m_callDepth;
@@ -691,6 +843,9 @@ ScriptStatus ScriptVm::RunProtected(const Body& body) {
                                  : "unknown script error");
     }
     lua_settop(L, base);
+    if (m_callDepth == 0) {
+        EndOutermostCall();
+    }
     return status;
 }
 
