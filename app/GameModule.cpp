@@ -193,7 +193,10 @@ bool GameModule::StartGameCode(std::string* reason) {
     LoadSigned(
         kCodeModulePath,
         [&](const std::string& text, const std::string& version) {
-            *reason = RefusedAsRollback(version);
+            // After the fall-back the installed patches are gone: this is the
+            // application's own code, which no server can replace, so it runs
+            // whatever version it names.
+            *reason = m_afterFallBack ? std::string() : RefusedAsRollback(version);
             started = reason->empty() && CreateEntryModule(vm, host, text, version, reason);
         },
         reason);

@@ -10,8 +10,9 @@
 // signed for (CodeSignature). A library that fails the check is skipped with
 // a log line. A code module that is missing, unsigned, wrongly signed, older
 // than the newest code that has run on this install (kNewestCodeKey in the
-// preferences; code signed for the application version, the shipped code's,
-// stays valid), fails to load, throws in new() or is not a module is logged
+// preferences; code signed for the application version stays valid, and so
+// does whatever loads after the fall-back, which is the shipped code), fails
+// to load, throws in new() or is not a module is logged
 // and the launch falls back once (GameModuleHooks::fallBackToShipped: clear
 // the installed patches, reset the hot version, reload resources) and loads
 // the shipped code; when that fails too, GameModuleHooks::fail is told why

@@ -376,6 +376,13 @@ void GameScriptHost::BindMessages(rt::ScriptVm& vm) {
     });
     Set(vm, "msg.send", [](GameScriptHost&, const ScriptValues& args) {
         const float delay = IsNil(args, 2) ? 0.0f : static_cast<float>(Number(args, 2));
+        // Delayed messages wait outside the script heap: their number is bounded.
+        if (delay > 0.0f && Engine::Framework::MessageDispatcher::Instance().DelayedCount() >=
+                                GameScriptHost::kMaxDelayedMessages) {
+            throw std::length_error("at most " +
+                                    std::to_string(GameScriptHost::kMaxDelayedMessages) +
+                                    " delayed messages may wait at once");
+        }
         SendMessage(Int32(args, 0), At(args, 1), delay);
         return None();
     });

@@ -219,9 +219,11 @@ int PointerToRef(const void* pointer) {
 }
 
 // Converts without raising: only calls that never raise on these types.
-bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error);
+bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error,
+                 std::size_t& entries);
 
-bool ToJsonValue(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error) {
+bool ToJsonValue(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error,
+                 std::size_t& entries) {
     switch (lua_type(L, index)) {
         case LUA_TNIL:
             out = nullptr;
@@ -243,7 +245,7 @@ bool ToJsonValue(lua_State* L, int index, int depth, nlohmann::json& out, std::s
             return true;
         }
         case LUA_TTABLE:
-            return TableToJson(L, index, depth + 1, out, error);
+            return TableToJson(L, index, depth + 1, out, error, entries);
         default:
             error = std::string("a ") + lua_typename(L, lua_type(L, index)) +
                     " cannot travel inside a table";
@@ -251,7 +253,8 @@ bool ToJsonValue(lua_State* L, int index, int depth, nlohmann::json& out, std::s
     }
 }
 
-bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error) {
+bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error,
+                 std::size_t& entries) {
     if (depth > ScriptVm::kMaxTableDepth) {
         error = "tables nested deeper than " + std::to_string(ScriptVm::kMaxTableDepth);
         return false;
@@ -267,6 +270,13 @@ bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::s
     lua_pushnil(L);
     while (lua_next(L, index) != 0) {
         ++keys;
+        // The copy lives outside the script heap: bound it by count too.
+        if (++entries > ScriptVm::kMaxTableEntries) {
+            error = "tables with more than " + std::to_string(ScriptVm::kMaxTableEntries) +
+                    " entries in all";
+            lua_pop(L, 2);
+            return false;
+        }
         if (!lua_isinteger(L, -2) || lua_tointeger(L, -2) < 1 ||
             static_cast<lua_Unsigned>(lua_tointeger(L, -2)) > length) {
             sequence = false;
@@ -278,7 +288,7 @@ bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::s
         for (lua_Unsigned i = 1; i <= length; ++i) {
             lua_rawgeti(L, index, static_cast<lua_Integer>(i));
             nlohmann::json item;
-            const bool ok = ToJsonValue(L, -1, depth, item, error);
+            const bool ok = ToJsonValue(L, -1, depth, item, error, entries);
             lua_pop(L, 1);
             if (!ok) {
                 return false;
@@ -304,7 +314,7 @@ bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::s
             return false;
         }
         nlohmann::json item;
-        if (!ToJsonValue(L, -1, depth, item, error)) {
+        if (!ToJsonValue(L, -1, depth, item, error, entries)) {
             lua_pop(L, 2);
             return false;
         }
@@ -410,6 +420,7 @@ int RunHostCall(lua_State* L, const ScriptVm::HostCall& call, int top, char* err
         ScriptValues args;
         args.reserve(static_cast<std::size_t>(top - 1));
         std::string conversionError;
+        std::size_t entries = 0;
         for (int i = 2; i <= top; ++i) {
             if (lua_type(L, i) == LUA_TLIGHTUSERDATA) {
                 args.emplace_back(
@@ -418,14 +429,15 @@ int RunHostCall(lua_State* L, const ScriptVm::HostCall& call, int top, char* err
             }
             if (lua_type(L, i) == LUA_TTABLE) {
                 nlohmann::json table;
-                if (conversionError.empty() && !TableToJson(L, i, 1, table, conversionError)) {
+                if (conversionError.empty() &&
+                    !TableToJson(L, i, 1, table, conversionError, entries)) {
                     conversionError = "argument " + std::to_string(i - 1) + ": " + conversionError;
                 }
                 args.emplace_back(std::move(table));
                 continue;
             }
             nlohmann::json plain;
-            if (!ToJsonValue(L, i, 0, plain, conversionError)) {
+            if (!ToJsonValue(L, i, 0, plain, conversionError, entries)) {
                 conversionError = "argument " + std::to_string(i - 1) + ": " + conversionError;
                 args.emplace_back(std::monostate{});
             } else if (plain.is_null()) {

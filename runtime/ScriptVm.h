@@ -33,7 +33,8 @@
 // Host calls (SetHostCall) take and return ScriptValues: nil, integers,
 // numbers, booleans, texts, tables (as JSON: a table whose keys are exactly
 // 1..n is an array, any other an object with its integer keys in decimal;
-// an empty table is an empty object; at most kMaxTableDepth tables deep)
+// an empty table is an empty object; at most kMaxTableDepth tables deep and
+// kMaxTableEntries entries in all)
 // and, as arguments, Lua functions (ScriptFunction). The argument
 // conversion itself never raises: a Lua error unwinds no C++ object.
 //
@@ -176,6 +177,8 @@ public:
     // becomes a Lua error with its message.
     using HostCall = std::function<ScriptValues(const ScriptValues& args)>;
     static constexpr int kMaxTableDepth = 32;
+    // Entries of all the tables of one host call's arguments together.
+    static constexpr std::size_t kMaxTableEntries = 100'000;
     // Sets host.<path> for the code; "timer.after" sets host.timer.after,
     // making host.timer when missing.
     void SetHostCall(const std::string& path, HostCall call);

@@ -406,6 +406,21 @@ TEST_F(GameScriptHostTest, LiveTimersAreCappedAndAllStopInOnePassAtShutdown) {
     EXPECT_FALSE(PlayerPrefsTool::HasKey("fired")) << "none of them fires after the shutdown";
 }
 
+TEST_F(GameScriptHostTest, DelayedMessagesWaitingAtOnceAreBounded) {
+    const std::string limit = std::to_string(GameScriptHost::kMaxDelayedMessages);
+    const std::string error = Run("for i = 1, " + limit +
+                                  " do host.msg.send(1600, i, 60) end\n"
+                                  "host.msg.send(1600, 0)  -- an immediate one still goes\n"
+                                  "host.msg.send(1600, 0, 60)");
+    EXPECT_NE(error.find("at most " + limit + " delayed messages may wait at once"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(MessageDispatcher::Instance().DelayedCount(), GameScriptHost::kMaxDelayedMessages);
+    Step(61s);
+    MessageDispatcher::Instance().DispatchDelayMessage();
+    EXPECT_EQ(MessageDispatcher::Instance().DelayedCount(), 0u);
+}
+
 TEST_F(GameScriptHostTest, PreferenceWritesAreBoundedAndARefusalIsToldToTheCode) {
     const std::string maxText = std::to_string(GameScriptHost::kMaxPrefTextBytes);
     const std::string maxKey = std::to_string(GameScriptHost::kMaxPrefKeyBytes);

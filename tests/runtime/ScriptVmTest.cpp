@@ -541,3 +541,19 @@ TEST(ScriptVmLimits, LibraryFunctionsThatWouldRunForEverAreBounded) {
         }
     }
 }
+
+TEST(ScriptVmHostCalls, TablesOfOneCallAreBoundedInEntriesAltogether) {
+    HostCallFixture f;
+    const std::string limit = std::to_string(ScriptVm::kMaxTableEntries);
+    EXPECT_EQ(RunChunk(f.vm, "local t = {} for i = 1, " + limit +
+                                 " do t[i] = i end host.deep.capture(t) return {}")
+                  .error,
+              "");
+    EXPECT_EQ(std::get<nlohmann::json>(f.captured.at(0)).size(), ScriptVm::kMaxTableEntries);
+    // Split over two arguments and nested, one entry too many is still too many.
+    const ScriptStatus status =
+        RunChunk(f.vm, "local a, b = {}, { inner = {} } for i = 1, " + limit +
+                           " / 2 do a[i] = i b.inner[i] = i end host.deep.capture(a, b) return {}");
+    EXPECT_TRUE(Has(status.error, "tables with more than " + limit + " entries in all"))
+        << status.error;
+}
