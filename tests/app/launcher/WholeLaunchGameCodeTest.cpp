@@ -19,7 +19,26 @@ using Json = nlohmann::json;
 using vesk::test::Has;
 using vesk::test::LaunchRun;
 
-class WholeLaunchGameCode : public vesk::test::WholeLaunchFixture {};
+// Game code whose every Update call loops, catching what it can.
+const std::string kLoopingCode =
+    "local E = {}\n"
+    "E.__index = E\n"
+    "function E.new() return setmetatable({}, E) end\n"
+    "function E:Init(done) done() end\n"
+    "function E:Update()\n"
+    "  host.log('a looping frame call began')\n"
+    "  while true do pcall(function() while true do end end) end\n"
+    "end\n"
+    "return { Game = { GameEntry = E } }\n";
+
+class WholeLaunchGameCode : public vesk::test::WholeLaunchFixture {
+protected:
+    void ServeLoopingPatch() const {
+        BuildPatch(
+            "1.0.1", MakeDataDir("empty", {}),
+            MakeDataDir("v101", {{"art/one.txt", "one"}}, "1.0.1", Signing::Good, kLoopingCode));
+    }
+};
 
 TEST_F(WholeLaunchGameCode, OlderCodeInANewerPatchIsRefusedAndTheShippedGameRuns) {
     const fs::path empty = MakeDataDir("empty", {});
@@ -47,19 +66,7 @@ TEST_F(WholeLaunchGameCode, OlderCodeInANewerPatchIsRefusedAndTheShippedGameRuns
 }
 
 TEST_F(WholeLaunchGameCode, ALoopingFrameCallEndsOnSigterm) {
-    const std::string looping =
-        "local E = {}\n"
-        "E.__index = E\n"
-        "function E.new() return setmetatable({}, E) end\n"
-        "function E:Init(done) done() end\n"
-        "function E:Update()\n"
-        "  host.log('a looping frame call began')\n"
-        "  while true do pcall(function() while true do end end) end\n"
-        "end\n"
-        "return { Game = { GameEntry = E } }\n";
-    BuildPatch("1.0.1", MakeDataDir("empty", {}),
-               MakeDataDir("v101", {{"art/one.txt", "one"}}, "1.0.1",
-                           vesk::test::WholeLaunchFixture::Signing::Good, looping));
+    ServeLoopingPatch();
     // Frames cannot end the run on their own: the budget stops the code after
     // two frames and the shipped game (which waits an hour per move) follows,
     // so the SIGTERM sent while the first looping call runs is what ends it.
@@ -73,6 +80,23 @@ TEST_F(WholeLaunchGameCode, ALoopingFrameCallEndsOnSigterm) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(Has(run, "the application is quitting")) << run.output;
     EXPECT_EQ(Report()["exit"], "signal");
+}
+
+TEST_F(WholeLaunchGameCode, CodeThatKeepsSpendingTheFrameBudgetIsStoppedAndTheShippedGamePlays) {
+    ServeLoopingPatch();
+    const LaunchRun run = Launch();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Has(run,
+                    "[script] Game.GameEntry stopped: the game code spent the instruction "
+                    "budget of the frame (200000000) in 2 frames in a row"))
+        << run.output;
+    EXPECT_TRUE(Has(run, "falling back to the shipped game code")) << run.output;
+    EXPECT_TRUE(Has(run, "block puzzle 1.0.0 over")) << "the shipped game plays to its end\n"
+                                                     << run.output;
+    const Json report = Report();
+    EXPECT_EQ(report["gameCode"], "shipped");
+    EXPECT_EQ(report["hotVersion"], "1.0.0");
+    EXPECT_EQ(report["exit"], "quit");
 }
 
 }  // namespace
