@@ -109,6 +109,15 @@ ScriptValues One(ScriptValue value) {
     return values;
 }
 
+// What the code holds outside the script heap is bounded by count: one more
+// beyond `limit` is a Lua error in the calling code.
+void RefuseBeyond(std::size_t held, std::size_t limit, const char* what) {
+    if (held >= limit) {
+        throw std::length_error("at most " + std::to_string(limit) + " " + what +
+                                " may be held at once; let one go first");
+    }
+}
+
 // Whether the game code may set key (to text, or to a number when null):
 // each key and text and the whole store are bounded, so that no code can
 // grow the file every later launch reads. A refusal is logged and the code
@@ -311,10 +320,7 @@ void GameScriptHost::BindTimers(rt::ScriptVm& vm) {
 
 std::int64_t GameScriptHost::StartTimer(TimerKind kind, double amount,
                                         std::shared_ptr<rt::ScriptFunction> function) {
-    if (m_timers.size() >= kMaxLiveTimers) {
-        throw std::length_error("at most " + std::to_string(kMaxLiveTimers) +
-                                " timers may be live at once; stop one first");
-    }
+    RefuseBeyond(m_timers.size(), kMaxLiveTimers, "timers");
     const std::int64_t id = m_nextId++;
     Timer& timer = m_timers[id];
     timer.target = ObjectRef::Box(TimerKey{m_serial, id});
@@ -377,11 +383,9 @@ void GameScriptHost::BindMessages(rt::ScriptVm& vm) {
     Set(vm, "msg.send", [](GameScriptHost&, const ScriptValues& args) {
         const float delay = IsNil(args, 2) ? 0.0f : static_cast<float>(Number(args, 2));
         // Delayed messages wait outside the script heap: their number is bounded.
-        if (delay > 0.0f && Engine::Framework::MessageDispatcher::Instance().DelayedCount() >=
-                                GameScriptHost::kMaxDelayedMessages) {
-            throw std::length_error("at most " +
-                                    std::to_string(GameScriptHost::kMaxDelayedMessages) +
-                                    " delayed messages may wait at once");
+        if (delay > 0.0f) {
+            RefuseBeyond(Engine::Framework::MessageDispatcher::Instance().DelayedCount(),
+                         GameScriptHost::kMaxDelayedMessages, "delayed messages");
         }
         SendMessage(Int32(args, 0), At(args, 1), delay);
         return None();
@@ -389,6 +393,7 @@ void GameScriptHost::BindMessages(rt::ScriptVm& vm) {
 }
 
 std::int64_t GameScriptHost::AddReceiver(int msgNo, std::shared_ptr<rt::ScriptFunction> function) {
+    RefuseBeyond(m_receivers.size(), kMaxReceivers, "message receivers");
     const std::int64_t id = m_nextId++;
     Receiver& receiver = m_receivers[id];
     receiver.msgNo = msgNo;
@@ -545,7 +550,13 @@ void GameScriptHost::BindResources(rt::ScriptVm& vm) {
         return One(true);
     });
     Set(vm, "res.instantiate", [](GameScriptHost& host, const ScriptValues& args) {
-        rt::GameObject* object = host.m_options.resources->Instantiate(Text(args, 0));
+        const std::string path = Text(args, 0);
+        if (host.m_instances.size() >= kMaxInstances) {
+            std::erase_if(host.m_instances,
+                          [](const auto& entry) { return entry.second.Get() == nullptr; });
+        }
+        RefuseBeyond(host.m_instances.size(), kMaxInstances, "instances");
+        rt::GameObject* object = host.m_options.resources->Instantiate(path);
         if (object == nullptr) {
             return One(std::monostate{});
         }
