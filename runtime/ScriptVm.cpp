@@ -27,7 +27,6 @@ struct ScriptVmAccess {
     }
     static std::size_t& Memory(ScriptVm& vm) { return vm.m_memoryInUse; }
     static std::size_t& PeakMemory(ScriptVm& vm) { return vm.m_peakMemory; }
-    static std::uint64_t& Instructions(ScriptVm& vm) { return vm.m_instructionsRun; }
     static const ScriptLimits& Limits(ScriptVm& vm) { return vm.m_limits; }
     static std::shared_ptr<ScriptFunction> MakeFunction(ScriptVm& vm, int index) {
         return std::shared_ptr<ScriptFunction>(new ScriptFunction(&vm, vm.m_alive, index));
