@@ -142,6 +142,7 @@ int BoundedPattern(lua_State* L) {
                           "could run for ever; split the text first)",
                           name, static_cast<int>(std::min<size_t>(length, INT32_MAX)));
     }
+    ChargeWork(L, work);
     return UpvalueOriginalCall(L);
 }
 
@@ -161,13 +162,47 @@ int BoundedRep(lua_State* L) {
         return luaL_error(L, "string.rep: a result of %f bytes does not fit in the script memory",
                           static_cast<lua_Number>(bytes));
     }
+    ChargeWork(L, 2.0 * static_cast<double>(count));  // the bytes are charged as they grow
     return UpvalueOriginalCall(L);
 }
 
+// Element moves cost about four instructions each.
 void CheckMoved(lua_State* L, lua_Integer count, int argument) {
     if (count > kMaxMovedElements) {
         luaL_argerror(L, argument, "too many elements to move");
     }
+    ChargeWork(L, 4.0 * static_cast<double>(std::max<lua_Integer>(count, 0)));
+}
+
+int BoundedSort(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TTABLE) {
+        const auto count = static_cast<double>(lua_rawlen(L, 1));
+        if (count > static_cast<double>(kMaxMovedElements)) {
+            luaL_argerror(L, 1, "too many elements to sort");
+        }
+        ChargeWork(L, 4.0 * count * std::log2(count + 2.0));
+    }
+    return UpvalueOriginalCall(L);
+}
+
+// table.concat and table.unpack walk i..j (j defaults to the length): each
+// element costs about four instructions.
+int ChargedRange(lua_State* L) {
+    const lua_Integer first = luaL_optinteger(L, lua_tointeger(L, lua_upvalueindex(2)), 1);
+    const int lastArgument = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2))) + 1;
+    const double last = !lua_isnoneornil(L, lastArgument)
+                            ? static_cast<double>(luaL_checkinteger(L, lastArgument))
+                        : lua_type(L, 1) == LUA_TTABLE ? static_cast<double>(lua_rawlen(L, 1))
+                                                       : 0.0;
+    ChargeWork(L, 4.0 * std::max(0.0, last - static_cast<double>(first) + 1.0));
+    return UpvalueOriginalCall(L);
+}
+
+int ChargedUtf8Length(lua_State* L) {
+    size_t length = 0;
+    luaL_checklstring(L, 1, &length);
+    ChargeWork(L, static_cast<double>(length) / 16.0);
+    return UpvalueOriginalCall(L);
 }
 
 // The table argument as Lua's table functions accept it: a table, or a value
@@ -281,6 +316,15 @@ void InstallLibraryBounds(lua_State* L, std::size_t memoryBytes) {
     lua_pushcfunction(L, BoundedRemove);
     lua_setfield(L, -2, "remove");
     Replace(L, "move", BoundedMove, 0);
+    Replace(L, "sort", BoundedSort, 0);
+    lua_pushinteger(L, 3);  // concat(list, sep, i, j)
+    Replace(L, "concat", ChargedRange, 1);
+    lua_pushinteger(L, 2);  // unpack(list, i, j)
+    Replace(L, "unpack", ChargedRange, 1);
+    lua_pop(L, 1);
+
+    lua_getglobal(L, LUA_UTF8LIBNAME);
+    Replace(L, "len", ChargedUtf8Length, 0);
     lua_pop(L, 1);
 }
 

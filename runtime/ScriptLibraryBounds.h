@@ -13,6 +13,13 @@
 //   each item that may go back over the subject (a quantified item other
 //   than the last one, %b, a back-reference) times 2 for each optional
 //   item, n being the subject's length in bytes.
+// - table.sort sorts at most kMaxMovedElements elements.
+//
+// Each bounded function charges its work to the running call's instruction
+// budget (ChargeWork): the estimate for a pattern, the elements moved,
+// sorted, joined (table.concat) or unpacked, the pieces repeated, the bytes
+// utf8.len reads. Allocation growth is
+// charged by the VM itself.
 //
 // Thread rule: as ScriptVm.
 #pragma once
@@ -31,6 +38,10 @@ inline constexpr double kMaxPatternWork = 2e7;
 // Installs the bounded functions into the string and table libraries of L.
 // May raise a memory error (call protected, while setting up the state).
 void InstallLibraryBounds(lua_State* L, std::size_t memoryBytes);
+
+// Charges `work` instructions to the running call; raises the budget's
+// error when that spends it. Defined by ScriptVm.
+void ChargeWork(lua_State* L, double work);
 
 // The work estimate above for `pattern` on a subject of `length` bytes.
 double PatternWork(std::string_view pattern, std::size_t length);

@@ -19,6 +19,20 @@
 
 namespace rt {
 
+namespace {
+
+// Instructions between budget checks: few enough that a run of calls into
+// costly library functions between two checks stays short.
+constexpr int kHookEvery = 250;
+// Work the instruction count does not see is charged as instructions:
+// allocation growth per byte, and what the bounded library functions report.
+constexpr std::size_t kBytesPerInstruction = 16;
+// Once the budget is spent, growth beyond this fails: a library function
+// building a large result stops, while the error and its traceback still fit.
+constexpr std::size_t kGrowthWhenSpent = 4096;
+
+}  // namespace
+
 struct ScriptVmAccess {
     static ScriptVm& Of(lua_State* L) {
         void* ud = nullptr;
@@ -53,6 +67,18 @@ struct ScriptVmAccess {
         }
         return SpentMessage(vm, message, size);
     }
+    // Charges allocation growth to the running call; false when the growth
+    // must fail because the call's budget is spent.
+    static bool ChargeGrowth(ScriptVm& vm, std::size_t bytes) {
+        if (vm.m_callDepth == 0) {
+            return true;  // set-up and tear-down, outside any call
+        }
+        vm.m_instructionsRun += bytes / kBytesPerInstruction;
+        if (vm.m_spent == ScriptVm::Spent::No && vm.m_instructionsRun > vm.m_callLimit) {
+            vm.m_spent = vm.m_limitKind;
+        }
+        return vm.m_spent == ScriptVm::Spent::No || bytes <= kGrowthWhenSpent;
+    }
     static bool SpentMessage(const ScriptVm& vm, char* message, std::size_t size) {
         switch (vm.m_spent) {
             case ScriptVm::Spent::No:
@@ -75,7 +101,6 @@ struct ScriptVmAccess {
 
 namespace {
 
-constexpr int kHookEvery = 1000;  // instructions between budget checks
 constexpr const char* kHostFunctionType = "vesk.HostFunction";
 constexpr const char* kHostCallType = "vesk.HostCall";
 constexpr const char* kPreloadKey = "vesk.preload";  // registry: name -> compiled library
@@ -93,6 +118,9 @@ void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     }
     if (nsize > oldSize && used - oldSize + nsize > ScriptVmAccess::Limits(vm).memoryBytes) {
         return nullptr;  // Lua raises a memory error in the chunk
+    }
+    if (nsize > oldSize && !ScriptVmAccess::ChargeGrowth(vm, nsize - oldSize)) {
+        return nullptr;  // raised as a memory error; the catching wrappers raise the budget
     }
     void* block = std::realloc(ptr, nsize);
     if (block != nullptr) {
@@ -120,6 +148,20 @@ void RaiseIfSpent(lua_State* L) {
         luaL_error(L, "%s", message);
     }
 }
+
+}  // namespace
+
+void ChargeWork(lua_State* L, double work) {
+    ScriptVm& vm = ScriptVmAccess::Of(L);
+    const double capped = std::min(work, 1e18);
+    char message[128];
+    if (ScriptVmAccess::CountAndCheck(vm, static_cast<std::uint64_t>(std::max(capped, 0.0)),
+                                      message, sizeof message)) {
+        luaL_error(L, "%s", message);
+    }
+}
+
+namespace {
 
 // The continuation (and the plain return) of the catching wrappers below:
 // the wrapped function's results, unless the budget was spent meanwhile.
@@ -848,10 +890,15 @@ ScriptStatus ScriptVm::RunProtected(const Body& body) {
     ScriptStatus status;
     if (result != LUA_OK) {
         const char* message = lua_tostring(L, -1);
-        status = ScriptStatus::Failure(
-            result == LUA_ERRMEM ? "not enough memory (the script memory limit was reached)"
-            : message != nullptr ? message
-                                 : "unknown script error");
+        if (result == LUA_ERRMEM &&
+            ScriptVmAccess::SpentMessage(*this, spentMessage, sizeof spentMessage)) {
+            status = ScriptStatus::Failure(spentMessage);  // growth refused as the budget ran out
+        } else {
+            status = ScriptStatus::Failure(
+                result == LUA_ERRMEM ? "not enough memory (the script memory limit was reached)"
+                : message != nullptr ? message
+                                     : "unknown script error");
+        }
     }
     lua_settop(L, base);
     if (m_callDepth == 0) {

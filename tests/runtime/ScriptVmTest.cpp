@@ -557,3 +557,21 @@ TEST(ScriptVmHostCalls, TablesOfOneCallAreBoundedInEntriesAltogether) {
     EXPECT_TRUE(Has(status.error, "tables with more than " + limit + " entries in all"))
         << status.error;
 }
+
+TEST(ScriptVmLimits, LibraryWorkTheInstructionsDoNotShowIsChargedToTheBudget) {
+    // Each loop makes few instructions but costly library calls; charged by
+    // what they allocate or do, each ends on the budget quickly.
+    ScriptVm vm({.instructionsPerCall = 20'000'000});
+    for (const char* code : {
+             "while true do local s = string.rep('a', 8000000) end",
+             "local s = string.rep('a', 4000000) while true do local t = s .. s end",
+             "local t = {} for i = 1, 100000 do t[i] = 'x' end while true do table.concat(t) end",
+             "local s = string.rep('a', 2000) while true do s:find('(%w+)=') end",
+             "local t = {} for i = 1, 100000 do t[i] = -i end while true do table.sort(t) end",
+             "local s = string.rep('a', 8000000) while true do utf8.len(s) end",
+         }) {
+        const ScriptStatus status = RunChunk(vm, code);
+        EXPECT_TRUE(Has(status.error, "instruction budget of 20000000 exceeded"))
+            << code << ": " << status.error;
+    }
+}
