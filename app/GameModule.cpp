@@ -13,6 +13,7 @@
 #include "framework/core/ScriptModule.h"
 #include "framework/data/CodeSignature.h"
 #include "framework/data/GameVersionManager.h"
+#include "framework/data/PlayerPrefsTool.h"
 #include "framework/data/ZFileManager.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
@@ -20,6 +21,7 @@
 
 using Engine::Framework::CodeSignature;
 using Engine::Framework::LogUtils;
+using Engine::Framework::PlayerPrefsTool;
 using Engine::Framework::ScriptModule;
 using Engine::Framework::ZFileManager;
 
@@ -107,6 +109,10 @@ void GameModule::Init(std::function<void()> /*onChangeFinishEvent*/) {
     if (StartGameCode(&reason)) {
         return;
     }
+    if (m_afterFallBack) {
+        Fail("the shipped game code cannot start either (" + reason + ")");
+        return;
+    }
     LogUtils::LogError(
         "GameModule: the game code cannot start ({0}); falling back to the shipped game code",
         reason);
@@ -119,6 +125,36 @@ void GameModule::Init(std::function<void()> /*onChangeFinishEvent*/) {
     std::string shippedReason;
     if (!StartGameCode(&shippedReason)) {
         Fail("the shipped game code cannot start either (" + shippedReason + ")");
+    }
+}
+
+void GameModule::OnStopped(const std::shared_ptr<IGameResources>& resources,
+                           const GameModuleHooks& hooks, const rt::ScriptLimits& limits,
+                           bool afterFallBack, const std::string& reason) {
+    if (afterFallBack) {
+        LogUtils::LogError("GameModule: the shipped game code was stopped: {0}", reason);
+        if (hooks.fail) {
+            hooks.fail("the shipped game code was stopped (" + reason + ")");
+        }
+        return;
+    }
+    LogUtils::LogError(
+        "GameModule: the game code was stopped ({0}); falling back to the shipped game code",
+        reason);
+    if (!hooks.fallBackToShipped || !hooks.fallBackToShipped()) {
+        LogUtils::LogError("GameModule: the fall-back to the shipped code failed");
+        if (hooks.fail) {
+            hooks.fail("the game code was stopped (" + reason +
+                       ") and the fall-back to the shipped code failed");
+        }
+        return;
+    }
+    auto shipped = std::make_unique<GameModule>(resources, hooks, limits);
+    shipped->m_afterFallBack = true;
+    if (hooks.changeModule) {
+        hooks.changeModule(std::move(shipped), [] {});
+    } else {
+        AppController::Instance().ChangeModule(std::move(shipped), [] {});
     }
 }
 
@@ -135,6 +171,14 @@ bool GameModule::StartGameCode(std::string* reason) {
         *reason = "the script interpreter could not start";
         return false;
     }
+    rt::ScriptClock clock = m_hooks.clock;
+    if (!clock.quitRequested) {
+        clock.quitRequested = [] { return rt::Engine::Get().loop().IsQuitPending(); };
+    }
+    if (!clock.frame) {
+        clock.frame = [] { return rt::Time::frameCount(); };
+    }
+    vm->SetClock(std::move(clock));
     std::shared_ptr<GameScriptHost> host = SetUpHostTable(*vm);
     LoadMetadata(*vm);
     // require searches the metadata libraries first, then the packaged
@@ -148,7 +192,13 @@ bool GameModule::StartGameCode(std::string* reason) {
     *reason = "the code module " + std::string(kCodeModulePath) + " is missing or not a text asset";
     LoadSigned(
         kCodeModulePath,
-        [&](const std::string& text) { started = CreateEntryModule(vm, host, text, reason); },
+        [&](const std::string& text, const std::string& version) {
+            // After the fall-back the installed patches are gone: this is the
+            // application's own code, which no server can replace, so it runs
+            // whatever version it names.
+            *reason = m_afterFallBack ? std::string() : RefusedAsRollback(version);
+            started = reason->empty() && CreateEntryModule(vm, host, text, version, reason);
+        },
         reason);
     m_resources->ReleaseResource(kCodeModulePath);
     m_resources->UnLoadResource(kCodeModulePath);
@@ -206,7 +256,7 @@ void GameModule::LoadMetadata(rt::ScriptVm& vm) {
         std::string reason;
         const bool loaded = LoadSigned(
             path,
-            [&](const std::string& text) {
+            [&](const std::string& text, const std::string& /*version*/) {
                 const rt::ScriptStatus status = vm.AddLibrary(RequireName(name), text);
                 if (!status.ok) {
                     // A library the interpreter rejects is ignored, as a faulty image would be.
@@ -223,9 +273,39 @@ void GameModule::LoadMetadata(rt::ScriptVm& vm) {
     }
 }
 
-bool GameModule::LoadSigned(const std::string& path,
-                            const std::function<void(const std::string&)>& use,
-                            std::string* reason) {
+std::string GameModule::RefusedAsRollback(const std::string& version) {
+    using Engine::Framework::GameVersion;
+    const std::string newest = PlayerPrefsTool::GetString(kNewestCodeKey);
+    if (!GameVersion::IsCanonical(newest) || !GameVersion::IsCanonical(version)) {
+        return {};  // nothing recorded yet (a signed version is always canonical)
+    }
+    const GameVersion code(version);
+    // The shipped code is signed for the application version and stays the
+    // fall-back whatever ran before.
+    const auto& appVersion = Engine::Framework::GameVersionManager::Instance().AppVersion;
+    if (!GameVersion(newest).IsBigger(code) || code.IsEqual(appVersion)) {
+        return {};
+    }
+    return "the game code " + version + " is older than the game code " + newest +
+           " that has already run on this install";
+}
+
+void GameModule::RecordHasRun(const std::string& version) {
+    using Engine::Framework::GameVersion;
+    const std::string newest = PlayerPrefsTool::GetString(kNewestCodeKey);
+    if (GameVersion::IsCanonical(newest) && !GameVersion(version).IsBigger(GameVersion(newest))) {
+        return;
+    }
+    PlayerPrefsTool::SetString(kNewestCodeKey, version);
+    if (!PlayerPrefsTool::Save()) {
+        LogUtils::LogError("GameModule: the game-code version {0} could not be saved", version);
+    }
+}
+
+bool GameModule::LoadSigned(
+    const std::string& path,
+    const std::function<void(const std::string& text, const std::string& version)>& use,
+    std::string* reason) {
     const std::string signaturePath = path + kSignatureSuffix;
     std::optional<std::string> signature;
     m_resources->LoadResource(
@@ -247,11 +327,12 @@ bool GameModule::LoadSigned(const std::string& path,
                 *reason = path + " is missing or not a text asset";
             } else if (!signature) {
                 *reason = path + " is not signed (no " + signaturePath + ")";
-            } else if (!CodeSignature::VerifyWithBuildKey(*text, *signature)) {
-                *reason = "the signature of " + path + " does not verify";
-            } else {
+            } else if (const std::optional<std::string> version =
+                           CodeSignature::VerifyCodeWithBuildKey(*text, *signature)) {
                 used = true;
-                use(*text);
+                use(*text, *version);
+            } else {
+                *reason = "the signature of " + path + " does not verify";
             }
         },
         kSync, kFromResources);
@@ -260,7 +341,8 @@ bool GameModule::LoadSigned(const std::string& path,
 
 bool GameModule::CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm,
                                    const std::shared_ptr<GameScriptHost>& host,
-                                   const std::string& text, std::string* reason) {
+                                   const std::string& text, const std::string& version,
+                                   std::string* reason) {
     rt::ScriptRef code;
     rt::ScriptStatus status = vm->LoadModule(kCodeModulePath, text, &code);
     if (!status.ok) {
@@ -282,12 +364,17 @@ bool GameModule::CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm,
         return false;
     }
     // What the code registers through the host ends with the entry module.
-    auto entry =
-        std::make_unique<ScriptModule>(vm, object, kEntryTypeName, [host] { host->Shutdown(); });
+    auto entry = std::make_unique<ScriptModule>(
+        vm, object, kEntryTypeName, [host] { host->Shutdown(); },
+        [resources = m_resources, hooks = m_hooks, limits = m_limits,
+         afterFallBack = m_afterFallBack](const std::string& why) {
+            OnStopped(resources, hooks, limits, afterFallBack, why);
+        });
     if (m_hooks.migrateLegacyRecords) {
         m_hooks.migrateLegacyRecords();
     }
-    LogUtils::Log("GameModule: starting the game module {0}", kEntryTypeName);
+    LogUtils::Log("GameModule: starting the game module {0} (game code {1})", kEntryTypeName,
+                  version);
     // This releases GameModule (which does nothing) and hands the callback to
     // the entry module: the game code decides when the patch window goes.
     std::function<void()> closePatchWindow =
@@ -297,8 +384,11 @@ bool GameModule::CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm,
     } else {
         AppController::Instance().ChangeModule(std::move(entry), std::move(closePatchWindow));
     }
+    if (!m_afterFallBack) {
+        RecordHasRun(version);
+    }
     if (m_hooks.started) {
-        m_hooks.started(kEntryTypeName, m_afterFallBack);
+        m_hooks.started(kEntryTypeName, m_afterFallBack, version);
     }
     if (Engine::Framework::GlobalTools::bIsOpenDebugConsole && m_hooks.startDebugConsole) {
         m_hooks.startDebugConsole();

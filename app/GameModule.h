@@ -6,13 +6,23 @@
 // that closes the patch window.
 //
 // Every chunk is verified against the build's code-signing key before it
-// reaches the interpreter. A library that fails the check is skipped with a
-// log line. A code module that is missing, unsigned, wrongly signed, fails
-// to load, throws in new() or is not a module is logged and the launch falls
-// back once (GameModuleHooks::fallBackToShipped: clear the installed patches,
-// reset the hot version, reload resources) and loads the shipped code; when
-// that fails too, GameModuleHooks::fail is told why and the host ends the
-// process with an error.
+// reaches the interpreter; its signature names the game-code version it was
+// signed for (CodeSignature). A library that fails the check is skipped with
+// a log line. A code module that is missing, unsigned, wrongly signed, older
+// than the newest code that has run on this install (kNewestCodeKey in the
+// preferences; code signed for the application version stays valid, and so
+// does whatever loads after the fall-back, which is the shipped code), fails
+// to load, throws in new() or is not a module is logged
+// and the launch falls back once (GameModuleHooks::fallBackToShipped: clear
+// the installed patches, reset the hot version, reload resources) and loads
+// the shipped code; when that fails too, GameModuleHooks::fail is told why
+// and the host ends the process with an error. Code that starts without a
+// fall-back raises kNewestCodeKey to its version.
+//
+// The entry module runs under the interpreter's frame budget: code the
+// interpreter stops for spending it frame after frame is logged and falls
+// back the same way (a fresh GameModule on the shipped code); stopped after
+// the fall-back, the host is told to fail.
 //
 // The fixed names (folder, list, marker, module path, entry type) are
 // documented in docs/scripting.md.
@@ -58,7 +68,13 @@ struct GameModuleHooks {
     std::function<void()> startDebugConsole;
     // The entry module was handed to changeModule: its full type name, and
     // whether that happened after the fall-back to the shipped code.
-    std::function<void(const std::string& typeName, bool afterFallBack)> started;
+    // codeVersion is the version the code's signature names.
+    std::function<void(const std::string& typeName, bool afterFallBack,
+                       const std::string& codeVersion)>
+        started;
+    // The interpreter's clock; empty members: the engine's quit request (or
+    // signal) and frame count.
+    rt::ScriptClock clock;
     // The game's screen (host.screen.draw) and whether it is a terminal
     // (host.screen.isTerminal); empty: standard output and isatty.
     std::function<void(std::string_view)> drawScreen;
@@ -88,6 +104,8 @@ public:
     static constexpr const char* kEntryTypeName = "Game.GameEntry";
     // Suffix of the detached signature beside every signed chunk.
     static constexpr const char* kSignatureSuffix = ".sig";
+    // Preference: the newest game-code version that started without a fall-back.
+    static constexpr const char* kNewestCodeKey = "vesk_newest_game_code";
 
     // REQUIRES: resources is set.
     GameModule(std::shared_ptr<IGameResources> resources, GameModuleHooks hooks,
@@ -119,15 +137,25 @@ private:
     // The names of the metadata list that are neither excluded nor outside the folder.
     std::vector<std::string> ReadMetadataList();
     void LoadMetadata(rt::ScriptVm& vm);
-    // Loads path and path + ".sig"; calls use(text) only when the signature
-    // verifies against the build's key. Leaves path loaded (the caller
-    // releases it); false, with the reason, otherwise.
-    bool LoadSigned(const std::string& path, const std::function<void(const std::string&)>& use,
-                    std::string* reason);
+    // Loads path and path + ".sig"; calls use(text, version) only when the
+    // signature verifies against the build's key. Leaves path loaded (the
+    // caller releases it); false, with the reason, otherwise.
+    bool LoadSigned(
+        const std::string& path,
+        const std::function<void(const std::string& text, const std::string& version)>& use,
+        std::string* reason);
+    // Empty when code of `version` may run; otherwise why not.
+    static std::string RefusedAsRollback(const std::string& version);
+    static void RecordHasRun(const std::string& version);
     bool CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm,
                            const std::shared_ptr<GameScriptHost>& host, const std::string& text,
-                           std::string* reason);
+                           const std::string& version, std::string* reason);
     void Fail(const std::string& reason);
+    // The entry module was stopped by the interpreter: fall back as for code
+    // that does not start (or fail when this already is the fall-back).
+    static void OnStopped(const std::shared_ptr<IGameResources>& resources,
+                          const GameModuleHooks& hooks, const rt::ScriptLimits& limits,
+                          bool afterFallBack, const std::string& reason);
 
     const std::shared_ptr<IGameResources> m_resources;
     const GameModuleHooks m_hooks;

@@ -109,6 +109,41 @@ ScriptValues One(ScriptValue value) {
     return values;
 }
 
+// What the code holds outside the script heap is bounded by count: one more
+// beyond `limit` is a Lua error in the calling code.
+void RefuseBeyond(std::size_t held, std::size_t limit, const char* what) {
+    if (held >= limit) {
+        throw std::length_error("at most " + std::to_string(limit) + " " + what +
+                                " may be held at once; let one go first");
+    }
+}
+
+// Whether the game code may set key (to text, or to a number when null):
+// each key and text and the whole store are bounded, so that no code can
+// grow the file every later launch reads. A refusal is logged and the code
+// is told by the setter's false.
+bool PrefsWriteFits(const std::string& key, const std::string* text) {
+    const char* why = nullptr;
+    if (key.size() > GameScriptHost::kMaxPrefKeyBytes) {
+        why = "the key is longer than the limit";
+    } else if (text != nullptr && text->size() > GameScriptHost::kMaxPrefTextBytes) {
+        why = "the text is longer than the limit";
+    } else if ((text != nullptr ? PlayerPrefsTool::StoredBytesIfSet(key, *text)
+                                : PlayerPrefsTool::StoredBytesIfSetNumber(key)) >
+               GameScriptHost::kMaxPrefStoreBytes) {
+        why = "the preferences would exceed their limit";
+    }
+    if (why == nullptr) {
+        return true;
+    }
+    LogUtils::LogWarning(
+        "[script] preference \"{0}\" not written: {1} (keys {2} bytes, texts {3} bytes, all "
+        "preferences {4} bytes)",
+        key.substr(0, 64), why, GameScriptHost::kMaxPrefKeyBytes, GameScriptHost::kMaxPrefTextBytes,
+        GameScriptHost::kMaxPrefStoreBytes);
+    return false;
+}
+
 // A message parameter as Lua sees it: the boxed kinds the framework sends.
 ScriptValue FromMessageValue(const ObjectRef& value) {
     if (const auto* text = value.As<const std::string>()) {
@@ -187,8 +222,11 @@ void GameScriptHost::Shutdown() {
         return;
     }
     m_shutDown = true;
-    for (auto& [id, timer] : m_timers) {
-        TimeCallBack::StopAllSelf(timer.target);
+    if (!m_timers.empty()) {
+        TimeCallBack::StopAllOwned([serial = m_serial](const ObjectRef& target) {
+            const TimerKey* key = target.As<const TimerKey>();
+            return key != nullptr && key->host == serial;
+        });
     }
     m_timers.clear();
     auto& dispatcher = Engine::Framework::MessageDispatcher::Instance();
@@ -284,6 +322,7 @@ void GameScriptHost::BindTimers(rt::ScriptVm& vm) {
 
 std::int64_t GameScriptHost::StartTimer(TimerKind kind, double amount,
                                         std::shared_ptr<rt::ScriptFunction> function) {
+    RefuseBeyond(m_timers.size(), kMaxLiveTimers, "timers");
     const std::int64_t id = m_nextId++;
     Timer& timer = m_timers[id];
     timer.target = ObjectRef::Box(TimerKey{m_serial, id});
@@ -345,12 +384,18 @@ void GameScriptHost::BindMessages(rt::ScriptVm& vm) {
     });
     Set(vm, "msg.send", [](GameScriptHost&, const ScriptValues& args) {
         const float delay = IsNil(args, 2) ? 0.0f : static_cast<float>(Number(args, 2));
+        // Delayed messages wait outside the script heap: their number is bounded.
+        if (delay > 0.0f) {
+            RefuseBeyond(Engine::Framework::MessageDispatcher::Instance().DelayedCount(),
+                         GameScriptHost::kMaxDelayedMessages, "delayed messages");
+        }
         SendMessage(Int32(args, 0), At(args, 1), delay);
         return None();
     });
 }
 
 std::int64_t GameScriptHost::AddReceiver(int msgNo, std::shared_ptr<rt::ScriptFunction> function) {
+    RefuseBeyond(m_receivers.size(), kMaxReceivers, "message receivers");
     const std::int64_t id = m_nextId++;
     Receiver& receiver = m_receivers[id];
     receiver.msgNo = msgNo;
@@ -395,32 +440,52 @@ void GameScriptHost::BindStorage(rt::ScriptVm& vm) {
         return One(static_cast<std::int64_t>(PlayerPrefsTool::GetInt(Text(args, 0), fallback)));
     });
     Set(vm, "prefs.setInt", [](GameScriptHost&, const ScriptValues& args) {
-        PlayerPrefsTool::SetInt(Text(args, 0), Int32(args, 1));
-        return None();
+        const std::string key = Text(args, 0);
+        const int value = Int32(args, 1);
+        if (!PrefsWriteFits(key, nullptr)) {
+            return One(false);
+        }
+        PlayerPrefsTool::SetInt(key, value);
+        return One(true);
     });
     Set(vm, "prefs.getFloat", [](GameScriptHost&, const ScriptValues& args) {
         const float fallback = IsNil(args, 1) ? 0.0f : static_cast<float>(Number(args, 1));
         return One(static_cast<double>(PlayerPrefsTool::GetFloat(Text(args, 0), fallback)));
     });
     Set(vm, "prefs.setFloat", [](GameScriptHost&, const ScriptValues& args) {
-        PlayerPrefsTool::SetFloat(Text(args, 0), static_cast<float>(Number(args, 1)));
-        return None();
+        const std::string key = Text(args, 0);
+        const auto value = static_cast<float>(Number(args, 1));
+        if (!PrefsWriteFits(key, nullptr)) {
+            return One(false);
+        }
+        PlayerPrefsTool::SetFloat(key, value);
+        return One(true);
     });
     Set(vm, "prefs.getString", [](GameScriptHost&, const ScriptValues& args) {
         const std::string fallback = IsNil(args, 1) ? std::string() : Text(args, 1);
         return One(PlayerPrefsTool::GetString(Text(args, 0), fallback));
     });
     Set(vm, "prefs.setString", [](GameScriptHost&, const ScriptValues& args) {
-        PlayerPrefsTool::SetString(Text(args, 0), Text(args, 1));
-        return None();
+        const std::string key = Text(args, 0);
+        const std::string value = Text(args, 1);
+        if (!PrefsWriteFits(key, &value)) {
+            return One(false);
+        }
+        PlayerPrefsTool::SetString(key, value);
+        return One(true);
     });
     Set(vm, "prefs.getBool", [](GameScriptHost&, const ScriptValues& args) {
         const bool fallback = IsNil(args, 1) ? false : Flag(args, 1);
         return One(PlayerPrefsTool::GetBool(Text(args, 0), fallback));
     });
     Set(vm, "prefs.setBool", [](GameScriptHost&, const ScriptValues& args) {
-        PlayerPrefsTool::SetBool(Text(args, 0), Flag(args, 1));
-        return None();
+        const std::string key = Text(args, 0);
+        const bool value = Flag(args, 1);
+        if (!PrefsWriteFits(key, nullptr)) {
+            return One(false);
+        }
+        PlayerPrefsTool::SetBool(key, value);
+        return One(true);
     });
     Set(vm, "prefs.has", [](GameScriptHost&, const ScriptValues& args) {
         return One(PlayerPrefsTool::HasKey(Text(args, 0)));
@@ -435,8 +500,20 @@ void GameScriptHost::BindStorage(rt::ScriptVm& vm) {
         return One(PlayerRecordStore::GetRecordJson(Text(args, 0)));
     });
     Set(vm, "records.set", [](GameScriptHost&, const ScriptValues& args) {
-        PlayerRecordStore::SetRecordMembers(Text(args, 0), Table(args, 1));
-        return None();
+        const std::string kind = Text(args, 0);
+        const nlohmann::json members = Table(args, 1);
+        // A record is stored as a preference text: the same bounds apply.
+        const std::size_t bytes = members.dump().size();
+        if (bytes > GameScriptHost::kMaxPrefTextBytes ||
+            PlayerPrefsTool::StoredBytes() + bytes > GameScriptHost::kMaxPrefStoreBytes) {
+            LogUtils::LogWarning(
+                "[script] record \"{0}\" not written: {1} bytes of members pass the limits of "
+                "the preferences",
+                kind.substr(0, 64), bytes);
+            return One(false);
+        }
+        PlayerRecordStore::SetRecordMembers(kind, members);
+        return One(true);
     });
 }
 
@@ -475,7 +552,13 @@ void GameScriptHost::BindResources(rt::ScriptVm& vm) {
         return One(true);
     });
     Set(vm, "res.instantiate", [](GameScriptHost& host, const ScriptValues& args) {
-        rt::GameObject* object = host.m_options.resources->Instantiate(Text(args, 0));
+        const std::string path = Text(args, 0);
+        if (host.m_instances.size() >= kMaxInstances) {
+            std::erase_if(host.m_instances,
+                          [](const auto& entry) { return entry.second.Get() == nullptr; });
+        }
+        RefuseBeyond(host.m_instances.size(), kMaxInstances, "instances");
+        rt::GameObject* object = host.m_options.resources->Instantiate(path);
         if (object == nullptr) {
             return One(std::monostate{});
         }

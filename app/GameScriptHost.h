@@ -61,6 +61,19 @@ public:
         std::function<bool()> isTerminal;
     };
 
+    // Limits on what the code may hold (docs/scripting.md gives the figures
+    // and the sample game's use). A timer, receiver or instance beyond its
+    // limit, or a delayed message while kMaxDelayedMessages wait, is refused
+    // with a Lua error; a preference write
+    // beyond the byte limits is refused (the setter returns false).
+    static constexpr std::size_t kMaxLiveTimers = 4096;
+    static constexpr std::size_t kMaxDelayedMessages = 4096;
+    static constexpr std::size_t kMaxReceivers = 4096;
+    static constexpr std::size_t kMaxInstances = 4096;
+    static constexpr std::size_t kMaxPrefKeyBytes = 256;
+    static constexpr std::size_t kMaxPrefTextBytes = 64 * 1024;
+    static constexpr std::size_t kMaxPrefStoreBytes = 1024 * 1024;
+
     // Sets up the whole host table of vm (log, warn, error and quit included).
     static std::shared_ptr<GameScriptHost> Install(rt::ScriptVm& vm, Options options);
 

@@ -25,6 +25,10 @@ void MainLoop::InstallSignalHandlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+bool MainLoop::IsQuitPending() const {
+    return IsQuitRequested() || g_signalled.load();
+}
+
 void MainLoop::RunFixedSteps() {
     Engine& engine = Engine::Get();
     Clock& clock = engine.clock();

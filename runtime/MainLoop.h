@@ -35,6 +35,9 @@ public:
     // Asks for an orderly quit at the end of the current (or next) frame.
     void RequestQuit() { m_quitRequested.store(true, std::memory_order_release); }
     bool IsQuitRequested() const { return m_quitRequested.load(std::memory_order_acquire); }
+    // A quit asked for, by a request or by a signal not yet read at a frame's
+    // end: long-running work inside the frame checks it to end early.
+    bool IsQuitPending() const;
     // True once a quit signal (SIGINT/SIGTERM) asked for the quit.
     bool QuitBySignal() const { return m_quitBySignal; }
     // Delivers the quit notice, stops playing, destroys every scene object,

@@ -201,7 +201,28 @@ std::optional<std::string> PreferenceStore::GetString(const std::string& key) co
     return std::get<std::string>(it->second);
 }
 
+std::size_t PreferenceStore::EntryBytes(std::string_view key, const Value& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return key.size() + (text != nullptr ? text->size() : sizeof(std::int32_t));
+}
+
+std::size_t PreferenceStore::EntryBytesIfSet(const std::string& key, const Value& value) const {
+    std::size_t bytes = m_contentBytes + EntryBytes(key, value);
+    if (const auto it = m_values.find(key); it != m_values.end()) {
+        bytes -= EntryBytes(it->first, it->second);
+    }
+    return bytes;
+}
+
+void PreferenceStore::CountContent() {
+    m_contentBytes = 0;
+    for (const auto& [key, value] : m_values) {
+        m_contentBytes += EntryBytes(key, value);
+    }
+}
+
 void PreferenceStore::Put(const std::string& key, Value value) {
+    m_contentBytes = EntryBytesIfSet(key, value);
     auto [it, inserted] = m_values.try_emplace(key, value);
     if (!inserted) {
         if (it->second == value) {
@@ -213,12 +234,19 @@ void PreferenceStore::Put(const std::string& key, Value value) {
 }
 
 void PreferenceStore::DeleteKey(const std::string& key) {
-    m_dirty |= m_values.erase(key) != 0;
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        return;
+    }
+    m_contentBytes -= EntryBytes(it->first, it->second);
+    m_values.erase(it);
+    m_dirty = true;
 }
 
 void PreferenceStore::DeleteAll() {
     m_dirty |= !m_values.empty();
     m_values.clear();
+    m_contentBytes = 0;
 }
 
 std::string PreferenceStore::Encode(const Values& values) {
@@ -308,6 +336,7 @@ void PreferenceStore::Load() {
         std::optional<Values> values = bytes.ok() ? Decode(bytes.value()) : std::nullopt;
         if (values) {
             m_values = std::move(*values);
+            CountContent();
             m_loadOutcome = LoadOutcome::Loaded;
             return;
         }
@@ -323,6 +352,7 @@ void PreferenceStore::Load() {
         const Result<std::string> bytes = ReadWholeFile(backup);
         if (std::optional<Values> values = bytes.ok() ? Decode(bytes.value()) : std::nullopt) {
             m_values = std::move(*values);
+            CountContent();
             m_loadOutcome = LoadOutcome::FromBackup;
             m_dirty = true;  // the next save restores a current file
             return;

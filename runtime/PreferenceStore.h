@@ -62,6 +62,9 @@ public:
     void SetString(const std::string& key, std::string value) { Put(key, std::move(value)); }
     void DeleteKey(const std::string& key);
     void DeleteAll();
+    // The keys' and values' bytes together (a number counts 4), now and as
+    // they would be after setting key to a value of `value`'s kind and size.
+    std::size_t ContentBytes() const { return m_contentBytes; }
 
     // Writes the values when they changed since the last load or save.
     // Returns false (and logs why) when the file could not be replaced; the
@@ -81,13 +84,21 @@ public:
     static std::string Encode(const Values& values);
     static std::optional<Values> Decode(std::string_view bytes);
 
+    std::size_t ContentBytesIfSet(const std::string& key, const Value& value) const {
+        return EntryBytesIfSet(key, value);
+    }
+
 private:
+    static std::size_t EntryBytes(std::string_view key, const Value& value);
+    std::size_t EntryBytesIfSet(const std::string& key, const Value& value) const;
+    void CountContent();
     void Put(const std::string& key, Value value);
     void Load();
     bool WriteFile(const std::string& bytes);
 
     const std::filesystem::path m_file;
     Values m_values;
+    std::size_t m_contentBytes = 0;
     bool m_dirty = false;
     LoadOutcome m_loadOutcome = LoadOutcome::NoFile;
 };

@@ -1,5 +1,7 @@
 #include "runtime/ScriptVm.h"
 
+#include "runtime/ScriptLibraryBounds.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -17,6 +19,20 @@
 
 namespace rt {
 
+namespace {
+
+// Instructions between budget checks: few enough that a run of calls into
+// costly library functions between two checks stays short.
+constexpr int kHookEvery = 250;
+// Work the instruction count does not see is charged as instructions:
+// allocation growth per byte, and what the bounded library functions report.
+constexpr std::size_t kBytesPerInstruction = 16;
+// Once the budget is spent, growth beyond this fails: a library function
+// building a large result stops, while the error and its traceback still fit.
+constexpr std::size_t kGrowthWhenSpent = 4096;
+
+}  // namespace
+
 struct ScriptVmAccess {
     static ScriptVm& Of(lua_State* L) {
         void* ud = nullptr;
@@ -24,7 +40,7 @@ struct ScriptVmAccess {
         return *static_cast<ScriptVm*>(ud);
     }
     static std::size_t& Memory(ScriptVm& vm) { return vm.m_memoryInUse; }
-    static std::uint64_t& Instructions(ScriptVm& vm) { return vm.m_instructionsRun; }
+    static std::size_t& PeakMemory(ScriptVm& vm) { return vm.m_peakMemory; }
     static const ScriptLimits& Limits(ScriptVm& vm) { return vm.m_limits; }
     static std::shared_ptr<ScriptFunction> MakeFunction(ScriptVm& vm, int index) {
         return std::shared_ptr<ScriptFunction>(new ScriptFunction(&vm, vm.m_alive, index));
@@ -32,11 +48,59 @@ struct ScriptVmAccess {
     static int IndexOf(const ScriptFunction& function) { return function.m_index; }
     static const ScriptVm* VmOf(const ScriptFunction& function) { return function.m_vm; }
     static const ScriptVm::LibrarySource& Source(ScriptVm& vm) { return vm.m_librarySource; }
+
+    // Counts `instructions` more for the running call; true, with the
+    // message, when its budget is spent (and from then on until it returns).
+    static bool CountAndCheck(ScriptVm& vm, std::uint64_t instructions, char* message,
+                              std::size_t size) {
+        vm.m_instructionsRun += instructions;
+        if (!vm.m_quitSeen && vm.m_clock.quitRequested && vm.m_clock.quitRequested()) {
+            vm.m_quitSeen = true;
+            const std::uint64_t grace = vm.m_instructionsRun + vm.m_limits.instructionsAfterQuit;
+            if (grace < vm.m_callLimit) {
+                vm.m_callLimit = grace;
+                vm.m_limitKind = ScriptVm::Spent::Quit;
+            }
+        }
+        if (vm.m_spent == ScriptVm::Spent::No && vm.m_instructionsRun > vm.m_callLimit) {
+            vm.m_spent = vm.m_limitKind;
+        }
+        return SpentMessage(vm, message, size);
+    }
+    // Charges allocation growth to the running call; false when the growth
+    // must fail because the call's budget is spent.
+    static bool ChargeGrowth(ScriptVm& vm, std::size_t bytes) {
+        if (vm.m_callDepth == 0) {
+            return true;  // set-up and tear-down, outside any call
+        }
+        vm.m_instructionsRun += bytes / kBytesPerInstruction;
+        if (vm.m_spent == ScriptVm::Spent::No && vm.m_instructionsRun > vm.m_callLimit) {
+            vm.m_spent = vm.m_limitKind;
+        }
+        return vm.m_spent == ScriptVm::Spent::No || bytes <= kGrowthWhenSpent;
+    }
+    static bool SpentMessage(const ScriptVm& vm, char* message, std::size_t size) {
+        switch (vm.m_spent) {
+            case ScriptVm::Spent::No:
+                return false;
+            case ScriptVm::Spent::Call:
+                std::snprintf(message, size, "instruction budget of %llu exceeded",
+                              static_cast<unsigned long long>(vm.m_limits.instructionsPerCall));
+                return true;
+            case ScriptVm::Spent::Frame:
+                std::snprintf(message, size, "instruction budget of the frame (%llu) exceeded",
+                              static_cast<unsigned long long>(vm.m_limits.instructionsPerFrame));
+                return true;
+            case ScriptVm::Spent::Quit:
+                std::snprintf(message, size, "the application is quitting");
+                return true;
+        }
+        return false;
+    }
 };
 
 namespace {
 
-constexpr int kHookEvery = 1000;  // instructions between budget checks
 constexpr const char* kHostFunctionType = "vesk.HostFunction";
 constexpr const char* kHostCallType = "vesk.HostCall";
 constexpr const char* kPreloadKey = "vesk.preload";  // registry: name -> compiled library
@@ -55,21 +119,78 @@ void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     if (nsize > oldSize && used - oldSize + nsize > ScriptVmAccess::Limits(vm).memoryBytes) {
         return nullptr;  // Lua raises a memory error in the chunk
     }
+    if (nsize > oldSize && !ScriptVmAccess::ChargeGrowth(vm, nsize - oldSize)) {
+        return nullptr;  // raised as a memory error; the catching wrappers raise the budget
+    }
     void* block = std::realloc(ptr, nsize);
     if (block != nullptr) {
         used = used - oldSize + nsize;
+        std::size_t& peak = ScriptVmAccess::PeakMemory(vm);
+        peak = std::max(peak, used);
     }
     return block;
 }
 
 void CountInstructions(lua_State* L, lua_Debug* /*ar*/) {
     ScriptVm& vm = ScriptVmAccess::Of(L);
-    const std::uint64_t budget = ScriptVmAccess::Limits(vm).instructionsPerCall;
-    std::uint64_t& run = ScriptVmAccess::Instructions(vm);
-    run += kHookEvery;
-    if (budget != 0 && run > budget) {
-        luaL_error(L, "instruction budget of %I exceeded", static_cast<lua_Integer>(budget));
+    char message[128];
+    if (ScriptVmAccess::CountAndCheck(vm, kHookEvery, message, sizeof message)) {
+        luaL_error(L, "%s", message);
     }
+}
+
+// Raises the spent budget again: a protected call, a resume or a load that
+// caught it must not let the code go on.
+void RaiseIfSpent(lua_State* L) {
+    ScriptVm& vm = ScriptVmAccess::Of(L);
+    char message[128];
+    if (ScriptVmAccess::SpentMessage(vm, message, sizeof message)) {
+        luaL_error(L, "%s", message);
+    }
+}
+
+}  // namespace
+
+void ChargeWork(lua_State* L, double work) {
+    ScriptVm& vm = ScriptVmAccess::Of(L);
+    const double capped = std::min(work, 1e18);
+    char message[128];
+    if (ScriptVmAccess::CountAndCheck(vm, static_cast<std::uint64_t>(std::max(capped, 0.0)),
+                                      message, sizeof message)) {
+        luaL_error(L, "%s", message);
+    }
+}
+
+namespace {
+
+// The continuation (and the plain return) of the catching wrappers below:
+// the wrapped function's results, unless the budget was spent meanwhile.
+int ReturnUnlessSpent(lua_State* L, int /*status*/, lua_KContext /*context*/) {
+    RaiseIfSpent(L);
+    return lua_gettop(L);
+}
+
+// pcall, xpcall, coroutine.resume, coroutine.close and load with the spent
+// budget raised again. lua_callk keeps pcall and xpcall yieldable, as the
+// originals are.
+int CallCatching(lua_State* L) {
+    RaiseIfSpent(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, ReturnUnlessSpent);
+    return ReturnUnlessSpent(L, LUA_OK, 0);
+}
+
+void WrapCatching(lua_State* L, const char* table, const char* name) {
+    if (table != nullptr) {
+        lua_getglobal(L, table);
+    } else {
+        lua_pushglobaltable(L);
+    }
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, CallCatching, 1);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
 }
 
 // The message handler of every protected call: the message with a traceback.
@@ -139,9 +260,11 @@ int PointerToRef(const void* pointer) {
 }
 
 // Converts without raising: only calls that never raise on these types.
-bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error);
+bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error,
+                 std::size_t& entries);
 
-bool ToJsonValue(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error) {
+bool ToJsonValue(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error,
+                 std::size_t& entries) {
     switch (lua_type(L, index)) {
         case LUA_TNIL:
             out = nullptr;
@@ -163,7 +286,7 @@ bool ToJsonValue(lua_State* L, int index, int depth, nlohmann::json& out, std::s
             return true;
         }
         case LUA_TTABLE:
-            return TableToJson(L, index, depth + 1, out, error);
+            return TableToJson(L, index, depth + 1, out, error, entries);
         default:
             error = std::string("a ") + lua_typename(L, lua_type(L, index)) +
                     " cannot travel inside a table";
@@ -171,7 +294,8 @@ bool ToJsonValue(lua_State* L, int index, int depth, nlohmann::json& out, std::s
     }
 }
 
-bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error) {
+bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::string& error,
+                 std::size_t& entries) {
     if (depth > ScriptVm::kMaxTableDepth) {
         error = "tables nested deeper than " + std::to_string(ScriptVm::kMaxTableDepth);
         return false;
@@ -187,6 +311,13 @@ bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::s
     lua_pushnil(L);
     while (lua_next(L, index) != 0) {
         ++keys;
+        // The copy lives outside the script heap: bound it by count too.
+        if (++entries > ScriptVm::kMaxTableEntries) {
+            error = "tables with more than " + std::to_string(ScriptVm::kMaxTableEntries) +
+                    " entries in all";
+            lua_pop(L, 2);
+            return false;
+        }
         if (!lua_isinteger(L, -2) || lua_tointeger(L, -2) < 1 ||
             static_cast<lua_Unsigned>(lua_tointeger(L, -2)) > length) {
             sequence = false;
@@ -198,7 +329,7 @@ bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::s
         for (lua_Unsigned i = 1; i <= length; ++i) {
             lua_rawgeti(L, index, static_cast<lua_Integer>(i));
             nlohmann::json item;
-            const bool ok = ToJsonValue(L, -1, depth, item, error);
+            const bool ok = ToJsonValue(L, -1, depth, item, error, entries);
             lua_pop(L, 1);
             if (!ok) {
                 return false;
@@ -224,7 +355,7 @@ bool TableToJson(lua_State* L, int index, int depth, nlohmann::json& out, std::s
             return false;
         }
         nlohmann::json item;
-        if (!ToJsonValue(L, -1, depth, item, error)) {
+        if (!ToJsonValue(L, -1, depth, item, error, entries)) {
             lua_pop(L, 2);
             return false;
         }
@@ -330,6 +461,7 @@ int RunHostCall(lua_State* L, const ScriptVm::HostCall& call, int top, char* err
         ScriptValues args;
         args.reserve(static_cast<std::size_t>(top - 1));
         std::string conversionError;
+        std::size_t entries = 0;
         for (int i = 2; i <= top; ++i) {
             if (lua_type(L, i) == LUA_TLIGHTUSERDATA) {
                 args.emplace_back(
@@ -338,14 +470,15 @@ int RunHostCall(lua_State* L, const ScriptVm::HostCall& call, int top, char* err
             }
             if (lua_type(L, i) == LUA_TTABLE) {
                 nlohmann::json table;
-                if (conversionError.empty() && !TableToJson(L, i, 1, table, conversionError)) {
+                if (conversionError.empty() &&
+                    !TableToJson(L, i, 1, table, conversionError, entries)) {
                     conversionError = "argument " + std::to_string(i - 1) + ": " + conversionError;
                 }
                 args.emplace_back(std::move(table));
                 continue;
             }
             nlohmann::json plain;
-            if (!ToJsonValue(L, i, 0, plain, conversionError)) {
+            if (!ToJsonValue(L, i, 0, plain, conversionError, entries)) {
                 conversionError = "argument " + std::to_string(i - 1) + ": " + conversionError;
                 args.emplace_back(std::monostate{});
             } else if (plain.is_null()) {
@@ -593,6 +726,12 @@ int SetUpSandbox(lua_State* L) {
     lua_pushcclosure(L, SetMetatableWithoutFinalizer, 1);
     lua_setglobal(L, "setmetatable");
     RemoveField(L, LUA_STRLIBNAME, "dump");
+    WrapCatching(L, nullptr, "pcall");
+    WrapCatching(L, nullptr, "xpcall");
+    WrapCatching(L, nullptr, "load");
+    WrapCatching(L, LUA_COLIBNAME, "resume");
+    WrapCatching(L, LUA_COLIBNAME, "close");
+    InstallLibraryBounds(L, ScriptVmAccess::Limits(ScriptVmAccess::Of(L)).memoryBytes);
     lua_pushcfunction(L, Require);
     lua_setglobal(L, "require");
     lua_pushcfunction(L, Print);
@@ -664,9 +803,80 @@ ScriptVm::~ScriptVm() {
     }
 }
 
+bool ScriptVm::BeginOutermostCall() {
+    m_instructionsRun = 0;
+    m_spent = Spent::No;
+    m_callLimit = m_limits.instructionsPerCall != 0 ? m_limits.instructionsPerCall : UINT64_MAX;
+    m_limitKind = Spent::Call;
+    if (m_clock.frame && m_limits.instructionsPerFrame != 0) {
+        const std::int64_t frame = m_clock.frame();
+        if (frame != m_frame) {
+            // A frame in which the code was given no call breaks the row.
+            if (!m_frameOver || frame != m_frame + 1) {
+                m_framesOverInARow = 0;
+            }
+            m_frame = frame;
+            m_frameUsed = 0;
+            m_frameOver = false;
+        }
+        const std::uint64_t left =
+            m_limits.instructionsPerFrame - std::min(m_frameUsed, m_limits.instructionsPerFrame);
+        if (left <= m_callLimit) {
+            m_callLimit = left;
+            m_limitKind = Spent::Frame;
+        }
+    }
+    if (!m_quitSeen && m_clock.quitRequested && m_clock.quitRequested()) {
+        m_quitSeen = true;
+    }
+    if (m_quitSeen && m_limits.instructionsAfterQuit < m_callLimit) {
+        m_callLimit = m_limits.instructionsAfterQuit;
+        m_limitKind = Spent::Quit;
+    }
+    if (m_callLimit == 0) {
+        m_spent = m_limitKind;
+        return false;
+    }
+    return true;
+}
+
+void ScriptVm::EndOutermostCall() {
+    m_peakCall = std::max(m_peakCall, m_instructionsRun);
+    if (!m_clock.frame || m_limits.instructionsPerFrame == 0) {
+        return;
+    }
+    m_frameUsed += std::min(m_instructionsRun, m_limits.instructionsPerFrame);
+    m_peakFrame = std::max(m_peakFrame, std::min(m_frameUsed, m_limits.instructionsPerFrame));
+    if (m_spent != Spent::Frame || m_frameOver) {
+        return;
+    }
+    m_frameOver = true;
+    ++m_framesOverInARow;
+    if (m_framesOverInARow >= std::max(1, m_limits.framesOverBudgetToStop) && !m_stopped) {
+        m_stopped = true;
+        m_stopReason = "the game code spent the instruction budget of the frame (" +
+                       std::to_string(m_limits.instructionsPerFrame) + ") in " +
+                       std::to_string(m_framesOverInARow) + " frames in a row and was stopped";
+    }
+}
+
 ScriptStatus ScriptVm::RunProtected(const Body& body) {
     if (m_state == nullptr) {
         return ScriptStatus::Failure("the script interpreter is not available (out of memory)");
+    }
+    if (m_stopped) {
+        return ScriptStatus::Failure(m_stopReason);
+    }
+    char spentMessage[128];
+    // A call made from inside a host call (a callback run by the host) shares
+    // the budget of the call that is running, and a spent one stays spent.
+    if (m_callDepth == 0 && !BeginOutermostCall()) {
+        (void)ScriptVmAccess::SpentMessage(*this, spentMessage, sizeof spentMessage);
+        EndOutermostCall();
+        return ScriptStatus::Failure(spentMessage);
+    }
+    if (m_callDepth > 0 && ScriptVmAccess::SpentMessage(*this, spentMessage, sizeof spentMessage)) {
+        return ScriptStatus::Failure(spentMessage);
     }
     lua_State* L = m_state;
     const int base = lua_gettop(L);
@@ -674,23 +884,26 @@ ScriptStatus ScriptVm::RunProtected(const Body& body) {
     lua_pushcfunction(L, Traceback);
     lua_pushcfunction(L, ScriptVmBodyRunner::Run);
     lua_pushlightuserdata(L, const_cast<Body*>(&body));
-    // A call made from inside a host call (a callback run by the host) shares
-    // the budget of the call that is running.
-    if (m_callDepth == 0) {
-        m_instructionsRun = 0;
-    }
     ++m_callDepth;
     const int result = lua_pcall(L, 1, 0, base + 1);
     --m_callDepth;
     ScriptStatus status;
     if (result != LUA_OK) {
         const char* message = lua_tostring(L, -1);
-        status = ScriptStatus::Failure(
-            result == LUA_ERRMEM ? "not enough memory (the script memory limit was reached)"
-            : message != nullptr ? message
-                                 : "unknown script error");
+        if (result == LUA_ERRMEM &&
+            ScriptVmAccess::SpentMessage(*this, spentMessage, sizeof spentMessage)) {
+            status = ScriptStatus::Failure(spentMessage);  // growth refused as the budget ran out
+        } else {
+            status = ScriptStatus::Failure(
+                result == LUA_ERRMEM ? "not enough memory (the script memory limit was reached)"
+                : message != nullptr ? message
+                                     : "unknown script error");
+        }
     }
     lua_settop(L, base);
+    if (m_callDepth == 0) {
+        EndOutermostCall();
+    }
     return status;
 }
 

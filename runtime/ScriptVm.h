@@ -13,8 +13,17 @@
 // ScriptLimits::memoryBytes (the chunk gets a memory error, the process is
 // untouched), and each call from C++ may run at most
 // ScriptLimits::instructionsPerCall virtual-machine instructions before it
-// fails. Time spent inside one library function (a long string.rep or a
-// pathological pattern) is not counted.
+// fails. With a frame source (SetClock), all calls of one frame together may
+// run at most instructionsPerFrame; code that spends the frame's budget in
+// framesOverBudgetToStop frames in a row is stopped: every later call fails
+// at once (IsStopped). Once a call's budget is spent it stays spent until
+// that call returns to C++: pcall, xpcall, coroutine.resume, coroutine.close
+// and load raise it again instead of catching it. When the clock says the
+// application is quitting, the running call and every later one get at most
+// instructionsAfterQuit more, so a looping call ends within milliseconds.
+// Library functions whose work is not counted in instructions are bounded
+// (ScriptLibraryBounds.h): string.rep, table.insert/remove/move and the
+// pattern functions on long subjects.
 //
 // Every call from C++ into Lua is protected: a failure comes back as a
 // ScriptStatus whose error text carries the Lua traceback; nothing throws
@@ -24,7 +33,8 @@
 // Host calls (SetHostCall) take and return ScriptValues: nil, integers,
 // numbers, booleans, texts, tables (as JSON: a table whose keys are exactly
 // 1..n is an array, any other an object with its integer keys in decimal;
-// an empty table is an empty object; at most kMaxTableDepth tables deep)
+// an empty table is an empty object; at most kMaxTableDepth tables deep and
+// kMaxTableEntries entries in all)
 // and, as arguments, Lua functions (ScriptFunction). The argument
 // conversion itself never raises: a Lua error unwinds no C++ object.
 //
@@ -56,6 +66,20 @@ namespace rt {
 struct ScriptLimits {
     std::size_t memoryBytes = 64u << 20;                // the state's whole heap
     std::uint64_t instructionsPerCall = 1'000'000'000;  // per call from C++; 0: no limit
+    // All calls of one frame together (with a frame source); 0: no limit.
+    std::uint64_t instructionsPerFrame = 200'000'000;
+    // Frames in a row whose budget was spent before the code is stopped.
+    int framesOverBudgetToStop = 2;
+    // What a call may still run once the application is quitting.
+    std::uint64_t instructionsAfterQuit = 10'000'000;
+};
+
+// What the VM asks its embedder between instructions. Both may be empty.
+struct ScriptClock {
+    // True once the application is asked to end (a quit request or signal).
+    std::function<bool()> quitRequested;
+    // The number of the running frame; empty: no frame budget.
+    std::function<std::int64_t()> frame;
 };
 
 // The outcome of a call into Lua. REQUIRES: error is empty exactly when ok.
@@ -153,12 +177,25 @@ public:
     // becomes a Lua error with its message.
     using HostCall = std::function<ScriptValues(const ScriptValues& args)>;
     static constexpr int kMaxTableDepth = 32;
+    // Entries of all the tables of one host call's arguments together.
+    static constexpr std::size_t kMaxTableEntries = 100'000;
     // Sets host.<path> for the code; "timer.after" sets host.timer.after,
     // making host.timer when missing.
     void SetHostCall(const std::string& path, HostCall call);
 
     std::size_t MemoryInUse() const { return m_memoryInUse; }
+    std::size_t PeakMemory() const { return m_peakMemory; }
     const ScriptLimits& Limits() const { return m_limits; }
+
+    void SetClock(ScriptClock clock) { m_clock = std::move(clock); }
+    // True once the code spent the frame budget framesOverBudgetToStop frames
+    // in a row; every call then fails without running. StopReason says why.
+    bool IsStopped() const { return m_stopped; }
+    const std::string& StopReason() const { return m_stopReason; }
+    // The most instructions the code ran in one frame (with a frame source)
+    // and in one outermost call, for the documented headroom.
+    std::uint64_t PeakFrameInstructions() const { return m_peakFrame; }
+    std::uint64_t PeakCallInstructions() const { return m_peakCall; }
 
 private:
     friend struct ScriptVmAccess;
@@ -182,10 +219,31 @@ private:
                  [](void* context, lua_State* L) { (*static_cast<Callable*>(context))(L); }});
     }
     ScriptStatus RunProtected(const Body& body);
+    // The budget of an outermost call: the call's, the frame's remainder and,
+    // when quitting, the grace. False when nothing is left to run.
+    bool BeginOutermostCall();
+    void EndOutermostCall();
+
+    // Why the running outermost call may run no further.
+    enum class Spent { No, Call, Frame, Quit };
 
     ScriptLimits m_limits;
+    ScriptClock m_clock;
     std::size_t m_memoryInUse = 0;
+    std::size_t m_peakMemory = 0;
     std::uint64_t m_instructionsRun = 0;
+    std::uint64_t m_callLimit = 0;    // instructions the running outermost call may reach
+    Spent m_limitKind = Spent::Call;  // what m_callLimit stands for
+    Spent m_spent = Spent::No;        // sticky until the outermost call returns
+    bool m_quitSeen = false;
+    std::int64_t m_frame = -1;
+    std::uint64_t m_frameUsed = 0;
+    int m_framesOverInARow = 0;
+    bool m_frameOver = false;
+    bool m_stopped = false;
+    std::string m_stopReason;
+    std::uint64_t m_peakFrame = 0;
+    std::uint64_t m_peakCall = 0;
     int m_callDepth = 0;  // protected calls in progress; only the outermost resets the budget
     lua_State* m_state = nullptr;
     // Expires when the VM is destroyed, so ScriptFunctions read as gone.

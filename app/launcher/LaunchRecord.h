@@ -15,7 +15,7 @@ struct LaunchRecord {
         installed;                      // "clientversion" of each patch archive unpacked completely
     std::vector<std::string> repaired;  // likewise for repair archives
     std::optional<std::string> gameModule;  // full type name of the entry module that runs
-    std::string gameCode = "shipped";       // "shipped", or the hot version whose code runs
-    bool storeOpened = false;               // the store page was opened
+    std::string gameCode = "shipped";  // "shipped", or the version the running code is signed for
+    bool storeOpened = false;          // the store page was opened
     std::string error;  // why the game could not start (the host then exits 1); empty: none
 };

@@ -33,14 +33,17 @@ GameModuleHooks MakeLauncherGameHooks() {
         LauncherController::Instance().launchRecord.error = reason;
         rt::Engine::Get().loop().RequestQuit();
     };
-    hooks.started = [](const std::string& typeName, bool afterFallBack) {
+    hooks.started = [](const std::string& typeName, bool afterFallBack,
+                       const std::string& codeVersion) {
         auto& record = LauncherController::Instance().launchRecord;
         const auto& versions = GameVersionManager::Instance();
         record.gameModule = typeName;
-        // Code above the package's version came with a patch.
-        record.gameCode = !afterFallBack && versions.HotVersion.IsBigger(versions.AppVersion)
-                              ? versions.HotVersion.StrVersion()
-                              : "shipped";
+        // The code names its own version in its signature; the shipped code
+        // is signed for the application version.
+        const bool shipped =
+            afterFallBack || codeVersion.empty() ||
+            Engine::Framework::GameVersion(codeVersion).IsEqual(versions.AppVersion);
+        record.gameCode = shipped ? "shipped" : codeVersion;
     };
     return hooks;
 }

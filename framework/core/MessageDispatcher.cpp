@@ -150,7 +150,33 @@ void MessageDispatcher::SortIn(std::unique_ptr<Delegram> record) {
     m_ltDelayDelegrams.insert(at, std::move(record));
 }
 
+bool MessageDispatcher::MayDeliver(int nNo, bool nested) {
+    if (!nested && m_nDeliveries < CONST_MAX_DELIVERIES) {
+        return true;
+    }
+    if (!m_bRefusalLogged) {
+        m_bRefusalLogged = true;
+        LogUtils::LogError(
+            "MessageDispatcher: message {0} refused: {1} (at most {2} nested deliveries and {3} "
+            "receiver calls per dispatch); the rest of this dispatch is dropped",
+            nNo, nested ? "messages sent from receivers nest too deep" : "too many receiver calls",
+            CONST_MAX_DELIVERY_DEPTH, CONST_MAX_DELIVERIES);
+    }
+    return false;
+}
+
 void MessageDispatcher::Deliver(std::unique_ptr<Delegram> record) {
+    if (m_nDeliverNesting == 0) {
+        m_nDeliveries = 0;
+        m_bRefusalLogged = false;
+    }
+    if (m_nDeliverNesting >= CONST_MAX_DELIVERY_DEPTH &&
+        !MayDeliver(record->m_nMsgNo, /*nested=*/true)) {
+        record->Dispose();
+        m_DelgramPool.Store(std::move(record));
+        return;
+    }
+    ++m_nDeliverNesting;
     ++m_nDispatchDepth;
     while (m_snapshots.size() < static_cast<std::size_t>(m_nDispatchDepth)) {
         m_snapshots.emplace_back();
@@ -168,6 +194,10 @@ void MessageDispatcher::Deliver(std::unique_ptr<Delegram> record) {
         if (receiver->bRemoved) {
             continue;
         }
+        if (!MayDeliver(record->m_nMsgNo, /*nested=*/false)) {
+            break;
+        }
+        ++m_nDeliveries;
         try {
             receiver->dl(record->m_nMsgNo, record->m_aValuePara, record->m_aObjPara);
         } catch (...) {
@@ -178,6 +208,7 @@ void MessageDispatcher::Deliver(std::unique_ptr<Delegram> record) {
     record->Dispose();
     m_DelgramPool.Store(std::move(record));
     --m_nDispatchDepth;
+    --m_nDeliverNesting;
 }
 
 void MessageDispatcher::DispatchDelayMessage() {

@@ -18,6 +18,12 @@
 // meanwhile is skipped. Immediate messages sent by a receiver are delivered
 // at once, inside it; delayed ones sent while any delivery runs wait in
 // m_ltDelayAddDelegrams until the end of the next delayed-delivery step.
+// Fan-out is bounded: immediate deliveries nest at most
+// CONST_MAX_DELIVERY_DEPTH deep, and one outermost delivery (an immediate
+// dispatch from outside any receiver, or one delayed message) makes at most
+// CONST_MAX_DELIVERIES receiver calls, its nested ones included. What goes
+// beyond is refused, with one log line per outermost delivery, so receivers
+// that send their own message again cannot multiply without end.
 // A receiver that throws is caught and logged (LogUtils::LogException); the
 // others still receive the message, and the records are removed and pooled
 // exactly once. A DispatchDelayMessage called from inside a delayed-delivery
@@ -146,6 +152,9 @@ public:
     }
     void DispatchDelayMessage();
 
+    static constexpr int CONST_MAX_DELIVERY_DEPTH = 32;
+    static constexpr int CONST_MAX_DELIVERIES = 10000;
+
     bool HasContex(int id) const { return _contexs.count(id) != 0; }
     std::size_t DelayedCount() const {
         return m_ltDelayDelegrams.size() + m_ltDelayAddDelegrams.size();
@@ -161,6 +170,9 @@ private:
 
     void Send(int nNo, ObjectRef valuePara, ObjectRef objPara, float fDelay, int contexId);
     void Deliver(std::unique_ptr<Delegram> record);
+    // False (logged once per outermost delivery) when a receiver call would
+    // pass the fan-out bounds.
+    bool MayDeliver(int nNo, bool nested);
     void SortIn(std::unique_ptr<Delegram> record);
     void RemoveFrom(Contex& contex, int nNo, const DelegateReceiveMsg& dl);
     void DropContex(std::map<int, std::unique_ptr<Contex>>::iterator it);
@@ -176,6 +188,9 @@ private:
     std::deque<Contex::ReceiverList>
         m_snapshots;            // deque: a deeper level never moves a shallower one
     int m_nDispatchDepth = 0;   // deliveries in progress (nested ones included)
+    int m_nDeliverNesting = 0;  // Deliver calls in progress
+    int m_nDeliveries = 0;      // receiver calls of the outermost Deliver in progress
+    bool m_bRefusalLogged = false;
     bool m_bDelayStep = false;  // DispatchDelayMessage in progress
 };
 

@@ -14,6 +14,11 @@
 // callback handed to Init is owned by the interpreter from then on. The
 // onReleased action (the host's clean-up of what the code registered) runs
 // once: after the object's Release, or at destruction when never released.
+//
+// Code the interpreter stopped (it kept spending the frame's instruction
+// budget) gets no more calls: the module logs it once and runs onStopped,
+// from inside the frame call that noticed it (a module change from there is
+// safe: the controller destroys the old module at the end of the frame).
 #pragma once
 
 #include <functional>
@@ -33,7 +38,8 @@ public:
 
     // REQUIRES: vm is set and IsModule(*vm, object).
     ScriptModule(std::shared_ptr<rt::ScriptVm> vm, rt::ScriptRef object, std::string typeName,
-                 std::function<void()> onReleased = {});
+                 std::function<void()> onReleased = {},
+                 std::function<void(const std::string& reason)> onStopped = {});
     ~ScriptModule() override;
     ScriptModule(const ScriptModule&) = delete;
     ScriptModule& operator=(const ScriptModule&) = delete;
@@ -64,10 +70,14 @@ private:
     void Call(const char* name, const rt::ScriptArg& arg = {});
 
     void RunOnReleased();
+    void NoticeStop();
 
     const std::shared_ptr<rt::ScriptVm> m_vm;
     rt::ScriptRef m_object;
     std::function<void()> m_onReleased;
+    std::function<void(const std::string&)> m_onStopped;
+    bool m_stopNoticed = false;
+    bool m_releasing = false;
     const std::string m_typeName;
     bool m_inited = false;
 };

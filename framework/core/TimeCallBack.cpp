@@ -482,6 +482,18 @@ void TimeCallBack::StopAllSelf(const ObjectRef& iTarget) {
     }
 }
 
+void TimeCallBack::StopAllOwned(const std::function<bool(const ObjectRef&)>& owned) {
+    TimeCallBack* scheduler = Existing();
+    if (scheduler == nullptr) {
+        return;
+    }
+    for (CallBackSlot& slot : scheduler->m_ltCallBack) {
+        if (!slot.bWaitForRemove && owned(slot.info->iTarget)) {
+            slot.bWaitForRemove = true;
+        }
+    }
+}
+
 TimeCallBack::CallBackInfoRef TimeCallBack::GetCallBackInfoByTarget(const ObjectRef& iTarget) {
     TimeCallBack* scheduler = Existing();
     if (scheduler == nullptr) {

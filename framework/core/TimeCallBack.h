@@ -293,6 +293,9 @@ public:
 
     // Marks every live info whose target equals iTarget by value-aware equality.
     static void StopAllSelf(const ObjectRef& iTarget);
+    // Marks, in one pass, every live info whose target `owned` accepts: an
+    // owner with many targets stops them all without a pass for each.
+    static void StopAllOwned(const std::function<bool(const ObjectRef& iTarget)>& owned);
     // The first info in start order whose target is the very same object (marked ones included).
     static CallBackInfoRef GetCallBackInfoByTarget(const ObjectRef& iTarget);
     // Destroys the holder, the scheduler, its callbacks (none is called) and its pools.

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "framework/data/GameVersion.h"
 #include "framework/platform/CodeSigningConfig.h"
 #include "framework/util/Base64.h"
 
@@ -19,6 +20,49 @@ using BioPtr = std::unique_ptr<BIO, decltype(&BIO_free)>;
 
 bool IsEd25519(const EVP_PKEY* key) {
     return key != nullptr && EVP_PKEY_id(key) == EVP_PKEY_ED25519;
+}
+
+constexpr std::string_view kCodeMagic = "vesk-code-signature 2\n";
+constexpr std::string_view kVersionTag = "version ";
+constexpr std::string_view kSignatureTag = "ed25519 ";
+
+std::string CodeHeader(std::string_view version) {
+    std::string header(kCodeMagic);
+    header.append(kVersionTag).append(version).append("\n");
+    return header;
+}
+
+struct CodeSignatureText {
+    std::string version;
+    std::string signature;  // raw bytes
+};
+
+// The parts of a signature text; nullopt when it is not exactly that format.
+std::optional<CodeSignatureText> ParseCodeSignature(std::string_view text) {
+    if (!text.starts_with(kCodeMagic)) {
+        return std::nullopt;
+    }
+    text.remove_prefix(kCodeMagic.size());
+    const std::size_t versionEnd = text.find('\n');
+    if (!text.starts_with(kVersionTag) || versionEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    CodeSignatureText parsed;
+    parsed.version = std::string(text.substr(kVersionTag.size(), versionEnd - kVersionTag.size()));
+    text.remove_prefix(versionEnd + 1);
+    if (!GameVersion::IsCanonical(parsed.version) || !text.starts_with(kSignatureTag)) {
+        return std::nullopt;
+    }
+    text.remove_prefix(kSignatureTag.size());
+    if (text.ends_with('\n')) {
+        text.remove_suffix(1);
+    }
+    const auto bytes = Base64::TryDecode(text, Base64::Mode::Strict);
+    if (!bytes || bytes->size() != CodeSignature::kSignatureSize) {
+        return std::nullopt;
+    }
+    parsed.signature.assign(bytes->begin(), bytes->end());
+    return parsed;
 }
 
 }  // namespace
@@ -83,6 +127,39 @@ std::optional<std::string> CodeSignature::Sign(std::string_view privateKeyPem,
         return std::nullopt;
     }
     return signature;
+}
+
+std::optional<std::string> CodeSignature::SignCode(std::string_view privateKeyPem,
+                                                   std::string_view version, std::string_view data,
+                                                   std::string* error) {
+    if (!GameVersion::IsCanonical(version)) {
+        *error = "\"" + std::string(version) +
+                 "\" is not a version (three numbers such as 1.0.3, without leading zeros)";
+        return std::nullopt;
+    }
+    const std::string header = CodeHeader(version);
+    const std::optional<std::string> signature =
+        Sign(privateKeyPem, header + std::string(data), error);
+    if (!signature) {
+        return std::nullopt;
+    }
+    return header + std::string(kSignatureTag) + Base64::Encode(*signature) + "\n";
+}
+
+std::optional<std::string> CodeSignature::VerifyCode(std::span<const std::uint8_t> publicKeyDer,
+                                                     std::string_view data,
+                                                     std::string_view signatureText) {
+    std::optional<CodeSignatureText> parsed = ParseCodeSignature(signatureText);
+    if (!parsed ||
+        !Verify(publicKeyDer, CodeHeader(parsed->version) + std::string(data), parsed->signature)) {
+        return std::nullopt;
+    }
+    return std::move(parsed->version);
+}
+
+std::optional<std::string> CodeSignature::VerifyCodeWithBuildKey(std::string_view data,
+                                                                 std::string_view signatureText) {
+    return VerifyCode(BuildPublicKey(), data, signatureText);
 }
 
 }  // namespace Engine::Framework

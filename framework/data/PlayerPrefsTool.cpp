@@ -44,6 +44,18 @@ std::optional<std::string> PlayerPrefsTool::FindString(const std::string& key) {
     return Store().GetString(key);
 }
 
+std::size_t PlayerPrefsTool::StoredBytes() {
+    return Store().ContentBytes();
+}
+
+std::size_t PlayerPrefsTool::StoredBytesIfSet(const std::string& key, const std::string& text) {
+    return Store().ContentBytesIfSet(key, rt::PreferenceStore::Value(text));
+}
+
+std::size_t PlayerPrefsTool::StoredBytesIfSetNumber(const std::string& key) {
+    return Store().ContentBytesIfSet(key, rt::PreferenceStore::Value(std::int32_t{0}));
+}
+
 bool PlayerPrefsTool::HasKey(const std::string& key) {
     return Store().HasKey(key);
 }

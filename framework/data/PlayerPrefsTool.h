@@ -56,6 +56,11 @@ public:
         SetString(key, nlohmann::json(obj).dump());
     }
 
+    // The bytes of every key and value in the store (a number counts 4), and
+    // what they would be after setting key to `text` or to a number.
+    static std::size_t StoredBytes();
+    static std::size_t StoredBytesIfSet(const std::string& key, const std::string& text);
+    static std::size_t StoredBytesIfSetNumber(const std::string& key);
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();

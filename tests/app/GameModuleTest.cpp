@@ -23,10 +23,10 @@
 #include "framework/data/AESHelper.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PlayerPrefsTool.h"
-#include "framework/platform/CryptoConfig.h"
 #include "framework/data/ZipFileWithIndex.h"
-#include "framework/resource/VeskMain.h"
+#include "framework/platform/CryptoConfig.h"
 #include "framework/platform/GlobalTools.h"
+#include "framework/resource/VeskMain.h"
 #include "framework/util/LogUtils.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/LuaChunks.h"
@@ -106,6 +106,9 @@ protected:
         EngineFixture::SetUp();
         GlobalTools::bIsOpenDebugConsole = false;
         OpenDebugLog();
+        // The package the shipped sample code is signed for; no code has run yet.
+        Engine::Framework::GameVersionManager::Instance().AppVersion.ResetGameVersion("1.0.0");
+        PlayerPrefsTool::DeleteKey(GameModule::kNewestCodeKey);
         m_patch = m_root.path() / "patch";
         fs::create_directories(m_patch);
         m_resources = std::make_shared<FolderResources>(m_patch, kSampleShipped);
@@ -118,8 +121,10 @@ protected:
             return true;
         };
         m_hooks.fail = [this](const std::string& reason) { m_events.push_back("fail: " + reason); };
-        m_hooks.started = [this](const std::string& type, bool afterFallBack) {
+        m_hooks.started = [this](const std::string& type, bool afterFallBack,
+                                 const std::string& codeVersion) {
             m_events.push_back("started " + type + (afterFallBack ? " after fall-back" : ""));
+            m_startedVersions.push_back(codeVersion);
         };
         m_hooks.startDebugConsole = [this] { m_events.push_back("debugConsole"); };
         m_hooks.isTerminal = [] { return false; };
@@ -128,8 +133,9 @@ protected:
         // The sample's data tables (its game-end report reads EventReport),
         // where the data manager reads them, encrypted with the build's passphrase.
         // Its sounds: the resource table and the audio archive with the manifest.
-        for (const char* file : {"data/IdArray.json", "data/EventReport.json", "data/ResourceData_1_1000.json",
-                                 "art/assetbundle.bundle", "art/package_audio.bundle"}) {
+        for (const char* file :
+             {"data/IdArray.json", "data/EventReport.json", "data/ResourceData_1_1000.json",
+              "art/assetbundle.bundle", "art/package_audio.bundle"}) {
             fs::create_directories((fs::path(m_shipped) / file).parent_path());
             fs::copy_file(fs::path(VESK_BINARY_DIR "/shipped") / file, fs::path(m_shipped) / file,
                           fs::copy_options::overwrite_existing);
@@ -138,15 +144,16 @@ protected:
             Engine::Framework::BuildConfig::kAesPassphrase);
     }
 
-    // A file of the patch, signed with `key` (the development key when empty;
-    // no signature with kUnsigned).
-    void Patch(const std::string& path, const std::string& text, const std::string& key = {}) {
+    // A file of the patch, signed for `version` with `key` (the development
+    // key when empty; no signature with kUnsigned).
+    void Patch(const std::string& path, const std::string& text, const std::string& key = {},
+               const std::string& version = "1.0.1") {
         const fs::path file = m_patch / path;
         fs::create_directories(file.parent_path());
         WriteFile(file, text);
         if (key != kUnsigned) {
             const std::string pem = key.empty() ? ReadFile(vesk::test::DevelopmentKeyPath()) : key;
-            WriteFile(file.string() + ".sig", vesk::test::SignWithKey(pem, text));
+            WriteFile(file.string() + ".sig", vesk::test::SignCodeWithKey(pem, version, text));
         }
     }
 
@@ -173,6 +180,7 @@ protected:
     std::shared_ptr<FolderResources> m_resources;
     GameModuleHooks m_hooks;
     std::vector<std::string> m_events;
+    std::vector<std::string> m_startedVersions;
 };
 
 TEST_F(GameModuleTest, TheSignedSampleGameStartsAndTheControllerRunsIt) {
@@ -197,8 +205,10 @@ TEST_F(GameModuleTest, TheSignedSampleGameStartsAndTheControllerRunsIt) {
     const std::string list = "Assets/Code/package_code/lib/liblist.json";
     for (const std::string& call :
          {"load " + list, "release " + list, "unload " + list,
-          std::string("load Assets/Code/package_code/lib/samplelib.lua"), std::string("release Assets/Code/package_code/lib/samplelib.lua"),
-          std::string("load Assets/Code/package_code/game.lua"), std::string("release Assets/Code/package_code/game.lua"),
+          std::string("load Assets/Code/package_code/lib/samplelib.lua"),
+          std::string("release Assets/Code/package_code/lib/samplelib.lua"),
+          std::string("load Assets/Code/package_code/game.lua"),
+          std::string("release Assets/Code/package_code/game.lua"),
           std::string("unload Assets/Code/package_code/game.lua")}) {
         EXPECT_TRUE(m_resources->Called(call)) << call;
     }
@@ -276,7 +286,8 @@ std::vector<RefusedCase> RefusedCases() {
          "local function build() error('constructor broke') end\n"
          "return { Game = { GameEntry = { new = function() build() end } } }",
          RefusedCase::Good,
-         "Game.GameEntry could not be created: Assets/Code/package_code/game.lua:1: constructor broke"},
+         "Game.GameEntry could not be created: Assets/Code/package_code/game.lua:1: constructor "
+         "broke"},
         {"not a module",
          "return { Game = { GameEntry = { new = function() return { Init = function() end } end } "
          "} }",
@@ -353,7 +364,8 @@ TEST_F(GameModuleTest, ATracebackOfTheFailingConstructorIsLogged) {
           "return { Game = { GameEntry = { new = function() build() end } } }");
     StartThroughController();
     const std::string errors = ErrorLines();
-    EXPECT_NE(errors.find("Assets/Code/package_code/game.lua:1: no board"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Assets/Code/package_code/game.lua:1: no board"), std::string::npos)
+        << errors;
     EXPECT_NE(errors.find("stack traceback:"), std::string::npos) << errors;
     EXPECT_NE(errors.find("'deep'"), std::string::npos) << errors;
     EXPECT_NE(errors.find("'build'"), std::string::npos) << errors;
@@ -369,11 +381,13 @@ TEST_F(GameModuleTest, WhenTheFallBackFailsTheHostIsToldAndNothingStarts) {
     };
     const Case cases[] = {
         {"the fall-back itself fails", false, false,
-         "fail: the game code cannot start (the signature of Assets/Code/package_code/game.lua does not verify) and "
+         "fail: the game code cannot start (the signature of Assets/Code/package_code/game.lua "
+         "does not verify) and "
          "the fall-back to "
          "the shipped code failed"},
         {"the shipped code is refused too", true, true,
-         "fail: the shipped game code cannot start either (Assets/Code/package_code/game.lua is missing or not a text "
+         "fail: the shipped game code cannot start either (Assets/Code/package_code/game.lua is "
+         "missing or not a text "
          "asset)"},
     };
     for (const Case& c : cases) {
@@ -426,14 +440,19 @@ TEST_F(GameModuleTest, LibrariesLoadOnlyWhenListedInsideTheFolderSignedAndValid)
     EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "fallBack"), 0);
     const std::string errors = ErrorLines();
     for (const char* line : {
-             "GameModule: library Assets/Code/package_code/lib/unsigned.lua skipped: Assets/Code/package_code/lib/unsigned.lua is not "
+             "GameModule: library Assets/Code/package_code/lib/unsigned.lua skipped: "
+             "Assets/Code/package_code/lib/unsigned.lua is not "
              "signed",
-             "GameModule: library Assets/Code/package_code/lib/wrong.lua skipped: the signature of Assets/Code/package_code/lib/wrong.lua "
+             "GameModule: library Assets/Code/package_code/lib/wrong.lua skipped: the signature of "
+             "Assets/Code/package_code/lib/wrong.lua "
              "does not verify",
-             "GameModule: library entry \"../escape.lua\" skipped: not a name inside Assets/Code/package_code/lib/",
+             "GameModule: library entry \"../escape.lua\" skipped: not a name inside "
+             "Assets/Code/package_code/lib/",
              "GameModule: library entry \"/abs.lua\" skipped",
-             "GameModule: library Assets/Code/package_code/lib/bad-syntax.lua rejected: bad-syntax:1:",
-             "GameModule: library Assets/Code/package_code/lib/missing.lua skipped: Assets/Code/package_code/lib/missing.lua is missing",
+             "GameModule: library Assets/Code/package_code/lib/bad-syntax.lua rejected: "
+             "bad-syntax:1:",
+             "GameModule: library Assets/Code/package_code/lib/missing.lua skipped: "
+             "Assets/Code/package_code/lib/missing.lua is missing",
          }) {
         EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
     }
@@ -441,7 +460,9 @@ TEST_F(GameModuleTest, LibrariesLoadOnlyWhenListedInsideTheFolderSignedAndValid)
     EXPECT_FALSE(m_resources->Called("load Assets/Code/package_code/escape.lua"));
     for (const char* name :
          {"good.lua", "unsigned.lua", "wrong.lua", "bad-syntax.lua", "missing.lua"}) {
-        EXPECT_TRUE(m_resources->Called(std::string("release Assets/Code/package_code/lib/") + name)) << name;
+        EXPECT_TRUE(
+            m_resources->Called(std::string("release Assets/Code/package_code/lib/") + name))
+            << name;
     }
 }
 
@@ -489,12 +510,14 @@ TEST_F(GameModuleTest, CodeWithoutAnySignatureIsRefused) {
     m_hooks.fallBackToShipped = [] { return true; };
     GameModule module(m_resources, m_hooks);
     module.Init({});
-    EXPECT_NE(ErrorLines().find("Assets/Code/package_code/game.lua is not signed (no Assets/Code/package_code/game.lua.sig)"),
+    EXPECT_NE(ErrorLines().find("Assets/Code/package_code/game.lua is not signed (no "
+                                "Assets/Code/package_code/game.lua.sig)"),
               std::string::npos)
         << ErrorLines();
     ASSERT_FALSE(m_events.empty());
     EXPECT_EQ(m_events.back(),
-              "fail: the shipped game code cannot start either (Assets/Code/package_code/game.lua is not signed (no "
+              "fail: the shipped game code cannot start either (Assets/Code/package_code/game.lua "
+              "is not signed (no "
               "Assets/Code/package_code/game.lua.sig))");
 }
 
@@ -659,3 +682,82 @@ TEST_F(SampleGameTest, ThePatchedVersionsShowWhatTheyChange) {
     EXPECT_EQ(screens[0].find(" plus at "), std::string::npos);
     EXPECT_NE(screens[2].find(" plus at "), std::string::npos);
 }
+
+namespace {
+
+const char* const kQuietModule = R"(
+    local E = {}
+    E.__index = E
+    function E.new() return setmetatable({}, E) end
+    function E:Init(done) done() end
+    function E:Update() end
+    return { Game = { GameEntry = E } })";
+
+TEST_F(GameModuleTest, CodeOlderThanCodeThatHasRunIsRefusedWhileTheShippedCodeStaysValid) {
+    const std::string code = "Assets/Code/package_code/game.lua";
+
+    Patch(code, kQuietModule, {}, "1.0.2");
+    StartThroughController();
+    EXPECT_EQ(m_events.back(), "started Game.GameEntry") << ErrorLines();
+    EXPECT_EQ(PlayerPrefsTool::GetString(GameModule::kNewestCodeKey), "1.0.2");
+
+    // A server hands out older signed code as a newer patch.
+    m_events.clear();
+    Patch(code, kQuietModule, {}, "1.0.1");
+    StartThroughController();
+    EXPECT_NE(ErrorLines().find("the game code 1.0.1 is older than the game code 1.0.2 that has "
+                                "already run on this install"),
+              std::string::npos)
+        << ErrorLines();
+    EXPECT_EQ(m_events, (std::vector<std::string>{"fallBack", "migrate", "closePatchWindow",
+                                                  "started Game.GameEntry after fall-back"}));
+    EXPECT_EQ(m_startedVersions.back(), "1.0.0") << "the shipped code, signed for the package";
+    EXPECT_TRUE(m_console.Contains("block puzzle 1.0.0 started"));
+    EXPECT_EQ(PlayerPrefsTool::GetString(GameModule::kNewestCodeKey), "1.0.2")
+        << "code started after a fall-back does not count as having run";
+
+    // The studio rolls back on purpose: the old code signed again under a new version.
+    m_events.clear();
+    fs::create_directories(m_patch);
+    Patch(code, kQuietModule, {}, "1.0.3");
+    StartThroughController();
+    EXPECT_EQ(m_events.back(), "started Game.GameEntry") << ErrorLines();
+    EXPECT_EQ(m_startedVersions.back(), "1.0.3");
+    EXPECT_EQ(PlayerPrefsTool::GetString(GameModule::kNewestCodeKey), "1.0.3");
+}
+
+TEST_F(GameModuleTest, CodeThatKeepsSpendingTheFrameBudgetIsStoppedAndTheShippedCodeRuns) {
+    std::int64_t frame = 100;
+    m_hooks.clock.frame = [&] { return frame; };
+    Patch("Assets/Code/package_code/game.lua", R"(
+        local E = {}
+        E.__index = E
+        function E.new() return setmetatable({}, E) end
+        function E:Init(done) done() end
+        function E:Update() while true do pcall(function() while true do end end) end end
+        return { Game = { GameEntry = E } })");
+    StartThroughController({.instructionsPerCall = 0, .instructionsPerFrame = 5'000'000});
+    ScriptModule* looping = RunningScript();
+    ASSERT_NE(looping, nullptr) << ErrorLines();
+    ++frame;
+    looping->Update(0.016f);
+    EXPECT_EQ(RunningScript(), looping) << "one frame over its budget is not yet stopped";
+    ++frame;
+    looping->Update(0.016f);
+    ScriptModule* shipped = RunningScript();
+    ASSERT_NE(shipped, nullptr) << ErrorLines();
+    EXPECT_NE(shipped, looping);
+    const std::string errors = ErrorLines();
+    EXPECT_NE(errors.find("[script] Game.GameEntry stopped: the game code spent the instruction "
+                          "budget of the frame (5000000) in 2 frames in a row"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("falling back to the shipped game code"), std::string::npos) << errors;
+    EXPECT_EQ(m_events.back(), "started Game.GameEntry after fall-back");
+    EXPECT_TRUE(m_console.Contains("block puzzle 1.0.0 started"));
+    const std::size_t errorCount = m_console.Count(rt::LogType::Error);
+    looping->Update(0.016f);  // the retired module is still safe to call; it runs nothing
+    EXPECT_EQ(m_console.Count(rt::LogType::Error), errorCount) << "a stopped module logs no more";
+}
+
+}  // namespace

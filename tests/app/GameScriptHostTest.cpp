@@ -383,3 +383,100 @@ TEST_F(GameScriptHostTest, ACallbackKeptByCppAfterTheInterpreterWentIsHarmless) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameScriptHostTest, LiveTimersAreCappedAndAllStopInOnePassAtShutdown) {
+    const std::string error =
+        Run("for i = 1, " + std::to_string(GameScriptHost::kMaxLiveTimers) +
+            " do host.timer.every(1, function() host.prefs.setInt('fired', 1) end) end\n"
+            "local ok, why = pcall(host.timer.after, 1, function() end)\n"
+            "host.prefs.setString('refused', tostring(ok) .. ' ' .. why)\n"
+            "host.timer.stop(1)\n"
+            "host.prefs.setBool('again', host.timer.after(1, function() end) ~= nil)");
+    ASSERT_EQ(error, "");
+    EXPECT_NE(Pref("refused").find("false"), std::string::npos) << Pref("refused");
+    EXPECT_NE(Pref("refused").find("at most 4096 timers may be held at once"), std::string::npos)
+        << Pref("refused");
+    EXPECT_TRUE(PlayerPrefsTool::GetBool("again")) << "a stopped timer makes room";
+    EXPECT_EQ(m_host->LiveTimers(), GameScriptHost::kMaxLiveTimers);
+
+    m_host->Shutdown();
+    Step(2s);
+    EXPECT_FALSE(PlayerPrefsTool::HasKey("fired")) << "none of them fires after the shutdown";
+}
+
+TEST_F(GameScriptHostTest, ReceiversAndInstancesHeldAtOnceAreBounded) {
+    const struct {
+        const char* what;
+        std::string make;   // one more of them
+        std::string letGo;  // frees one made by `make` (its result is `last`)
+        std::size_t limit;
+    } cases[] = {
+        {"message receivers", "host.msg.on(1700, function() end)", "host.msg.off(last)",
+         GameScriptHost::kMaxReceivers},
+        {"instances", "host.res.instantiate('ui/cell.prefab')", "host.res.destroy(last)",
+         GameScriptHost::kMaxInstances},
+    };
+    for (const auto& c : cases) {
+        const std::string error =
+            Run("local last\nfor i = 1, " + std::to_string(c.limit) + " do last = " + c.make +
+                " end\nlocal ok, why = pcall(function() return " + c.make +
+                " end)\n"
+                "assert(not ok, 'one more is refused')\n"
+                "host.prefs.setString('why', why)\n" +
+                c.letGo +
+                "\n"
+                "assert(" +
+                c.make + ", 'room again once one is let go')");
+        EXPECT_EQ(error, "") << c.what;
+        EXPECT_NE(Pref("why").find("at most " + std::to_string(c.limit) + " " + c.what +
+                                   " may be held at once"),
+                  std::string::npos)
+            << Pref("why");
+    }
+}
+
+TEST_F(GameScriptHostTest, DelayedMessagesWaitingAtOnceAreBounded) {
+    const std::string limit = std::to_string(GameScriptHost::kMaxDelayedMessages);
+    const std::string error = Run("for i = 1, " + limit +
+                                  " do host.msg.send(1600, i, 60) end\n"
+                                  "host.msg.send(1600, 0)  -- an immediate one still goes\n"
+                                  "host.msg.send(1600, 0, 60)");
+    EXPECT_NE(error.find("at most " + limit + " delayed messages may be held at once"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(MessageDispatcher::Instance().DelayedCount(), GameScriptHost::kMaxDelayedMessages);
+    clock().Advance(61s);  // they are delivered (and gone) once due
+    MessageDispatcher::Instance().DispatchDelayMessage();
+    EXPECT_EQ(MessageDispatcher::Instance().DelayedCount(), 0u);
+}
+
+TEST_F(GameScriptHostTest, PreferenceWritesAreBoundedAndARefusalIsToldToTheCode) {
+    const std::string maxText = std::to_string(GameScriptHost::kMaxPrefTextBytes);
+    const std::string maxKey = std::to_string(GameScriptHost::kMaxPrefKeyBytes);
+    ASSERT_EQ(Run("local big = string.rep('x', " + maxText +
+                  ")\n"
+                  "assert(host.prefs.setString('fits', big) == true)\n"
+                  "assert(host.prefs.setString('too long', big .. 'x') == false)\n"
+                  "assert(host.prefs.setInt(string.rep('k', " +
+                  maxKey +
+                  " + 1), 1) == false)\n"
+                  "assert(host.prefs.setBool('flag', true) and host.prefs.setFloat('f', 1.5))\n"
+                  "local stored = 0\n"
+                  "for i = 1, 40 do\n"
+                  "  if host.prefs.setString('slot' .. i, big) then stored = stored + 1 end\n"
+                  "end\n"
+                  "host.prefs.setInt('stored', stored)\n"
+                  "assert(host.prefs.setString('fits', 'small') == true, 'overwriting shrinks')"),
+              "");
+    EXPECT_FALSE(PlayerPrefsTool::HasKey("too long"));
+    EXPECT_EQ(Pref("fits"), "small");
+    const int stored = PlayerPrefsTool::GetInt("stored");
+    EXPECT_GT(stored, 10);
+    EXPECT_LT(stored, 16) << "the whole store stops near its limit";
+    EXPECT_LE(PlayerPrefsTool::StoredBytes(), GameScriptHost::kMaxPrefStoreBytes);
+    EXPECT_TRUE(m_console.Contains("the preferences would exceed their limit"));
+}
+
+}  // namespace

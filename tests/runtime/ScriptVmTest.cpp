@@ -399,3 +399,179 @@ TEST(ScriptVmHostCalls, ACallbackRunByAHostCallSharesTheBudgetOfTheRunningCall) 
         RunChunk(f.vm, spin + "host.now(function() " + spin + " end) return {}");
     EXPECT_TRUE(Has(status.error, "instruction budget of 2000000 exceeded")) << status.error;
 }
+
+namespace {
+
+// The looping call fails with the budget's message however the code tries
+// to catch it, and the state is usable again for the next call.
+void ExpectUncatchable(ScriptVm& vm, const std::string& fragment) {
+    const struct {
+        const char* name;
+        const char* code;
+    } catchers[] = {
+        {"pcall in a loop", "while true do pcall(function() while true do end end) end"},
+        {"xpcall with a handler",
+         "while true do xpcall(function() while true do end end, function(e) return e end) end"},
+        {"an error object whose __tostring loops",
+         "error(setmetatable({}, {__tostring = function() while true do end end}))"},
+        {"load with a looping reader", "while true do load(function() while true do end end) end"},
+        {"coroutine.resume",
+         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
+        {"a wrapped coroutine under pcall",
+         "while true do pcall(coroutine.wrap(function() while true do end end)) end"},
+        {"coroutine.close running a looping __close",
+         "while true do local co = coroutine.create(function() local x <close> = "
+         "setmetatable({}, {__close = function() while true do end end}) coroutine.yield() end) "
+         "coroutine.resume(co) coroutine.close(co) end"},
+    };
+    for (const auto& c : catchers) {
+        const ScriptStatus status = RunChunk(vm, c.code);
+        EXPECT_FALSE(status.ok) << c.name;
+        EXPECT_TRUE(Has(status.error, fragment)) << c.name << ": " << status.error;
+    }
+}
+
+}  // namespace
+
+TEST(ScriptVmLimits, ASpentBudgetCannotBeCaught) {
+    ScriptVm vm({.memoryBytes = 8u << 20, .instructionsPerCall = 2'000'000});
+    ExpectUncatchable(vm, "instruction budget of 2000000 exceeded");
+    // What the code catches of its own still works, yields inside pcall included.
+    EXPECT_EQ(RunChunk(vm, R"(
+        assert(not pcall(error, "mine"))
+        local co = coroutine.wrap(function() pcall(coroutine.yield, 1) return 2 end)
+        assert(co() == 1 and co() == 2)
+        assert(select(2, coroutine.resume(coroutine.create(function() error("x", 0) end))) == "x")
+        return {})")
+                  .error,
+              "");
+}
+
+TEST(ScriptVmLimits, AQuitEndsALoopingCallWithinTheGrace) {
+    bool quitting = false;
+    ScriptVm vm({.instructionsPerCall = 0, .instructionsAfterQuit = 1'000'000});
+    vm.SetClock({.quitRequested = [&] { return quitting; }});
+    vm.SetHostFunction("quitNow", [&](std::string_view) { quitting = true; });
+    const ScriptStatus looping = RunChunk(vm, "host.quitNow() while true do end");
+    EXPECT_TRUE(Has(looping.error, "the application is quitting")) << looping.error;
+    ExpectUncatchable(vm, "the application is quitting");
+    // A short call (a module's Release) still runs once quitting.
+    EXPECT_EQ(RunChunk(vm, "local n = 0 for i = 1, 1000 do n = n + i end return {}").error, "");
+}
+
+TEST(ScriptVmLimits, AllCallsOfAFrameShareItsBudgetAndCodeOverItTwiceInARowIsStopped) {
+    std::int64_t frame = 1;
+    ScriptVm vm({.instructionsPerCall = 0, .instructionsPerFrame = 3'000'000});
+    vm.SetClock({.frame = [&] { return frame; }});
+    const std::string spin = "local n = 0 for i = 1, 600000 do n = n + i end return {}";
+    // Two calls fit one frame; a third does not.
+    EXPECT_EQ(RunChunk(vm, spin).error, "");
+    EXPECT_EQ(RunChunk(vm, spin).error, "");
+    EXPECT_TRUE(Has(RunChunk(vm, spin).error, "instruction budget of the frame (3000000)"));
+    ++frame;  // a frame within its budget breaks the row
+    EXPECT_EQ(RunChunk(vm, spin).error, "");
+    EXPECT_FALSE(vm.IsStopped());
+    ++frame;
+    EXPECT_FALSE(RunChunk(vm, "while true do end").ok);
+    EXPECT_FALSE(vm.IsStopped()) << "one frame over its budget is not yet stopped";
+    ++frame;
+    EXPECT_FALSE(RunChunk(vm, "while true do pcall(function() while true do end end) end").ok);
+    EXPECT_TRUE(vm.IsStopped());
+    EXPECT_TRUE(Has(vm.StopReason(), "in 2 frames in a row")) << vm.StopReason();
+    ++frame;
+    const ScriptStatus after = RunChunk(vm, "return {}");
+    EXPECT_EQ(after.error, vm.StopReason()) << "a stopped state runs nothing";
+    EXPECT_EQ(vm.PeakFrameInstructions(), 3'000'000u);
+}
+
+TEST(ScriptVmLimits, LibraryFunctionsThatWouldRunForEverAreBounded) {
+    ScriptVm vm;
+    const struct {
+        const char* name;
+        const char* code;
+        const char* error;  // nullptr: must succeed
+    } cases[] = {
+        {"an empty string repeated 1e15 times is empty",
+         "assert(string.rep('', 1e15) == '' and string.rep('', 1e15, '') == '')", nullptr},
+        {"a repetition larger than the heap", "string.rep('ab', 1e15)",
+         "does not fit in the script memory"},
+        {"a separator alone larger than the heap", "string.rep('', 1e12, ',')",
+         "does not fit in the script memory"},
+        {"table.move over 1e15 slots", "table.move({}, 1, 1e15, 2)", "too many elements to move"},
+        {"table.insert under a lying __len",
+         "table.insert(setmetatable({}, {__len = function() return 1e15 end}), 1, 'x')",
+         "too many elements to move"},
+        {"table.remove under a lying __len",
+         "table.remove(setmetatable({}, {__len = function() return math.maxinteger end}), 1)",
+         "too many elements to move"},
+        {"a backtracking find on 5000 characters", "string.find(('a'):rep(5000), '.-.-.-.-b')",
+         "too long for this pattern"},
+        {"a backtracking match on 3000 characters", "('a'):rep(3000):match('a-a-a-b')",
+         "too long for this pattern"},
+        {"gsub with nested quantifiers", "string.gsub(('ab'):rep(2000), '(.-)(.-)(.-)x', '')",
+         "too long for this pattern"},
+        {"gmatch with a balance over a long subject",
+         "for _ in string.gmatch(('('):rep(100000), '%b()') do end", "too long for this pattern"},
+        {"a plain find of a long needle in a long text",
+         "string.find(('a'):rep(4000000), ('a'):rep(2000000) .. 'b', 1, true)",
+         "too long for this pattern"},
+        {"what a game does with patterns and tables", R"(
+            local text = {}
+            for i = 1, 5000 do text[#text + 1] = 'line ' .. i .. ' key' .. i .. '=value' .. i end
+            local joined = table.concat(text, '\n')
+            local lines = 0
+            for line in joined:gmatch('[^\n]+') do lines = lines + 1 end
+            assert(lines == 5000)
+            assert(joined:find('line 4999', 1, true) and joined:find('key4999=value4999'))
+            assert(select(2, joined:gsub('value', 'v')) == 5000)
+            assert(('key12=value12'):match('^(%w+)=(%w+)$') == 'key12')
+            local t = {1, 2, 3}
+            table.insert(t, 1, 0) table.insert(t, 4)
+            assert(table.remove(t, 1) == 0 and table.remove(t) == 4)
+            assert(table.concat(table.move(t, 1, 3, 2), ',') == '1,1,2,3')
+            assert(#string.rep('ab', 1000, ',') == 2999))",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        const ScriptStatus status = RunChunk(vm, std::string(c.code) + "\nreturn {}");
+        if (c.error == nullptr) {
+            EXPECT_TRUE(status.ok) << c.name << ": " << status.error;
+        } else {
+            EXPECT_TRUE(Has(status.error, c.error)) << c.name << ": " << status.error;
+        }
+    }
+}
+
+TEST(ScriptVmHostCalls, TablesOfOneCallAreBoundedInEntriesAltogether) {
+    HostCallFixture f;
+    const std::string limit = std::to_string(ScriptVm::kMaxTableEntries);
+    EXPECT_EQ(RunChunk(f.vm, "local t = {} for i = 1, " + limit +
+                                 " do t[i] = i end host.deep.capture(t) return {}")
+                  .error,
+              "");
+    EXPECT_EQ(std::get<nlohmann::json>(f.captured.at(0)).size(), ScriptVm::kMaxTableEntries);
+    // Split over two arguments and nested, one entry too many is still too many.
+    const ScriptStatus status =
+        RunChunk(f.vm, "local a, b = {}, { inner = {} } for i = 1, " + limit +
+                           " / 2 do a[i] = i b.inner[i] = i end host.deep.capture(a, b) return {}");
+    EXPECT_TRUE(Has(status.error, "tables with more than " + limit + " entries in all"))
+        << status.error;
+}
+
+TEST(ScriptVmLimits, LibraryWorkTheInstructionsDoNotShowIsChargedToTheBudget) {
+    // Each loop makes few instructions but costly library calls; charged by
+    // what they allocate or do, each ends on the budget quickly.
+    ScriptVm vm({.instructionsPerCall = 20'000'000});
+    for (const char* code : {
+             "while true do local s = string.rep('a', 8000000) end",
+             "local s = string.rep('a', 4000000) while true do local t = s .. s end",
+             "local t = {} for i = 1, 100000 do t[i] = 'x' end while true do table.concat(t) end",
+             "local s = string.rep('a', 2000) while true do s:find('(%w+)=') end",
+             "local t = {} for i = 1, 100000 do t[i] = -i end while true do table.sort(t) end",
+             "local s = string.rep('a', 8000000) while true do utf8.len(s) end",
+         }) {
+        const ScriptStatus status = RunChunk(vm, code);
+        EXPECT_TRUE(Has(status.error, "instruction budget of 20000000 exceeded"))
+            << code << ": " << status.error;
+    }
+}

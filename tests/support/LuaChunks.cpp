@@ -57,4 +57,14 @@ std::string SignWithKey(std::string_view keyPem, std::string_view data) {
     return *signature;
 }
 
+std::string SignCodeWithKey(std::string_view keyPem, std::string_view version,
+                            std::string_view data) {
+    std::string error;
+    auto signature = Engine::Framework::CodeSignature::SignCode(keyPem, version, data, &error);
+    if (!signature) {
+        throw std::runtime_error(error);
+    }
+    return *signature;
+}
+
 }  // namespace vesk::test

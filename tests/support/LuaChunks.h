@@ -20,5 +20,8 @@ std::string DevelopmentKeyPath();
 std::string MakeOtherKeyPem();
 // The raw signature of `data` under the PEM key text; throws on failure.
 std::string SignWithKey(std::string_view keyPem, std::string_view data);
+// The signature file text of code `data` signed for `version`; throws on failure.
+std::string SignCodeWithKey(std::string_view keyPem, std::string_view version,
+                            std::string_view data);
 
 }  // namespace vesk::test

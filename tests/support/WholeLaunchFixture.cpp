@@ -121,7 +121,8 @@ fs::path WholeLaunchFixture::MakeDataDir(const std::string& name,
     }
     if (!key.empty()) {
         Must(RunCommand(ShellQuote(VeskToolPath()) + " sign --signing-key " + ShellQuote(key) +
-                            " " + ShellQuote((code / "game.lua").string()),
+                            " --version " + ShellQuote(codeVersion) + " " +
+                            ShellQuote((code / "game.lua").string()),
                         true),
              "vesk sign");
     }

@@ -13,16 +13,18 @@ namespace {
 
 class LauncherGameHooksTest : public vesk::test::LauncherFixture {};
 
-TEST_F(LauncherGameHooksTest, StartedRecordsTheModuleAndWhoseCodeRuns) {
+TEST_F(LauncherGameHooksTest, StartedRecordsTheModuleAndTheVersionOfTheCodeThatRuns) {
     const GameModuleHooks hooks = MakeLauncherGameHooks();
     Versions().SaveHotVersion("1.2.7");
-    hooks.started("Game.GameEntry", false);
+    hooks.started("Game.GameEntry", false, "1.2.7");
     EXPECT_EQ(Launcher().launchRecord.gameModule, "Game.GameEntry");
     EXPECT_EQ(Launcher().launchRecord.gameCode, "1.2.7");
-    hooks.started("Game.GameEntry", true);
-    EXPECT_EQ(Launcher().launchRecord.gameCode, "shipped");
-    Versions().SaveHotVersion("1.2.0");
-    hooks.started("Game.GameEntry", false);
+    // The code's own signature names it, whatever the hot version says.
+    hooks.started("Game.GameEntry", false, "1.2.3");
+    EXPECT_EQ(Launcher().launchRecord.gameCode, "1.2.3");
+    hooks.started("Game.GameEntry", false, "1.2.0");
+    EXPECT_EQ(Launcher().launchRecord.gameCode, "shipped") << "signed for the application";
+    hooks.started("Game.GameEntry", true, "1.2.0");
     EXPECT_EQ(Launcher().launchRecord.gameCode, "shipped");
 }
 

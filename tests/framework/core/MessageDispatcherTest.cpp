@@ -215,5 +215,46 @@ TEST_F(MessageDispatcherTest, NestedDispatchKeepsDelayedSendsOutOfTheWalkedList)
     EXPECT_EQ(received.back(), "delayed:3");
 }
 
+TEST_F(MessageDispatcherTest, AReceiverThatSendsItsOwnMessageTwiceIsCutOffWithOneLogLine) {
+    OpenDebugLog();
+    int calls = 0;
+    int deepest = 0;
+    int depth = 0;
+    Register(700, [&](int, const ObjectRef&, const ObjectRef&) {
+        ++calls;
+        ++depth;
+        deepest = std::max(deepest, depth);
+        md().DispatchMessage(700, 1);
+        md().DispatchMessage(700, 1);
+        --depth;
+    });
+    md().DispatchMessage(700, 1);
+    EXPECT_EQ(calls, MessageDispatcher::CONST_MAX_DELIVERIES);
+    EXPECT_LE(deepest, MessageDispatcher::CONST_MAX_DELIVERY_DEPTH);
+    EXPECT_EQ(m_console.Count(rt::LogType::Error), 1u);
+    EXPECT_TRUE(m_console.Contains("message 700 refused"));
+
+    // The next outermost dispatch has its own allowance.
+    calls = 0;
+    md().DispatchMessage(700, 1);
+    EXPECT_EQ(calls, MessageDispatcher::CONST_MAX_DELIVERIES);
+}
+
+TEST_F(MessageDispatcherTest, NestingDeeperThanTheLimitIsRefused) {
+    OpenDebugLog();
+    int deepest = 0;
+    int depth = 0;
+    Register(701, [&](int, const ObjectRef&, const ObjectRef&) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        md().DispatchMessage(701, 1);  // one chain, never wide
+        --depth;
+    });
+    md().DispatchMessage(701, 1);
+    EXPECT_EQ(deepest, MessageDispatcher::CONST_MAX_DELIVERY_DEPTH);
+    EXPECT_TRUE(m_console.Contains("nest too deep"));
+    EXPECT_EQ(m_console.Count(rt::LogType::Error), 1u);
+}
+
 }  // namespace
 }  // namespace Engine::Framework

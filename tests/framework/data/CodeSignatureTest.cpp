@@ -109,3 +109,43 @@ TEST(CodeSignatureTest, KeysOfTheWrongKindAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CodeSignatureTest, ACodeSignatureNamesItsVersionAndAnythingElseIsRefused) {
+    const std::string data = "return { Game = {} }\n";
+    const std::string good = vesk::test::SignCodeWithKey(DevelopmentKey(), "1.0.3", data);
+    EXPECT_EQ(CodeSignature::VerifyCodeWithBuildKey(data, good), "1.0.3");
+    EXPECT_EQ(CodeSignature::VerifyCodeWithBuildKey(data, good.substr(0, good.size() - 1)), "1.0.3")
+        << "the final line end is optional";
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string data;
+        std::string signature;
+    } refused[] = {
+        {"other bytes", data + " ", good},
+        {"another version named", data, replaced("1.0.3", "1.0.4")},
+        {"the version is no version", data, replaced("1.0.3", "1.0")},
+        {"the raw signature of the bytes alone", data,
+         vesk::test::SignWithKey(DevelopmentKey(), data)},
+        {"another format number", data, replaced("signature 2", "signature 3")},
+        {"a signature cut short", data, good.substr(0, good.size() - 8)},
+        {"another key", data,
+         vesk::test::SignCodeWithKey(vesk::test::MakeOtherKeyPem(), "1.0.3", data)},
+        {"empty", data, ""},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(CodeSignature::VerifyCodeWithBuildKey(c.data, c.signature), std::nullopt)
+            << c.name;
+    }
+    std::string error;
+    EXPECT_FALSE(CodeSignature::SignCode(DevelopmentKey(), "01.0.3", data, &error));
+    EXPECT_NE(error.find("is not a version"), std::string::npos) << error;
+}
+
+}  // namespace
