@@ -433,8 +433,7 @@ void GameScriptHost::BindStorage(rt::ScriptVm& vm) {
         return One(PlayerRecordStore::GetRecordJson(Text(args, 0)));
     });
     Set(vm, "records.set", [](GameScriptHost&, const ScriptValues& args) {
-        PlayerRecordStore::SetRecordMembers(Text(args, 0), Table(args, 1));
-        return None();
+        return One(PlayerRecordStore::SetRecordMembers(Text(args, 0), Table(args, 1)));
     });
 }
 
