@@ -1,6 +1,7 @@
 // LaunchRecord: what the launcher and the game module did in this process,
-// for the host's --report file. The launcher states append as they run; the
-// game module fills gameModule and gameCode.
+// for the host's --report file. The launcher states append as they run and
+// note how the update went; the game module fills gameModule and gameCode;
+// the host sets saved once the run is over.
 //
 // Thread rule: main thread only.
 #pragma once

@@ -236,8 +236,19 @@ TEST_F(WholeLaunchRecovery, KilledMidDownloadTheNextLaunchResumesTheArchive) {
     EXPECT_FALSE(fs::exists(partial));
     // The second launch asked only for the rest of the archive.
     const std::string log = vesk::test::ReadFile(nginxWork / "access.log");
-    EXPECT_NE(log.find("\"GET /1.0.1.zip HTTP/1.1\" 206"), std::string::npos) << log;
-    EXPECT_EQ(log.find("\"GET /1.0.1.zip HTTP/1.1\" 200"), std::string::npos) << log;
+    // The protocol version is what the TLS connection settled on.
+    const auto answered = [&log](const char* status) {
+        for (const char* version : {"1.0", "1.1"}) {
+            const std::string line =
+                std::string("\"GET /1.0.1.zip HTTP/") + version + "\" " + status;
+            if (log.find(line) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(answered("206")) << log;
+    EXPECT_FALSE(answered("200")) << log;
 }
 
 TEST_F(WholeLaunchRecovery, KilledDuringTheUnpackingTheNextLaunchGoesOn) {
