@@ -220,8 +220,7 @@ int main(int argc, char** argv) {
         record.saved = !rt::PreferenceStore::DefaultHasUnsavedChanges();
         if (!reportFile.empty()) {
             const auto& versions = Engine::Framework::GameVersionManager::Instance();
-            if (!WriteLaunchReport(reportFile, LauncherController::Instance().launchRecord,
-                                   versions.AppVersion.StrVersion(),
+            if (!WriteLaunchReport(reportFile, record, versions.AppVersion.StrVersion(),
                                    versions.HotVersion.StrVersion(), exit) &&
                 code == 0) {
                 code = kExitStartUpFailed;
