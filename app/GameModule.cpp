@@ -84,6 +84,14 @@ std::function<bool()> MakeShippedFallBack(std::function<void()> clearInstalledPa
             }
             auto& versions = Engine::Framework::GameVersionManager::Instance();
             versions.SaveHotVersion(versions.AppVersion.StrVersion());
+            if (!versions.HotVersion.IsEqual(versions.AppVersion)) {
+                // The reload would read the cleared patches' version as current.
+                LogUtils::LogError(
+                    "GameModule: the fall-back to the shipped game code failed: the hot version "
+                    "stays {0}",
+                    versions.HotVersion.StrVersion());
+                return false;
+            }
             if (reloadResources) {
                 reloadResources();
             }

@@ -85,8 +85,8 @@ struct GameModuleHooks {
 // clearInstalledPatches (LauncherController::ClearInstalledPatches), then the
 // hot version reset to the application version (GameVersionManager), then
 // reloadResources (the resource manager's clear and manifest reload), in
-// that order. An empty step is skipped; a step that throws is logged and the
-// fall-back reads as failed.
+// that order. An empty step is skipped; a step that throws, or a hot version
+// that does not reset, is logged and the fall-back reads as failed.
 std::function<bool()> MakeShippedFallBack(std::function<void()> clearInstalledPatches,
                                           std::function<void()> reloadResources);
 

@@ -512,8 +512,7 @@ void GameScriptHost::BindStorage(rt::ScriptVm& vm) {
                 kind.substr(0, 64), bytes);
             return One(false);
         }
-        PlayerRecordStore::SetRecordMembers(kind, members);
-        return One(true);
+        return One(PlayerRecordStore::SetRecordMembers(kind, members));
     });
 }
 

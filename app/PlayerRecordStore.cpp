@@ -126,7 +126,7 @@ nlohmann::json PlayerRecordStore::GetRecordJson(std::string_view kindName) {
     return kind.initial();
 }
 
-void PlayerRecordStore::SetRecordMembers(std::string_view kindName, const nlohmann::json& members) {
+bool PlayerRecordStore::SetRecordMembers(std::string_view kindName, const nlohmann::json& members) {
     const RecordKind& kind = FindKind(kindName);
     if (!members.is_object()) {
         throw std::invalid_argument("the members of a record must be a table of names");
@@ -136,5 +136,6 @@ void PlayerRecordStore::SetRecordMembers(std::string_view kindName, const nlohma
         record[it.key()] = it.value();
     }
     PlayerPrefsTool::SetString(kind.key, kind.normalise(record));
-    PlayerPrefsTool::Save();
+    // The record stays set for this run either way; the game decides what to tell the player.
+    return PlayerPrefsTool::Save();
 }

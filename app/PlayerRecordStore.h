@@ -76,8 +76,10 @@ public:
     // Replaces the given members (an object) of the kind's record, stores
     // the result in the record's JSON form and saves the preferences. When
     // the result does not read as the record, nlohmann::json's error is
-    // thrown and nothing is stored.
-    static void SetRecordMembers(std::string_view kind, const nlohmann::json& members);
+    // thrown and nothing is stored. False when the preferences could not be
+    // written (the record is set for this run and saved by a later save).
+    [[nodiscard]] static bool SetRecordMembers(std::string_view kind,
+                                               const nlohmann::json& members);
 
     // The legacy file of a kind: the writable data folder, "/", the name.
     static std::string LegacyPath(const char* fileName);

@@ -1,6 +1,7 @@
 #include "base/FileIo.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,22 @@ Status ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_
 Status ReplaceFileAtomically(const fs::path& target, std::string_view bytes) {
     return ReplaceFileAtomically(
         target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+Result<UniqueFd> LockFileExclusively(const fs::path& path, bool* heldElsewhere) {
+    *heldElsewhere = false;
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid()) {
+        return Status::Error(PathErrorText(path, errno));
+    }
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        *heldElsewhere = errno == EWOULDBLOCK;
+        return Status::Error(PathErrorText(path, errno));
+    }
+    return fd;
 }
 
 Status CreateFolders(const fs::path& folder) {

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "base/Status.h"
+#include "base/UniqueFd.h"
 
 namespace rt {
 
@@ -50,6 +51,11 @@ Status CreateFolders(const std::filesystem::path& folder);
 
 // fsync on the folder itself, so that entries created or renamed in it are durable.
 Status SyncFolder(const std::filesystem::path& folder);
+
+// An exclusive advisory lock (flock) on `path`, the file created (0600) when
+// missing; held for as long as the returned descriptor lives. When another
+// open file (another process) holds it, fails with *heldElsewhere set.
+Result<UniqueFd> LockFileExclusively(const std::filesystem::path& path, bool* heldElsewhere);
 
 // "<path>: <strerror(errnum)>", the message shape of every failure above.
 std::string PathErrorText(const std::filesystem::path& path, int errnum);

@@ -21,20 +21,22 @@ namespace rt {
 class [[nodiscard]] Status {
 public:
     static Status Ok() { return Status(); }
-    // REQUIRES: message is not empty (an empty message would read as success).
+    // A failure is a failure whatever its text: an empty message is replaced
+    // by kNoMessage, so no caller can make an error that reads as success.
     static Status Error(std::string message) {
-        assert(!message.empty());
-        return Status(std::move(message));
+        return Status(message.empty() ? std::string(kNoMessage) : std::move(message));
     }
+    static constexpr const char* kNoMessage = "failed (no reason given)";
 
-    bool ok() const { return m_message.empty(); }
-    // Empty on success.
+    bool ok() const { return m_ok; }
+    // Empty on success, never empty on failure.
     const std::string& message() const { return m_message; }
 
 private:
     Status() = default;
-    explicit Status(std::string message) : m_message(std::move(message)) {}
+    explicit Status(std::string message) : m_ok(false), m_message(std::move(message)) {}
 
+    bool m_ok = true;
     std::string m_message;
 };
 

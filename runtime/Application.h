@@ -8,7 +8,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -65,14 +67,24 @@ public:
     bool IsActivityIndicatorShown() const { return m_activityIndicator; }
 
     // --- URLs ---
-    // Records the URL as opened; a desktop host has no store app to hand it to.
-    void OpenURL(const std::string& url) { m_openedUrls.push_back(url); }
+    // Records the URL as opened and hands it to the host's opener (a desktop
+    // host sets one that starts the desktop's URL opener; none: recorded only).
+    void OpenURL(const std::string& url) {
+        m_openedUrls.push_back(url);
+        if (m_urlOpener) {
+            m_urlOpener(url);
+        }
+    }
     const std::vector<std::string>& openedUrls() const { return m_openedUrls; }
+    void SetUrlOpener(std::function<void(const std::string&)> opener) {
+        m_urlOpener = std::move(opener);
+    }
 
 private:
     std::atomic<bool> m_playing{false};
     bool m_activityIndicator = false;
     std::vector<std::string> m_openedUrls;
+    std::function<void(const std::string&)> m_urlOpener;
 };
 
 }  // namespace rt

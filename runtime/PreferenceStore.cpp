@@ -151,6 +151,11 @@ void PreferenceStore::SaveDefaultIfUsed() {
     }
 }
 
+bool PreferenceStore::DefaultHasUnsavedChanges() {
+    const DefaultStore& holder = TheDefault();
+    return holder.used && holder.store && holder.store->HasUnsavedChanges();
+}
+
 fs::path PreferenceStore::LocationFor(std::string_view writableFolder,
                                       std::string_view identifier) {
     std::string folder(writableFolder);

@@ -42,6 +42,9 @@ public:
     static PreferenceStore& Default();
     // Saves the default store if it was ever used.
     static void SaveDefaultIfUsed();
+    // The default store holds values its file does not (a save failed and
+    // none succeeded since).
+    static bool DefaultHasUnsavedChanges();
     // The file of an application's store beside that writable folder.
     static std::filesystem::path LocationFor(std::string_view writableFolder,
                                              std::string_view identifier);
@@ -71,6 +74,8 @@ public:
     // previous file is then untouched and the values stay in memory.
     bool Save();
 
+    // Values were set that the file does not hold yet (always false in memory only).
+    bool HasUnsavedChanges() const { return m_dirty && !m_file.empty(); }
     const std::filesystem::path& file() const { return m_file; }
     LoadOutcome loadOutcome() const { return m_loadOutcome; }
 

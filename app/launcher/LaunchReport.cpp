@@ -19,6 +19,8 @@ std::string LaunchReportJson(const LaunchRecord& record, const std::string& appV
         record.gameModule ? nlohmann::ordered_json(*record.gameModule) : nlohmann::ordered_json();
     report["gameCode"] = record.gameCode;
     report["storeOpened"] = record.storeOpened;
+    report["update"] = record.UpdateOutcome();
+    report["saved"] = record.saved;
     report["exit"] = exit;
     // Replacement instead of a throw for a text that is not UTF-8.
     return report.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

@@ -3,8 +3,13 @@
 //
 // {"states":[1,2,3,4,7,8],"appVersion":"1.2.0","hotVersion":"1.2.7",
 //  "installed":["1.2.6","1.2.7"],"repaired":[],"gameModule":"Game.GameEntry",
-//  "gameCode":"1.2.7","storeOpened":false,"exit":"quit"}
+//  "gameCode":"1.2.7","storeOpened":false,"update":"updated","saved":true,
+//  "exit":"quit"}
 //
+// update: "current" (nothing new), "updated" (a patch installed), "failed:
+// <reason>" (the installed version runs), "offline" (no version check) or
+// "store" (the application is below the minimum version).
+// saved: false when something the launch had to keep is not on disk.
 // exit: "quit" (the game asked), "frames" (the --frames limit), "signal"
 // (SIGINT/SIGTERM) or "error".
 //

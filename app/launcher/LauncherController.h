@@ -132,6 +132,9 @@ public:
     bool patchesGoneResetDone = false;
     // What the window's dialog buttons answer by themselves (--answer).
     E_DialogAnswer dialogAnswer = E_DialogAnswer::None;
+    // Something can press the dialog's buttons (terminal keys, a window); a
+    // host without either sets false, and the store dialog is then passed by.
+    bool dialogInput = true;
     // What this process's launches did, for the host's report.
     LaunchRecord launchRecord;
 

@@ -1,5 +1,6 @@
 #include "app/launcher/LauncherGameHooks.h"
 
+#include "app/PlayerRecordStore.h"
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherServices.h"
 #include "framework/data/DataManager.h"
@@ -13,21 +14,25 @@ using Engine::Framework::LogUtils;
 GameModuleHooks MakeLauncherGameHooks() {
     GameModuleHooks hooks;
     hooks.closePatchWindow = [] { LauncherController::Instance().ClosePatchWindow(); };
-    hooks.fallBackToShipped = [] {
-        auto& launcher = LauncherController::Instance();
-        auto& versions = GameVersionManager::Instance();
-        LogUtils::LogError(
-            "Launcher: the downloaded game code cannot run; clearing the installed "
-            "patches and starting the shipped code");
-        launcher.ClearInstalledPatches();
-        versions.SaveHotVersion(versions.AppVersion.StrVersion());
-        if (!versions.HotVersion.IsEqual(versions.AppVersion)) {
-            return false;
-        }
-        launcher.Services().ReloadResources();
-        Engine::Framework::Data::DataManager::Instance().Release();
-        return true;
+    // Players upgrading from a build that kept its records in files keep them.
+    hooks.migrateLegacyRecords = [] { PlayerRecordStore::Instance().MigrateLegacyRecords(); };
+    hooks.startDebugConsole = [] {
+        // The desktop's console is the engine log: on even where the log switch silenced it.
+        rt::Engine::Get().console().SetEnabled(true);
+        LogUtils::Log("Launcher: debug console started (engine log on)");
     };
+    hooks.fallBackToShipped = MakeShippedFallBack(
+        [] {
+            LogUtils::LogError(
+                "Launcher: the downloaded game code cannot run; clearing the installed "
+                "patches and starting the shipped code");
+            LauncherController::Instance().ClearInstalledPatches();
+        },
+        [] {
+            LauncherController::Instance().Services().ReloadResources();
+            // Tables read from the patches must be read again from the shipped files.
+            Engine::Framework::Data::DataManager::Instance().Release();
+        });
     hooks.fail = [](const std::string& reason) {
         LogUtils::LogError("Launcher: the game could not start: " + reason);
         LauncherController::Instance().launchRecord.error = reason;

@@ -1,5 +1,6 @@
 #include "app/launcher/LauncherServices.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,25 @@ using Engine::Framework::ResourceManagerBasic;
 class LauncherServices final : public ILauncherServices {
 public:
     rt::GameObject* InstantiatePatchWindowTemplate(const std::string& templatePath) override {
-        bool loaded = false;
+        // The request may be answered after this call returned (another
+        // request opening the same archive asynchronously); only an answer
+        // inside the call counts, and a late one finds the call closed.
+        struct Answer {
+            bool open = true;
+            bool loaded = false;
+        };
+        auto answer = std::make_shared<Answer>();
         ResourceManagerBasic::Instance().LoadResource(
             templatePath,
-            [&loaded](const std::string&, const rt::AssetPtr& asset) {
-                loaded = asset != nullptr;
+            [answer](const std::string&, const rt::AssetPtr& asset) {
+                if (answer->open) {
+                    answer->loaded = asset != nullptr;
+                }
             },
             E_LoadPRI::UI, E_ResourcePersistType::AutoRelease, /*bSync=*/true,
             /*bIsFromResources=*/false);
-        if (!loaded) {
+        answer->open = false;
+        if (!answer->loaded) {
             // The reference the request took goes back with the record.
             ResourceManagerBasic::Instance().UnLoadResource(templatePath);
             return nullptr;

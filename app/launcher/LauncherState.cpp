@@ -35,12 +35,15 @@ void LauncherState::Guarded(const char* what, const std::function<void()>& step)
     try {
         step();
     } catch (const std::exception& error) {
-        LogUtils::LogError("Launcher: state " + std::to_string(GetStateType()) + " failed in " +
-                           what + ": " + error.what());
-        nextState = LauncherStateType::UpdateFailed;
+        FailUpdate("state " + std::to_string(GetStateType()) + " failed in " + what + ": " +
+                   error.what());
     } catch (...) {
-        LogUtils::LogError("Launcher: state " + std::to_string(GetStateType()) + " failed in " +
-                           what);
-        nextState = LauncherStateType::UpdateFailed;
+        FailUpdate("state " + std::to_string(GetStateType()) + " failed in " + what);
     }
+}
+
+void LauncherState::FailUpdate(const std::string& why) {
+    LogUtils::LogError("Launcher: " + why);
+    content->launchRecord.NoteUpdateFailed(why);
+    nextState = LauncherStateType::UpdateFailed;
 }

@@ -67,8 +67,11 @@ protected:
     // The state's own entry action, after the common entry step.
     virtual void EnterAction(int /*lastStateType*/) {}
 
-    // Runs `step`; an error it raises is logged with `what` and sets UpdateFailed.
+    // Runs `step`; an error it raises is logged with `what` and fails the update.
     void Guarded(const char* what, const std::function<void()>& step);
+    // Logs "Launcher: <why>", notes it as the update's failure (the launch
+    // report's "update") and sets UpdateFailed.
+    void FailUpdate(const std::string& why);
 
     // `callback` wrapped so that it runs (guarded) only while this state
     // object exists; afterwards it touches nothing.

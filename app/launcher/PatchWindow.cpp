@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "app/launcher/LauncherState.h"
 #include "app/launcher/PatchWindowSource.h"
+#include "app/launcher/VersionJson.h"
 #include "framework/core/TimeCallBack.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/I18NTools.h"
@@ -54,6 +56,23 @@ std::string Format(int textId, std::initializer_list<std::string> args) {
 
 double Clamp01(double p) {
     return std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 1.0);
+}
+
+// The window shows the download view as the state is entered, before the
+// state has added the sizes up: the list's own sizes stand in until then.
+std::int64_t TotalBytes(std::int64_t counted, const std::vector<PatchVersionInfo>& list) {
+    if (counted > 0) {
+        return counted;
+    }
+    std::int64_t total = 0;
+    for (const PatchVersionInfo& patch : list) {
+        const std::int64_t capacity = ParseCapacity(patch.capacity).value_or(0);
+        if (capacity > std::numeric_limits<std::int64_t>::max() - total) {
+            return total;
+        }
+        total += capacity;
+    }
+    return total;
 }
 
 }  // namespace
@@ -183,6 +202,7 @@ void PatchWindow::ShowState(int state) {
     if (!m_open) {
         return;
     }
+    m_downloadFloor = 0.0;
     switch (state) {
         case LauncherStateType::VersionCheck:
             ShowVersionCheck();
@@ -203,7 +223,7 @@ void PatchWindow::ShowState(int state) {
             StartRefresh(&PatchWindow::RefreshRepairUnzip);
             break;
         case LauncherStateType::ReadyToEnter:
-            ShowFinishing(TEXT_READY_TO_ENTER);
+            ShowReady();
             break;
         case LauncherStateType::StoreUpdate:
             SetText(dialogTitleText, I18NTools::GetStrById(TEXT_STORE_TITLE));
@@ -234,6 +254,14 @@ void PatchWindow::ShowFinishing(int messageId) {
     SetText(messageText, I18NTools::GetStrById(messageId));
 }
 
+void PatchWindow::ShowReady() {
+    ShowFinishing(TEXT_READY_TO_ENTER);
+    if (m_source->HasUpdateFailed()) {
+        SetText(messageText, Format(TEXT_UPDATE_FAILED,
+                                    {GameVersionManager::Instance().HotVersion.StrVersion()}));
+    }
+}
+
 void PatchWindow::StartRefresh(void (PatchWindow::*view)()) {
     rt::SetShown(dialog.Get(), false);
     (this->*view)();
@@ -258,8 +286,13 @@ void PatchWindow::RefreshRepairUnzip() {
     ShowUnzip(TEXT_REPAIR_UNZIP, true);
 }
 
+double PatchWindow::DownloadProgress() {
+    m_downloadFloor = std::max(m_downloadFloor, Clamp01(m_source->GetDownloadProgress()));
+    return m_downloadFloor;
+}
+
 void PatchWindow::ShowDownload(int messageId, bool withVersionAndTotal) {
-    const double p = m_source->GetDownloadProgress();
+    const double p = DownloadProgress();
     SetProgress(p);
     SetText(percentText, FormatPercent(p));
     const std::string speed = FormatSize(m_source->GetDownloadSpeed());
@@ -270,7 +303,7 @@ void PatchWindow::ShowDownload(int messageId, bool withVersionAndTotal) {
     const auto& list = m_source->GetPatchList();
     SetText(messageText,
             Format(messageId, {list.empty() ? std::string() : list.back().clientversion,
-                               FormatSize(m_source->GetTotalBytes()), speed}));
+                               FormatSize(TotalBytes(m_source->GetTotalBytes(), list)), speed}));
 }
 
 void PatchWindow::ShowUnzip(int messageId, bool repair) {

@@ -14,7 +14,9 @@
 //
 // Texts come from the string table by id (I18NTools) with their "{0}"-style
 // placeholders filled safely: a malformed pattern from data never throws.
-// The progress shown is kept within 0 to 100 %.
+// The progress shown is kept within 0 to 100 % and, within one download
+// state, never falls (a retried file starts its bytes again). The ready view
+// after a failed update says so in its message line.
 //
 // A scripted dialog answer (the launcher's dialogAnswer, from --answer)
 // presses the dialog's buttons by itself once the store dialog shows: Dismiss
@@ -74,6 +76,7 @@ public:
     static constexpr int TEXT_REPAIR_DOWNLOAD = 10076;  // speed
     static constexpr int TEXT_REPAIR_UNZIP = 10077;     // number, count, clientversion
     static constexpr int TEXT_READY_TO_ENTER = 10078;
+    static constexpr int TEXT_UPDATE_FAILED = 10079;  // the ready view after a failure; hot version
     static constexpr int TEXT_STORE_TITLE = 10066;
     static constexpr int TEXT_STORE_CONTENT = 10065;
     static constexpr int TEXT_STORE_NOTE = 10098;
@@ -112,6 +115,7 @@ private:
     void OnConfirm();
     void ShowVersionCheck();
     void ShowFinishing(int messageId);
+    void ShowReady();
     void StartRefresh(void (PatchWindow::*view)());
     void RefreshPatchDownload();
     void RefreshRepairDownload();
@@ -122,12 +126,15 @@ private:
     void ScheduleAnswer();
     void Press(const rt::WeakRef<rt::Button>& button, void (PatchWindow::*handler)());
     void SetProgress(double progress);
+    // The download states' progress: never below what was shown in the state.
+    double DownloadProgress();
     void SetText(const rt::WeakRef<rt::Text>& text, const std::string& value);
     void StopCallbacks();
 
     std::unique_ptr<IPatchWindowSource> m_source;
     bool m_open = false;
     bool m_subscribed = false;
+    double m_downloadFloor = 0.0;  // the highest download progress shown in this state
 
     rt::WeakRef<rt::GameObject> windowRoot;
     std::string templatePath;

@@ -3,8 +3,12 @@
 // pull the launcher in.
 #include "app/launcher/PatchWindowSource.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "app/launcher/LauncherState.h"
 #include "app/launcher/PatchWindow.h"
+#include "framework/data/PathTools.h"
 #include "framework/data/ZipTools.h"
 #include "framework/net/AsyncFileManager.h"
 #include "framework/resource/ResourceManagerBasic.h"
@@ -28,7 +32,12 @@ public:
             state->DismissAction();
         }
     }
-    float GetDownloadProgress() const override { return Controller().GetDownloadProgress(); }
+    float GetDownloadProgress() const override {
+        // The downloader counts the bytes of the running attempt only: a
+        // resumed file would restart the bar from what it fetches anew.
+        const double onDisk = OnDiskProgress();
+        return std::max(Controller().GetDownloadProgress(), static_cast<float>(onDisk));
+    }
     std::int64_t GetDownloadSpeed() const override {
         const auto& downloader = Controller().downloader;
         return downloader ? downloader->GetDownloadSpeed() : 0;
@@ -45,6 +54,7 @@ public:
         return Engine::Framework::ZipTools::progress.load(std::memory_order_relaxed);
     }
     E_DialogAnswer GetDialogAnswer() const override { return Controller().dialogAnswer; }
+    bool HasUpdateFailed() const override { return Controller().launchRecord.UpdateFailed(); }
     void ReleaseWindow(rt::GameObject* instance, const std::string& templatePath) override {
         auto& resources = Engine::Framework::ResourceManager::Instance();
         if (instance != nullptr) {
@@ -55,6 +65,39 @@ public:
 
 private:
     static LauncherController& Controller() { return LauncherController::Instance(); }
+
+    // What the current download state's archives hold on disk over their
+    // total: each archive complete or its partial file, up to its size.
+    static double OnDiskProgress() {
+        const LauncherController& launcher = Controller();
+        const bool repair = launcher.GetLauncherState() == LauncherStateType::RepairDownload;
+        if ((!repair && launcher.GetLauncherState() != LauncherStateType::PatchDownload) ||
+            !launcher.downloader || launcher.totalBytes <= 0) {
+            return 0.0;
+        }
+        const std::string folder = repair ? Engine::Framework::PathTools::RepairPatchsDownloadPath()
+                                          : Engine::Framework::PathTools::PatchsDownloadPath();
+        std::int64_t onDisk = 0;
+        for (const PatchVersionInfo& patch :
+             repair ? launcher.repairPatchList : launcher.patchList) {
+            const std::int64_t capacity = ParseCapacity(patch.capacity).value_or(0);
+            const std::string archive =
+                folder + patch.clientversion + LauncherController::PATCH_ARCHIVE_EXTENSION;
+            const std::int64_t partial =
+                RegularFileSize(launcher.downloader->GetTempFilePath(archive));
+            const std::int64_t held = partial > 0 ? partial : RegularFileSize(archive);
+            onDisk += std::min(held, capacity);
+        }
+        return static_cast<double>(onDisk) / static_cast<double>(launcher.totalBytes);
+    }
+    static std::int64_t RegularFileSize(const std::string& path) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+            return 0;
+        }
+        const auto size = std::filesystem::file_size(path, ec);
+        return ec ? 0 : static_cast<std::int64_t>(size);
+    }
 };
 
 }  // namespace

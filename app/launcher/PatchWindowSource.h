@@ -33,6 +33,8 @@ public:
     virtual void ConfirmCurrentState() = 0;
     virtual void DismissCurrentState() = 0;
 
+    // 0 to 1 of the current download state's archives, bytes already on
+    // disk (complete from an earlier launch, or partial and resumed) included.
     virtual float GetDownloadProgress() const = 0;
     // Bytes per second of the patch downloader; 0 without one.
     virtual std::int64_t GetDownloadSpeed() const = 0;
@@ -43,6 +45,8 @@ public:
     // The unpack progress of the archive being unpacked, 0 to 1.
     virtual double GetUnzipProgress() const = 0;
     virtual E_DialogAnswer GetDialogAnswer() const = 0;
+    // A step of this launch's update failed: the installed version starts.
+    virtual bool HasUpdateFailed() const = 0;
 
     // Returns a window instance that still exists to the UI pool (nullptr:
     // it was destroyed meanwhile) and releases the template's reference.

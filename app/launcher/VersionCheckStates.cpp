@@ -1,6 +1,7 @@
 #include "app/launcher/VersionCheckStates.h"
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,24 @@ void ApplyProduct(const ServerInfo& product) {
     }
 }
 
+// A patch fetched over plain http could be swapped on the way; the MD5 beside
+// it came over the same untrusted record. The first address that is not
+// https, or none.
+std::optional<std::string> PlainPatchAddress(const VersionJson& record) {
+    for (const PatchVersionInfo& patch : record.patchlist) {
+        if (!IsHttps(patch.cdnurl)) {
+            return patch.cdnurl;
+        }
+    }
+    return std::nullopt;
+}
+
+// How the store dialog is answered when nobody can: the log says how.
+constexpr const char* kNoDialogInput =
+    "Launcher: the application is below the minimum version, but nothing can answer the store "
+    "dialog (no terminal keys, no window, no --answer): playing the installed version; "
+    "answer it with --answer confirm (opens the store page) or --answer dismiss";
+
 }  // namespace
 
 // --- VersionCheckState ---
@@ -78,6 +97,7 @@ void ApplyProduct(const ServerInfo& product) {
 void VersionCheckState::EnterAction(int /*lastStateType*/) {
     if (rt::Reachability::Current() == rt::NetworkReachability::NotReachable) {
         LogUtils::Log("Launcher: no network, entering the game with the installed versions");
+        content->launchRecord.offline = true;
         nextState = LauncherStateType::EnterGame;
         return;
     }
@@ -109,6 +129,7 @@ void VersionCheckState::OnVersionReply(bool success, const CommonResponse* respo
         LogUtils::LogError(
             "Launcher: version request failed, entering the game with the installed "
             "versions");
+        content->launchRecord.NoteUpdateFailed("the version check had no answer");
         nextState = LauncherStateType::ReadyToEnter;
         return;
     }
@@ -117,12 +138,20 @@ void VersionCheckState::OnVersionReply(bool success, const CommonResponse* respo
         LogUtils::LogError(
             "Launcher: the version reply holds no version record, entering the game "
             "with the installed versions");
+        content->launchRecord.NoteUpdateFailed("the version reply holds no version record");
         nextState = LauncherStateType::ReadyToEnter;
         return;
     }
     record->state = LauncherController::VERSION_STATE_UPDATE;
     if (record->product) {
         ApplyProduct(*record->product);
+    }
+    if (const auto plain = PlainPatchAddress(*record)) {
+        LogUtils::LogError("Launcher: patch address from the version record refused (not https): " +
+                           *plain + "; entering the game with the installed versions");
+        content->launchRecord.NoteUpdateFailed("patch address not https: " + *plain);
+        nextState = LauncherStateType::ReadyToEnter;
+        return;
     }
     nextState = content->EvaluateVersion(std::move(*record));
 }
@@ -137,8 +166,7 @@ void RepairCheckState::EnterAction(int /*lastStateType*/) {
     if (fs::exists(listPath, ec)) {
         const auto text = FileUtils::ReadAllText(listPath);
         if (!text) {
-            LogUtils::LogError("Launcher: the patch file list cannot be read: " + listPath);
-            nextState = LauncherStateType::UpdateFailed;
+            FailUpdate("the patch file list cannot be read: " + listPath);
             return;
         }
         std::vector<RepairFileEntry> missing;
@@ -183,10 +211,9 @@ void RepairCheckState::EnterAction(int /*lastStateType*/) {
     }
     if (!versions.AppVersion.IsEqual(versions.HotVersion)) {
         if (content->patchesGoneResetDone) {
-            LogUtils::LogError(
-                "Launcher: the unpacked patches are still missing after a fresh "
-                "patch chain; giving up for this launch");
-            nextState = LauncherStateType::UpdateFailed;
+            FailUpdate(
+                "the unpacked patches are still missing after a fresh patch chain; giving up "
+                "for this launch");
             return;
         }
         content->patchesGoneResetDone = true;
@@ -202,14 +229,12 @@ void RepairCheckState::EnterAction(int /*lastStateType*/) {
 
 void RepairCheckState::OnRepairReply(rt::WebRequest& request) {
     if (!request.error().empty()) {
-        LogUtils::LogError("Launcher: repair request failed: " + request.error());
-        nextState = LauncherStateType::UpdateFailed;
+        FailUpdate("repair request failed: " + request.error());
         return;
     }
     auto record = ParseVersionJson(request.text());
     if (!record) {
-        LogUtils::LogError("Launcher: the repair reply is not a version record");
-        nextState = LauncherStateType::UpdateFailed;
+        FailUpdate("the repair reply is not a version record");
         return;
     }
     switch (record->state) {
@@ -217,16 +242,17 @@ void RepairCheckState::OnRepairReply(rt::WebRequest& request) {
             nextState = LauncherStateType::ReadyToEnter;
             break;
         case LauncherController::VERSION_STATE_REFUSED:
-            LogUtils::LogError("Launcher: the repair was refused");
-            nextState = LauncherStateType::UpdateFailed;
+            FailUpdate("the repair was refused");
             break;
         case LauncherController::VERSION_STATE_UPDATE:
+            if (const auto plain = PlainPatchAddress(*record)) {
+                FailUpdate("repair patch address refused (not https): " + *plain);
+                break;
+            }
             nextState = content->EvaluateRepairVersion(std::move(*record));
             break;
         default:
-            LogUtils::LogError("Launcher: repair record with unknown state " +
-                               std::to_string(record->state));
-            nextState = LauncherStateType::UpdateFailed;
+            FailUpdate("repair record with unknown state " + std::to_string(record->state));
             break;
     }
 }
@@ -251,7 +277,28 @@ void ReadyToEnterState::OnLeave(const Event& e, int nextStateType) {
 
 void UpdateFailedState::OnEnter(const Event& e, int lastStateType) {
     nextState = LauncherStateType::ReadyToEnter;
+    // A step that logged its own reason has noted it; otherwise the step names it.
+    content->launchRecord.NoteUpdateFailed(FailedStepName(lastStateType));
     LauncherState::OnEnter(e, lastStateType);
+}
+
+std::string UpdateFailedState::FailedStepName(int stateType) {
+    switch (stateType) {
+        case LauncherStateType::VersionCheck:
+            return "the version check failed";
+        case LauncherStateType::PatchDownload:
+            return "the patch download failed";
+        case LauncherStateType::PatchUnzip:
+            return "a patch did not install";
+        case LauncherStateType::RepairCheck:
+            return "the repair check failed";
+        case LauncherStateType::RepairDownload:
+            return "the repair download failed";
+        case LauncherStateType::RepairUnzip:
+            return "a repair did not install";
+        default:
+            return "state " + std::to_string(stateType) + " failed";
+    }
 }
 
 // --- StoreUpdateState ---
@@ -263,6 +310,12 @@ void StoreUpdateState::EnterAction(int /*lastStateType*/) {
             "Launcher: the application is below the minimum version, but there is "
             "no window for the store dialog; entering the game");
         nextState = LauncherStateType::ReadyToEnter;
+        return;
+    }
+    content->launchRecord.storeShown = true;
+    if (!content->dialogInput && content->dialogAnswer == E_DialogAnswer::None) {
+        LogUtils::Log(kNoDialogInput);
+        DismissAction();
         return;
     }
     LogUtils::Log(

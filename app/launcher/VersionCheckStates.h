@@ -6,7 +6,9 @@
 // (failure, time-out or reply), a reply without a version record counts as a
 // failed request, a repair reply that is not a record with state 0, 1 or 2
 // fails the update, the 0.2 s timer always fires, and the store dialog is
-// passed by when there is no window to show it.
+// passed by (the dismiss path, with a log line saying how to answer) when
+// there is no window to show it or nothing can answer it. A version record
+// whose patches are not all https is refused like a failed check.
 //
 // Thread rule: main thread. Ownership: as LauncherState.
 #pragma once
@@ -63,8 +65,12 @@ public:
     int GetStateType() const override { return LauncherStateType::UpdateFailed; }
 
 protected:
-    // Sets ReadyToEnter before the common entry step.
+    // Sets ReadyToEnter before the common entry step and notes the failed
+    // step in the launch record unless it noted its own reason.
     void OnEnter(const Engine::Framework::Event& e, int lastStateType) override;
+
+private:
+    static std::string FailedStepName(int stateType);
 };
 
 class StoreUpdateState : public LauncherState {

@@ -4,6 +4,10 @@
 // --report FILE it also writes what the launch did as JSON (LaunchReport.h).
 // The interface shows in a window, a terminal or as log lines (--window,
 // LauncherWindow.h).
+//
+// Exit codes: 0 the game ran and everything it had to keep was saved; 1 the
+// start-up or the game failed, or another launcher runs on the same folders;
+// 2 bad flags or folders; 3 the game ran but something was not saved.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -19,8 +23,8 @@
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherWindow.h"
 #include "app/launcher/VersionJson.h"
-#include "framework/data/GameVersionManager.h"
 #include "framework/data/FileUtils.h"
+#include "framework/data/GameVersionManager.h"
 #include "framework/platform/BuildConfig.h"
 #include "framework/platform/EndpointOverrides.h"
 #include "framework/util/VeskAdapter.h"
@@ -28,8 +32,12 @@
 #include "runtime/Engine.h"
 #include "base/FileIo.h"
 #include "base/HttpSettings.h"
+#include "base/UniqueFd.h"
+#include "runtime/PreferenceStore.h"
 #include "runtime/Reachability.h"
+#include "runtime/UrlOpener.h"
 #include "runtime/audio/AudioSystem.h"
+#include "runtime/ui/WidgetRenderer.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +45,10 @@ namespace {
 
 constexpr int kExitStartUpFailed = 1;
 constexpr int kExitBadFolders = 2;
+constexpr int kExitNotSaved = 3;
+
+// In the writable folder: held by the launcher that uses these folders.
+constexpr const char* kLockFileName = ".vesk-launcher.lock";
 
 std::string WithoutTrailingSeparator(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -54,18 +66,53 @@ bool PrepareWritable(const std::string& folder, const char* what) {
                      folder.c_str(), ec ? ec.message().c_str() : "not a folder");
         return false;
     }
+    // Written, synced and renamed as every save is: a full disk fails here too.
     const fs::path probe = fs::path(folder) / ".vesk-write-probe";
-    {
-        std::ofstream out(probe);
-        out << "probe";
-        if (!out) {
-            std::fprintf(stderr, "vesk-launcher: the %s folder %s is not writable\n", what,
-                         folder.c_str());
-            return false;
-        }
-    }
+    const rt::Status written = rt::ReplaceFileAtomically(probe, std::string_view("probe"));
     fs::remove(probe, ec);
+    if (!written.ok()) {
+        std::fprintf(stderr, "vesk-launcher: the %s folder %s is not writable: %s\n", what,
+                     folder.c_str(), written.message().c_str());
+        return false;
+    }
     return true;
+}
+
+// Two launchers on the same folders would install over each other and lose
+// each other's saves: the first holds the lock for the life of the process.
+bool LockFolders(const std::string& writableFolder, rt::UniqueFd& lock, bool* heldElsewhere) {
+    const fs::path path = fs::path(writableFolder) / kLockFileName;
+    rt::Result<rt::UniqueFd> locked = rt::LockFileExclusively(path, heldElsewhere);
+    if (!locked.ok()) {
+        if (*heldElsewhere) {
+            std::fprintf(stderr,
+                         "vesk-launcher: another vesk-launcher is running on the writable folder "
+                         "%s; only one may run at a time\n",
+                         writableFolder.c_str());
+        } else {
+            std::fprintf(stderr, "vesk-launcher: cannot lock the writable folder: %s\n",
+                         locked.status().message().c_str());
+        }
+        return false;
+    }
+    lock = std::move(locked).value();
+    return true;
+}
+
+// The desktop's store page: the address in the log, then the desktop's URL
+// opener when there is one.
+void OpenUrlOnDesktop(const std::string& url) {
+    rt::Console& console = rt::Engine::Get().console();
+    console.Log("vesk-launcher: opening " + url);
+    const std::string opener = rt::FindDesktopUrlOpener();
+    if (opener.empty()) {
+        console.LogWarning(std::string("vesk-launcher: no URL opener (") + rt::kDesktopUrlOpener +
+                           ") on PATH; open the address yourself");
+        return;
+    }
+    if (const rt::Status started = rt::OpenUrlWith(opener, url); !started.ok()) {
+        console.LogError("vesk-launcher: " + started.message());
+    }
 }
 
 void Report(const StartUpReport& report, std::int64_t frames) {
@@ -152,15 +199,17 @@ int main(int argc, char** argv) {
         ->capture_default_str();
 #if !defined(VESK_CONFIG_RELEASE)
     std::string versionServer;
-    cli.add_option("--version-server", versionServer,
-                   "Version server base address (https, ending in /), e.g. https://127.0.0.1:6601/api/v1/");
+    cli.add_option(
+        "--version-server", versionServer,
+        "Version server base address (https, ending in /), e.g. https://127.0.0.1:6601/api/v1/");
     std::string appVersion;
     cli.add_option("--app-version", appVersion,
                    "Act as this application version X.Y.Z (to try a new version over old patches)");
 #endif
     std::string answer;
-    cli.add_option("--answer", answer,
-                   "Answer the launcher's dialogs: dismiss, or confirm (opens the store page) then dismiss")
+    cli.add_option(
+           "--answer", answer,
+           "Answer the launcher's dialogs: dismiss, or confirm (opens the store page) then dismiss")
         ->check(CLI::IsMember({"confirm", "dismiss"}));
     WindowChoice window;
     cli.add_option("--window", window.window,
@@ -175,7 +224,8 @@ int main(int argc, char** argv) {
                    "Frame number of a --screenshot (repeatable)")
         ->check(CLI::PositiveNumber);
     std::string reportFile;
-    cli.add_option("--report", reportFile, "Write what the launch did as JSON to this file on exit");
+    cli.add_option("--report", reportFile,
+                   "Write what the launch did as JSON to this file on exit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -185,10 +235,11 @@ int main(int argc, char** argv) {
 
     // From here on every exit writes the report.
     auto finish = [&reportFile](int code, const char* exit) {
+        LaunchRecord& record = LauncherController::Instance().launchRecord;
+        record.saved = !rt::PreferenceStore::DefaultHasUnsavedChanges();
         if (!reportFile.empty()) {
             const auto& versions = Engine::Framework::GameVersionManager::Instance();
-            if (!WriteLaunchReport(reportFile, LauncherController::Instance().launchRecord,
-                                   versions.AppVersion.StrVersion(),
+            if (!WriteLaunchReport(reportFile, record, versions.AppVersion.StrVersion(),
                                    versions.HotVersion.StrVersion(), exit) &&
                 code == 0) {
                 code = kExitStartUpFailed;
@@ -199,14 +250,17 @@ int main(int argc, char** argv) {
 #if !defined(VESK_CONFIG_RELEASE)
     if (!versionServer.empty()) {
         if (versionServer.rfind("https://", 0) != 0 || versionServer.back() != '/') {
-            std::fprintf(stderr, "vesk-launcher: --version-server must be an https address ending in /: %s\n",
-                         versionServer.c_str());
+            std::fprintf(
+                stderr,
+                "vesk-launcher: --version-server must be an https address ending in /: %s\n",
+                versionServer.c_str());
             return finish(kExitBadFolders, "error");
         }
         Engine::Framework::EndpointOverrides::versionServerBase = versionServer;
     }
     if (!appVersion.empty() && !IsCanonicalVersion(appVersion)) {
-        std::fprintf(stderr, "vesk-launcher: --app-version must be X.Y.Z: %s\n", appVersion.c_str());
+        std::fprintf(stderr, "vesk-launcher: --app-version must be X.Y.Z: %s\n",
+                     appVersion.c_str());
         return finish(kExitBadFolders, "error");
     }
 #endif
@@ -265,6 +319,22 @@ int main(int argc, char** argv) {
         !PrepareWritable(appDataDir, "application data")) {
         return finish(kExitBadFolders, "error");
     }
+    // Held until the process ends, before anything (the first-start copy
+    // included) touches the folders.
+    rt::UniqueFd folderLock;
+    bool heldElsewhere = false;
+    if (!LockFolders(writableDir, folderLock, &heldElsewhere)) {
+        return finish(heldElsewhere ? kExitStartUpFailed : kExitBadFolders, "error");
+    }
+    // The hot version and the player's records live there: a launch that
+    // cannot keep them must not start as if it could.
+    const std::string prefsFolder =
+        rt::PreferenceStore::LocationFor(writableDir, rt::Engine::Get().application().identifier)
+            .parent_path()
+            .string();
+    if (!PrepareWritable(prefsFolder, "preferences")) {
+        return finish(kExitBadFolders, "error");
+    }
     if (!reachability.empty()) {
         rt::Reachability::Force(rt::Reachability::Parse(reachability));
     }
@@ -293,8 +363,15 @@ int main(int argc, char** argv) {
     rt::MainLoop::InstallSignalHandlers();
     RegisterAppScenes();
     engine.world().LoadScene(kBootSceneName);
-    std::printf("vesk-launcher: window %s\n",
-                WindowKindName(AttachRenderer(window, shippedDir, std::move(screenshots))));
+    const E_WindowKind shown = AttachRenderer(window, shippedDir, std::move(screenshots));
+    std::printf("vesk-launcher: window %s\n", WindowKindName(shown));
+    // Without a window or keys (and without --answer) nobody could press a dialog button.
+    LauncherController::Instance().dialogInput =
+        shown == E_WindowKind::Sdl ||
+        (shown == E_WindowKind::Terminal && rt::WidgetRenderer::DetectOptions().keyFd >= 0);
+    if (rt::DeviceInfo::Settings().profile == rt::DeviceProfile::Desktop) {
+        app.SetUrlOpener(OpenUrlOnDesktop);
+    }
     const std::int64_t ran = engine.loop().Run(frames);
     rt::AudioSystem::Get().Shutdown();
 
@@ -313,5 +390,12 @@ int main(int argc, char** argv) {
     const char* exit = engine.loop().QuitBySignal()      ? "signal"
                        : engine.loop().IsQuitRequested() ? "quit"
                                                          : "frames";
+    if (rt::PreferenceStore::DefaultHasUnsavedChanges()) {
+        std::fprintf(stderr,
+                     "vesk-launcher: not everything was saved: the preferences (hot version, "
+                     "player records, settings) could not be written to %s\n",
+                     rt::PreferenceStore::Default().file().c_str());
+        return finish(kExitNotSaved, exit);
+    }
     return finish(0, exit);
 }

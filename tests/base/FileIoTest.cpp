@@ -270,3 +270,29 @@ TEST(FileIo, UniqueFdClosesOnceAndHandsOwnershipOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileIo, AnExclusiveLockIsHeldUntilItsDescriptorGoes) {
+    TempDir dir;
+    const fs::path path = dir.path() / ".lock";
+    bool heldElsewhere = true;
+    {
+        rt::Result<rt::UniqueFd> first = rt::LockFileExclusively(path, &heldElsewhere);
+        ASSERT_TRUE(first.ok()) << first.status().message();
+        EXPECT_FALSE(heldElsewhere);
+        // flock locks belong to the open file: a second open is another holder.
+        const rt::Result<rt::UniqueFd> second = rt::LockFileExclusively(path, &heldElsewhere);
+        EXPECT_FALSE(second.ok());
+        EXPECT_TRUE(heldElsewhere);
+    }
+    const rt::Result<rt::UniqueFd> again = rt::LockFileExclusively(path, &heldElsewhere);
+    EXPECT_TRUE(again.ok()) << "released with the descriptor";
+
+    const rt::Result<rt::UniqueFd> noFolder =
+        rt::LockFileExclusively(dir.path() / "missing" / ".lock", &heldElsewhere);
+    EXPECT_FALSE(noFolder.ok());
+    EXPECT_FALSE(heldElsewhere) << "a lock that cannot be made is not someone else's";
+}
+
+}  // namespace

@@ -119,8 +119,14 @@ NginxServer::~NginxServer() {
     Stop();
 }
 
+void NginxServer::UseTls(std::filesystem::path certFile, std::filesystem::path keyFile) {
+    m_cert = std::move(certFile);
+    m_key = std::move(keyFile);
+}
+
 std::string NginxServer::Url(const std::string& relative) const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + "/" + relative;
+    return std::string(m_cert.empty() ? "http" : "https") +
+           "://127.0.0.1:" + std::to_string(m_port) + "/" + relative;
 }
 
 bool NginxServer::Start(std::string& error) {
@@ -141,11 +147,26 @@ bool NginxServer::Start(std::string& error) {
 bool NginxServer::StartOnce(std::string& error) {
     namespace fs = std::filesystem;
     m_port = FreePort();
+    // With TLS or a server block of its own, the probe answers on another port.
+    m_probePort = m_cert.empty() && m_block.empty() ? m_port : FreePort();
+    std::string listen = "    listen 127.0.0.1:" + std::to_string(m_port) + ";\n";
+    if (!m_block.empty()) {
+        listen = "    listen 127.0.0.1:" + std::to_string(m_probePort) + ";\n";
+    } else if (!m_cert.empty()) {
+        listen = "    listen 127.0.0.1:" + std::to_string(m_port) +
+                 " ssl;\n"
+                 "    listen 127.0.0.1:" +
+                 std::to_string(m_probePort) +
+                 ";\n"
+                 "    ssl_certificate " +
+                 m_cert.string() +
+                 ";\n"
+                 "    ssl_certificate_key " +
+                 m_key.string() + ";\n";
+    }
     const std::string token =
         "vesk-nginx-" + std::to_string(::getpid()) + "-" +
         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    // With a server block of its own, the probe answers on another port.
-    const int probePort = m_block.empty() ? m_port : FreePort();
     const fs::path temp = m_work / "temp";
     fs::create_directories(temp);
     const fs::path conf = m_work / "nginx.conf";
@@ -181,11 +202,7 @@ bool NginxServer::StartOnce(std::string& error) {
             << (temp / "scgi").string()
             << ";\n"
                "  server {\n"
-               "    listen 127.0.0.1:"
-            << (m_block.empty() ? m_port : probePort)
-            << ";\n"
-               "    root "
-            << m_root.string() << ";\n"
+            << listen << "    root " << m_root.string() << ";\n"
             << (m_include.empty() ? std::string() : "    include " + m_include.string() + ";\n")
             << "    location = " << kProbePath << " { return 200 \"" << token << "\"; }\n"
             << "  }\n"
@@ -205,7 +222,7 @@ bool NginxServer::StartOnce(std::string& error) {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (AnswersWithToken(probePort, token)) {
+        if (AnswersWithToken(m_probePort, token)) {
             return true;
         }
         int status = 0;

@@ -1,5 +1,6 @@
 // NginxServer: Debian's nginx serving a folder of static files on a free
-// 127.0.0.1 port, the way a CDN serves patch archives (byte ranges included).
+// 127.0.0.1 port, the way a CDN serves patch archives (byte ranges included),
+// over plain HTTP or HTTPS.
 //
 // It writes its own configuration (daemon off, its own pid, log and temp
 // paths) into a work folder, makes the served folder readable by nginx's
@@ -36,6 +37,11 @@ public:
     NginxServer& operator=(const NginxServer&) = delete;
     ~NginxServer();
 
+    // Serves HTTPS with this PEM certificate and key (call before Start), as
+    // a CDN the launcher accepts must; the readiness probe stays on a plain
+    // port of its own.
+    void UseTls(std::filesystem::path certFile, std::filesystem::path keyFile);
+
     // Starts nginx and waits until it accepts connections. False with a
     // reason when it cannot run here.
     bool Start(std::string& error);
@@ -50,8 +56,11 @@ private:
     std::filesystem::path m_work;
     std::filesystem::path m_include;
     std::string m_block;
+    std::filesystem::path m_cert;
+    std::filesystem::path m_key;
     pid_t m_pid = -1;
     int m_port = 0;
+    int m_probePort = 0;  // the port the readiness probe asks; m_port without TLS
 };
 
 }  // namespace vesk::test

@@ -1,6 +1,8 @@
 // LauncherFixture: the launcher controller on the manual clock against a
 // loopback version server (envelope protocol, with a repair address) and a
-// loopback CDN serving real zip archives made by Python's zipfile.
+// loopback HTTPS CDN (a test CA the runtime trusts; the launcher refuses
+// plain-http patch addresses) serving real zip archives made by Python's
+// zipfile.
 //
 // Frame() runs one application frame as the patch module sees it: the
 // engine's frame (timers, downloads, worker results, web requests), the game
@@ -29,11 +31,14 @@
 #include "framework/report/ServerNetManager.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/GameObject.h"
+#include "base/HttpSettings.h"
 #include "runtime/Reachability.h"
 #include "tests/support/DownloadFixture.h"
 #include "tests/support/DownloadTestServer.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/ZipArchiveMaker.h"
 
 namespace vesk::test {
@@ -80,6 +85,7 @@ class LauncherFixture : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
+        rt::HttpSettings::SetExtraCaFile(m_certificates.caCert);
         rt::Reachability::Force(rt::NetworkReachability::ReachableViaLocalAreaNetwork);
         Engine::Framework::GlobalTools::bIsOpenDebugLog = true;
         Engine::Framework::LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
@@ -118,6 +124,7 @@ protected:
         Launcher().StopLauncher();
         Launcher().ClosePatchWindow();
         EngineFixture::TearDown();
+        rt::HttpSettings::SetExtraCaFile("");
     }
 
     static LauncherController& Launcher() { return LauncherController::Instance(); }
@@ -215,7 +222,9 @@ protected:
     }
 
     LoopbackServer m_versionServer;
-    DownloadTestServer m_cdn;
+    TempDir m_certificateDir;
+    TestCertificates m_certificates = TestCertificates::Make(m_certificateDir.path());
+    DownloadTestServer m_cdn{m_certificates.serverCert, m_certificates.serverKey};
     TempDir m_archives;
     FakeLauncherServices* m_services = nullptr;
     std::mutex m_mutex;

@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/PlayerRecordStore.h"
+#include "framework/data/AESHelper.h"
+#include "framework/data/FileHelper.h"
+#include "framework/data/PathTools.h"
+#include "framework/platform/GlobalTools.h"
+#include "runtime/Engine.h"
 #include "tests/app/launcher/LauncherFixture.h"
 
 namespace {
@@ -38,6 +44,40 @@ TEST_F(LauncherGameHooksTest, FallBackClearsThePatchesAndResetsTheHotVersion) {
     EXPECT_FALSE(Exists("script"));
     EXPECT_FALSE(Exists(LauncherController::PATCH_FILE_LIST_NAME));
     EXPECT_EQ(m_services->reloads, 1);
+}
+
+TEST_F(LauncherGameHooksTest, TheFallBackFailsWhenTheHotVersionDoesNotReset) {
+    Versions().SaveHotVersion("1.2.7");
+    // What a store refusing the version leaves: the hot version unchanged.
+    engine().application().version = "not a version";
+    Versions().Init();
+    Versions().HotVersion.ResetGameVersion("1.2.7");
+    EXPECT_FALSE(MakeLauncherGameHooks().fallBackToShipped());
+    EXPECT_EQ(m_services->reloads, 0) << "nothing reloads over a hot version that names patches";
+}
+
+TEST_F(LauncherGameHooksTest, LegacyRecordsMigrateBeforeTheGameStarts) {
+    Engine::Framework::AESHelper::Instance().SetKey("hooks test passphrase");
+    PlayerRecordStore::Instance();  // registers the record types
+    Game::Record::ClassicRecord legacy;
+    legacy.maxScore = 500;
+    const std::string file = Engine::Framework::PathTools::PersistentDataPath() + "/" +
+                             PlayerRecordStore::CLASSIC_RECORD_FILE;
+    ASSERT_TRUE(Engine::Framework::FileHelper::Instance().SaveFile(file, legacy));
+
+    const GameModuleHooks hooks = MakeLauncherGameHooks();
+    ASSERT_TRUE(hooks.migrateLegacyRecords);
+    hooks.migrateLegacyRecords();
+    EXPECT_EQ(PlayerRecordStore::GetRecordJson("classic")["maxScore"], 500);
+}
+
+TEST_F(LauncherGameHooksTest, TheDebugConsoleTurnsTheEngineLogOn) {
+    engine().console().SetEnabled(false);
+    const GameModuleHooks hooks = MakeLauncherGameHooks();
+    ASSERT_TRUE(hooks.startDebugConsole);
+    hooks.startDebugConsole();
+    EXPECT_TRUE(engine().console().IsEnabled());
+    EXPECT_TRUE(m_console.Contains("debug console started"));
 }
 
 TEST_F(LauncherGameHooksTest, FailRecordsWhyAndEndsTheRun) {

@@ -63,13 +63,16 @@ TEST_F(LauncherReport, WithoutNetworkTheShippedGameRunsAndQuits) {
     for (const auto& [key, value] : report.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys.size(), 9u);
+    EXPECT_EQ(report["update"], "offline");
+    EXPECT_EQ(report["saved"], true);
+    EXPECT_EQ(keys.size(), 11u);
 }
 
 TEST_F(LauncherReport, ASignalEndsTheRunWithExitSignal) {
     // The game waits an hour between moves, so only the signal can end the run.
-    const LaunchRun run = RunLauncher(
-        With(Base(), {"--reachability", "none", "--game-arg", "delay=3600"}), "block puzzle 1.0.0 started");
+    const LaunchRun run =
+        RunLauncher(With(Base(), {"--reachability", "none", "--game-arg", "delay=3600"}),
+                    "block puzzle 1.0.0 started");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Report()["exit"], "signal");
 }

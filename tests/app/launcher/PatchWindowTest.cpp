@@ -46,6 +46,7 @@ struct ScriptedLauncher {
     std::vector<PatchVersionInfo> repairs;
     int unzipIndex = 0;
     E_DialogAnswer answer = E_DialogAnswer::None;
+    bool updateFailed = false;
     int releases = 0;
     rt::GameObject* releasedInstance = nullptr;
     std::string releasedTemplate;
@@ -75,6 +76,7 @@ public:
         return m.unzipProgress;
     }
     E_DialogAnswer GetDialogAnswer() const override { return m.answer; }
+    bool HasUpdateFailed() const override { return m.updateFailed; }
     void ReleaseWindow(rt::GameObject* instance, const std::string& templatePath) override {
         ++m.releases;
         m.releasedInstance = instance;
@@ -110,6 +112,7 @@ protected:
                     {10076, "repair dl {0}"},
                     {10077, "repair unzip {0}/{1} v{2}"},
                     {10078, "ready"},
+                    {10079, "failed, starting {0}"},
                     {10066, "store title"},
                     {10065, "store content"},
                     {10098, "store note"}});
@@ -290,6 +293,47 @@ TEST_F(PatchWindowTest, ProgressShownStaysWithinZeroAndHundredPercent) {
     }
 }
 
+TEST_F(PatchWindowTest, TheDownloadBarNeverFallsWithinOneState) {
+    rt::GameObject& root = vesk::test::BuildPatchWindowTree();
+    auto window = Open(root);
+    m_launcher.progress = 0.6f;
+    Enter(2);
+    // A retry starts the file's bytes again: the bar holds what it showed.
+    m_launcher.progress = 0.1f;
+    Step(std::chrono::milliseconds(100));
+    EXPECT_EQ(TextAt(root, PatchWindow::PERCENT_TEXT_PATH), "60%");
+    EXPECT_FLOAT_EQ(BarOf(root), 0.6f);
+    m_launcher.progress = 0.7f;
+    Step(std::chrono::milliseconds(100));
+    EXPECT_EQ(TextAt(root, PatchWindow::PERCENT_TEXT_PATH), "70%");
+    // The repair download is a state of its own and starts from its own bytes.
+    m_launcher.progress = 0.2f;
+    Enter(5);
+    EXPECT_EQ(TextAt(root, PatchWindow::PERCENT_TEXT_PATH), "20%");
+}
+
+TEST_F(PatchWindowTest, TheFirstDownloadViewShowsTheListsSizeBeforeTheStateCountsIt) {
+    m_launcher.totalBytes = 0;  // the state adds the sizes up after the window's first view
+    m_launcher.patches[0].capacity = "1024";
+    m_launcher.patches[1].capacity = "2048";
+    rt::GameObject& root = vesk::test::BuildPatchWindowTree();
+    auto window = Open(root);
+    Enter(2);
+    EXPECT_EQ(TextAt(root, PatchWindow::MESSAGE_TEXT_PATH), "dl 1.0.6|3.0 KB|2.0 KB");
+}
+
+TEST_F(PatchWindowTest, TheReadyViewSaysWhenTheUpdateFailed) {
+    rt::GameObject& root = vesk::test::BuildPatchWindowTree();
+    auto window = Open(root);
+    Enter(7);
+    EXPECT_EQ(TextAt(root, PatchWindow::MESSAGE_TEXT_PATH), "ready");
+    m_launcher.updateFailed = true;
+    Enter(9);
+    Enter(7);
+    EXPECT_EQ(TextAt(root, PatchWindow::MESSAGE_TEXT_PATH), "failed, starting 1.0.4");
+    EXPECT_EQ(TextAt(root, PatchWindow::PERCENT_TEXT_PATH), "100%") << "only the message changes";
+}
+
 TEST_F(PatchWindowTest, FormatSizeUnits) {
     const std::vector<std::pair<std::int64_t, std::string>> cases = {
         {0, "0.0 B"},
@@ -458,7 +502,7 @@ TEST_F(SampleLanguageRows, EveryWindowTextExistsWithItsPlaceholders) {
         {PatchWindow::TEXT_REPAIR_CHECK, 0},   {PatchWindow::TEXT_REPAIR_DOWNLOAD, 1},
         {PatchWindow::TEXT_REPAIR_UNZIP, 3},   {PatchWindow::TEXT_READY_TO_ENTER, 0},
         {PatchWindow::TEXT_STORE_TITLE, 0},    {PatchWindow::TEXT_STORE_CONTENT, 0},
-        {PatchWindow::TEXT_STORE_NOTE, 0},
+        {PatchWindow::TEXT_STORE_NOTE, 0},     {PatchWindow::TEXT_UPDATE_FAILED, 1},
     };
     for (const auto& [id, argCount] : idsAndArgs) {
         const std::string text = Engine::Framework::I18NTools::GetStrById(id);
@@ -477,8 +521,7 @@ TEST_F(SampleLanguageRows, TheBuildShipsEveryTableEncrypted) {
         if (source.path().extension() != ".json") {
             continue;
         }
-        const std::string shipped =
-            ShippedFolder() + "/data/" + source.path().filename().string();
+        const std::string shipped = ShippedFolder() + "/data/" + source.path().filename().string();
         ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
         const std::string cipher = vesk::test::ReadFile(shipped);
         const std::string plain = Engine::Framework::AESHelper::Instance().Decrypt(cipher);

@@ -9,10 +9,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "tests/support/NginxServer.h"
 #include "tests/support/Shell.h"
@@ -65,6 +68,44 @@ TEST_F(WholeLaunchRecovery, TheStoreDialogOfATooOldApplication) {
         EXPECT_TRUE(Has(run, vesk::test::kShippedCodeLine));
         EXPECT_EQ(WritableFile("art/one.txt"), "");
     }
+}
+
+TEST_F(WholeLaunchRecovery, TheStoreDialogWithNothingToAnswerItAndTheDesktopsOpener) {
+    Json record = Record();
+    record["mincsversion"] = "2";
+    record["appstoreurl"] = "https://store.example/vesk";
+    WriteRecord(record);
+    // No terminal, no window, no --answer: the launch goes on by itself.
+    const LaunchRun unanswered = Launch();
+    ASSERT_EQ(unanswered.exitCode, 0) << unanswered.output;
+    EXPECT_TRUE(Has(unanswered, "nothing can answer the store dialog")) << unanswered.output;
+    EXPECT_TRUE(Has(unanswered, "--answer confirm")) << unanswered.output;
+    EXPECT_EQ(Report()["update"], "store");
+    EXPECT_EQ(Report()["storeOpened"], false);
+
+    // Update on the desktop: the address in the log, and the desktop's opener
+    // (a stand-in on PATH recording its arguments) gets it as its one argument.
+    const fs::path bin = Work() / "bin";
+    fs::create_directories(bin);
+    const fs::path opened = Work() / "opened.txt";
+    std::ofstream(bin / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << (Work() / "opened.tmp").string()
+        << "\"\nmv \"" << (Work() / "opened.tmp").string() << "\" \"" << opened.string() << "\"\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    const LaunchRun confirmed = Launch({"--answer", "confirm"});
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(confirmed.exitCode, 0) << confirmed.output;
+    const std::string store = "market://details?id=com.lumenfold.tessel.gp";
+    EXPECT_TRUE(Has(confirmed, "vesk-launcher: opening " + store)) << confirmed.output;
+    // The opener runs detached: wait for what it wrote (bounded, as a guard).
+    for (int i = 0; i < 600 && !fs::exists(opened); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(fs::exists(opened));
+    EXPECT_EQ(vesk::test::ReadFile(opened), "1\n" + store + "\n");
+    EXPECT_EQ(Report()["storeOpened"], true);
 }
 
 TEST_F(WholeLaunchRecovery, AnApplicationVersionUnderStoreReviewGetsNoPatches) {
@@ -153,6 +194,8 @@ TEST_F(WholeLaunchRecovery, KilledMidDownloadTheNextLaunchResumesTheArchive) {
                            << "location /slow/ {\n  alias " << CdnRoot().string()
                            << "/;\n  limit_rate 16k;\n}\n";
     vesk::test::NginxServer nginx(CdnRoot(), nginxWork, include);
+    // The patch server's own certificate, which the launcher trusts.
+    nginx.UseTls(Work() / "tls/server.pem", Work() / "tls/server.key");
     std::string error;
     ASSERT_TRUE(nginx.Start(error)) << error;
     const std::string big = vesk::test::Incompressible(512 * 1024);
@@ -181,8 +224,19 @@ TEST_F(WholeLaunchRecovery, KilledMidDownloadTheNextLaunchResumesTheArchive) {
     EXPECT_FALSE(fs::exists(partial));
     // The second launch asked only for the rest of the archive.
     const std::string log = vesk::test::ReadFile(nginxWork / "access.log");
-    EXPECT_NE(log.find("\"GET /1.0.1.zip HTTP/1.1\" 206"), std::string::npos) << log;
-    EXPECT_EQ(log.find("\"GET /1.0.1.zip HTTP/1.1\" 200"), std::string::npos) << log;
+    // The protocol version is what the TLS connection settled on.
+    const auto answered = [&log](const char* status) {
+        for (const char* version : {"1.0", "1.1"}) {
+            const std::string line =
+                std::string("\"GET /1.0.1.zip HTTP/") + version + "\" " + status;
+            if (log.find(line) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(answered("206")) << log;
+    EXPECT_FALSE(answered("200")) << log;
 }
 
 TEST_F(WholeLaunchRecovery, KilledDuringTheUnpackingTheNextLaunchGoesOn) {

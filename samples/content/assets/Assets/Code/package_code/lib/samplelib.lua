@@ -458,12 +458,13 @@ function M.MakeEntry(config)
     end
     local record = self.score > self.best
     self.best = math.max(self.best, self.score)
-    host.records.set(M.RECORD_KIND, { score = self.score, maxScore = self.best })
+    local saved = host.records.set(M.RECORD_KIND, { score = self.score, maxScore = self.best })
     host.report.event(M.GAME_END_EVENT, M.GAME_END_SUB_EVENT, {
       version = config.version, moves = self.played, score = self.score,
       best = self.best, lines = self.cleared, newBest = record })
-    host.log(string.format("%s over (%s): %d moves, score %d, best score %d%s", self.title, why,
-      self.played, self.score, self.best, record and " (new best)" or ""))
+    host.log(string.format("%s over (%s): %d moves, score %d, best score %d%s%s", self.title, why,
+      self.played, self.score, self.best, record and " (new best)" or "",
+      saved and "" or " (not saved: the records could not be written)"))
     if self.auto or not self.view then
       host.quit()
     else
