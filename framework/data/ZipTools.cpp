@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -26,6 +25,7 @@
 #include "framework/data/FileUtils.h"
 #include "framework/data/UniqueFd.h"
 #include "runtime/AtomicFileWriter.h"
+#include "runtime/DiskSpace.h"
 #include "runtime/Engine.h"
 #include "runtime/FileIo.h"
 
@@ -193,7 +193,7 @@ private:
 
 // First pass: rejects the archive unless every entry may be written, and
 // returns the total uncompressed size.
-double CheckEntries(zip_t* za, const fs::path& target) {
+double CheckEntries(zip_t* za, const fs::path& target, rt::DiskSpaceNeed& need) {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     double total = 0.0;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -222,6 +222,9 @@ double CheckEntries(zip_t* za, const fs::path& target) {
         }
         if ((st.valid & ZIP_STAT_SIZE) != 0) {
             total += static_cast<double>(st.size);
+        }
+        if (!name.empty() && name.back() != '/') {
+            need.AddFile((st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0);
         }
     }
     return total;
@@ -428,29 +431,10 @@ void SyncFileSystem(const fs::path& target) {
     }
 }
 
-// Free bytes for an unprivileged writer on the file system that holds
-// `target` (or its nearest existing ancestor).
-std::uint64_t FreeBytes(fs::path target) {
-    std::error_code ec;
-    target = fs::absolute(target, ec);
-    while (!fs::exists(target, ec) && target.has_parent_path() && target != target.parent_path()) {
-        target = target.parent_path();
-    }
-    struct statvfs fsInfo {};
-    if (::statvfs(target.c_str(), &fsInfo) != 0) {
-        throw UnZipError("cannot read the free space of " + target.string() + ": " +
-                         std::strerror(errno));
-    }
-    return static_cast<std::uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize;
-}
-
-void RequireSpace(const fs::path& target, double total) {
-    const std::uint64_t free = FreeBytes(target);
-    if (total > static_cast<double>(free)) {
-        throw UnZipError("the archive unpacks to " +
-                         std::to_string(static_cast<std::uint64_t>(total)) +
-                         " bytes; the file system of " + target.string() + " has " +
-                         std::to_string(free) + " free");
+// Each file counts whole blocks: many small entries take far more than their sizes.
+void RequireSpace(const fs::path& target, const rt::DiskSpaceNeed& need) {
+    if (const rt::Status room = need.CheckRoomAt(target); !room.ok()) {
+        throw UnZipError("the archive does not fit: " + room.message());
     }
 }
 
@@ -559,9 +543,10 @@ bool RunUnZip(const std::function<zip_source_t*(zip_error_t*)>& makeSource,
         std::vector<ZipArchive> handles;
         handles.push_back(OpenArchive(makeSource, password));
         zip_t* za = handles.front().get();
-        const double total = CheckEntries(za, target);
+        rt::DiskSpaceNeed need;
+        const double total = CheckEntries(za, target, need);
         CheckDataRanges(bytes, static_cast<std::uint64_t>(zip_get_num_entries(za, 0)));
-        RequireSpace(target, total);
+        RequireSpace(target, need);
         const std::vector<FileJob> jobs = PlanJobs(za, target);
         // Opened here, one after another: opening reads the local time zone,
         // which is not meant to be set up from several threads at once.
