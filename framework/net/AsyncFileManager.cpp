@@ -1,5 +1,7 @@
 #include "framework/net/AsyncFileManager.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -88,24 +90,29 @@ std::string AsyncFileManager::ValidatorPathOf(const std::string& tempFilePath) {
 
 std::string AsyncFileManager::LastErrorOf(const std::string& url) const {
     const auto it = m_lastErrors.find(url);
-    return it == m_lastErrors.end() ? std::string() : it->second;
+    return it == m_lastErrors.end() ? std::string() : it->second.reason;
+}
+
+E_AsyncFailureKind AsyncFileManager::LastFailureOf(const std::string& url) const {
+    const auto it = m_lastErrors.find(url);
+    return it == m_lastErrors.end() ? E_AsyncFailureKind::Retryable : it->second.kind;
 }
 
 bool AsyncFileManager::AddNormalFile(const std::string& url, const std::string& savePath,
                                      std::optional<std::string> md5Str, std::int64_t fileLength,
                                      int retryCount, std::any obj) {
     if (m_AllLoadedtDict.contains(url)) {
-        LogUtils::LogError("文件已加载完成 " + url);
+        LogUtils::LogError("文件已加载完成 " + LogUtils::Printable(url));
         return false;
     }
     if (m_AllRequestDict.contains(url)) {
-        LogUtils::LogError("文件已在列表中 " + url);
+        LogUtils::LogError("文件已在列表中 " + LogUtils::Printable(url));
         return false;
     }
     // Two pending files with one save path would write one temporary file
     // at once; "X" and "X.download" would rename one onto the other.
     if (IsSavePathPending(savePath, url)) {
-        LogUtils::LogError("保存路径已在列表中 " + savePath);
+        LogUtils::LogError("保存路径已在列表中 " + LogUtils::Printable(savePath));
         return false;
     }
     auto info = std::make_shared<AsyncRequestInfo>();
@@ -130,7 +137,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
         return false;
     }
     if (m_AllLoadedtDict.contains(url)) {
-        LogUtils::LogError("文件已加载完成 " + url);
+        LogUtils::LogError("文件已加载完成 " + LogUtils::Printable(url));
         return false;
     }
     if (priority <= E_AsyncFilePriority::Normal) {
@@ -140,7 +147,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
     if (const auto it = m_AllRequestDict.find(url); it != m_AllRequestDict.end()) {
         const Record record = it->second;
         if (record->SaveFilePath != savePath && IsSavePathPending(savePath, url)) {
-            LogUtils::LogError("保存路径已在列表中 " + savePath);
+            LogUtils::LogError("保存路径已在列表中 " + LogUtils::Printable(savePath));
             return false;
         }
         const E_AsyncFilePriority oldPriority = record->Priority;
@@ -170,7 +177,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
         return true;
     }
     if (IsSavePathPending(savePath, url)) {
-        LogUtils::LogError("保存路径已在列表中 " + savePath);
+        LogUtils::LogError("保存路径已在列表中 " + LogUtils::Printable(savePath));
         return false;
     }
     auto info = std::make_shared<AsyncRequestInfo>();
@@ -370,8 +377,8 @@ void AsyncFileManager::ProcessRequestStart() {
         m_LoadingList.push_back(record);
         ++CurUseRequestThread;
         m_QueueList.erase(m_QueueList.begin() + static_cast<std::ptrdiff_t>(index));
-        LogUtils::Log("{0}-----------------------------{1}", record->SaveFilePath,
-                      record->FileLength);
+        LogUtils::Log("{0}-----------------------------{1}",
+                      LogUtils::Printable(record->SaveFilePath), record->FileLength);
     }
 }
 
@@ -438,8 +445,9 @@ void AsyncFileManager::OnRequestBytesLoaded(const Record& info, std::int64_t fra
 }
 
 void AsyncFileManager::FinishForGood(E_AsyncFileResult result, const Record& info) {
-    LogUtils::LogError(std::string("AsyncFileManager: ") + info->Url + " failed (" +
-                       ToString(result) + "): " + LastErrorOf(info->Url));
+    LogUtils::LogError(std::string("AsyncFileManager: ") + LogUtils::Printable(info->Url) +
+                       " failed (" + ToString(result) +
+                       "): " + LogUtils::Printable(LastErrorOf(info->Url)));
     m_AllRequestDict.erase(info->Url);
     // It leaves its group too, so the group's figures still clear when the rest succeed.
     EraseRecord(m_InsertGroupList, info);
@@ -455,18 +463,18 @@ void AsyncFileManager::OnReqeustFinished(E_AsyncFileResult result, const Record&
                                          const std::string& errorInfo) {
     if (IsDebugMode) {
         LogUtils::Log("OnReqeustFinished result={0} url={1} errorMsg={2}", ToString(result),
-                      info->Url, errorInfo);
+                      LogUtils::Printable(info->Url), LogUtils::Printable(errorInfo));
     }
     --CurUseRequestThread;
     if (result != E_AsyncFileResult::Success && result != E_AsyncFileResult::Interrupt) {
-        m_lastErrors[info->Url] = errorInfo;
+        m_lastErrors[info->Url] = {errorInfo, info->LastFailure};
     }
     EraseRecord(m_LoadingList, info);
     EraseRecord(m_InsertList, info);
     switch (result) {
         case E_AsyncFileResult::Success: {
             if (!m_AllRequestDict.contains(info->Url)) {
-                LogUtils::LogError("加载的文件，应该都在字典里" + info->Url);
+                LogUtils::LogError("加载的文件，应该都在字典里" + LogUtils::Printable(info->Url));
                 return;
             }
             m_AllLoadedtDict[info->Url] = info;
@@ -505,12 +513,55 @@ void AsyncFileManager::OnReqeustFinished(E_AsyncFileResult result, const Record&
     if (!m_AllRequestDict.contains(info->Url)) {
         return;  // cleared meanwhile: nothing to retry or report
     }
+    const bool definitive = result != E_AsyncFileResult::Interrupt &&
+                            info->LastFailure != E_AsyncFailureKind::Retryable;
     // An interruption is no failure: it never ends a file, whatever its retry count.
-    if (result == E_AsyncFileResult::Interrupt || info->MaxRetryCount == -1 ||
-        info->RetryCount < info->MaxRetryCount) {
+    if (!definitive && (result == E_AsyncFileResult::Interrupt || info->MaxRetryCount == -1 ||
+                        info->RetryCount < info->MaxRetryCount)) {
         m_InsertList.push_back(info);
-    } else {
-        FinishForGood(result, info);
+        return;
+    }
+    FinishForGood(result, info);
+    if (definitive && StopOnDefinitiveFailure) {
+        AbandonQueue(info);
+    }
+}
+
+void AsyncFileManager::AbandonQueue(const Record& failed) {
+    std::vector<Record> pending;
+    pending.reserve(m_AllRequestDict.size());
+    for (const auto& [url, record] : m_AllRequestDict) {
+        pending.push_back(record);
+    }
+    if (pending.empty()) {
+        return;
+    }
+    const bool noSpace = failed->LastFailure == E_AsyncFailureKind::NoSpace;
+    LogUtils::LogError("AsyncFileManager: " + std::to_string(pending.size()) +
+                       " pending files stopped after the definitive failure of " +
+                       LogUtils::Printable(failed->Url) +
+                       (noSpace ? "; their partial files are removed" : ""));
+    // Out of the map first: the interrupted workers' reports then find
+    // nothing to retry, and the callbacks below cannot meet a half-stopped queue.
+    m_AllRequestDict.clear();
+    m_InsertList.clear();
+    m_QueueList.clear();
+    m_InsertGroupList.clear();
+    InterruptAll();
+    for (const Record& record : pending) {
+        if (noSpace) {
+            // A running transfer may still write through its descriptor; the
+            // name goes now and the blocks when it closes.
+            const std::string temp = GetTempFilePath(record->SaveFilePath);
+            ::unlink(temp.c_str());
+            ::unlink(ValidatorPathOf(temp).c_str());
+        }
+        NetMonitor->RemoveFile(record->Priority, record->Url, record->FileLength);
+        record->CallLoadCallback(E_AsyncFileResult::Interrupt);
+        if (OnLoadFileFinish) {
+            const FileFinishCallback callback = OnLoadFileFinish;
+            callback(E_AsyncFileResult::Interrupt, record->Url, record->SaveFilePath, record->obj);
+        }
     }
 }
 
