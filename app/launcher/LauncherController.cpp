@@ -103,6 +103,8 @@ void LauncherController::StartLauncher() {
     stateMachine->Reset();
     downloader = std::make_unique<AsyncFileManager>(DOWNLOADER_NAME);
     downloader->InitConfig(0, true, -1, true);
+    // A patch's "capacity" is its archive's size: nothing beyond it is accepted.
+    downloader->FileLengthIsCapacity = true;
 }
 
 void LauncherController::StopLauncher() {
@@ -161,6 +163,7 @@ void LauncherController::ClearRunData() {
     repairVersionInfo.reset();
     repairPatchList.clear();
     installedAny = false;
+    updateLacksSpace = false;
     finishedBytes = 0;
     unzipIndex = 0;
     totalBytes = 0;

@@ -204,6 +204,11 @@ void PatchWindow::ShowState(int state) {
             break;
         case LauncherStateType::ReadyToEnter:
             ShowFinishing(TEXT_READY_TO_ENTER);
+            if (m_source->UpdateLacksSpace()) {
+                SetText(messageText,
+                        Format(TEXT_UPDATE_NO_SPACE,
+                               {GameVersionManager::Instance().HotVersion.StrVersion()}));
+            }
             break;
         case LauncherStateType::StoreUpdate:
             SetText(dialogTitleText, I18NTools::GetStrById(TEXT_STORE_TITLE));

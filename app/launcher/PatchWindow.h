@@ -74,6 +74,7 @@ public:
     static constexpr int TEXT_REPAIR_DOWNLOAD = 10076;  // speed
     static constexpr int TEXT_REPAIR_UNZIP = 10077;     // number, count, clientversion
     static constexpr int TEXT_READY_TO_ENTER = 10078;
+    static constexpr int TEXT_UPDATE_NO_SPACE = 10080;  // hot version
     static constexpr int TEXT_STORE_TITLE = 10066;
     static constexpr int TEXT_STORE_CONTENT = 10065;
     static constexpr int TEXT_STORE_NOTE = 10098;

@@ -45,6 +45,7 @@ public:
         return Engine::Framework::ZipTools::progress.load(std::memory_order_relaxed);
     }
     E_DialogAnswer GetDialogAnswer() const override { return Controller().dialogAnswer; }
+    bool UpdateLacksSpace() const override { return Controller().updateLacksSpace; }
     void ReleaseWindow(rt::GameObject* instance, const std::string& templatePath) override {
         auto& resources = Engine::Framework::ResourceManager::Instance();
         if (instance != nullptr) {

@@ -43,6 +43,8 @@ public:
     // The unpack progress of the archive being unpacked, 0 to 1.
     virtual double GetUnzipProgress() const = 0;
     virtual E_DialogAnswer GetDialogAnswer() const = 0;
+    // The update stopped because the disk cannot hold it.
+    virtual bool UpdateLacksSpace() const { return false; }
 
     // Returns a window instance that still exists to the UI pool (nullptr:
     // it was destroyed meanwhile) and releases the template's reference.

@@ -46,6 +46,7 @@ struct ScriptedLauncher {
     std::vector<PatchVersionInfo> repairs;
     int unzipIndex = 0;
     E_DialogAnswer answer = E_DialogAnswer::None;
+    bool lacksSpace = false;
     int releases = 0;
     rt::GameObject* releasedInstance = nullptr;
     std::string releasedTemplate;
@@ -75,6 +76,7 @@ public:
         return m.unzipProgress;
     }
     E_DialogAnswer GetDialogAnswer() const override { return m.answer; }
+    bool UpdateLacksSpace() const override { return m.lacksSpace; }
     void ReleaseWindow(rt::GameObject* instance, const std::string& templatePath) override {
         ++m.releases;
         m.releasedInstance = instance;
@@ -110,6 +112,7 @@ protected:
                     {10076, "repair dl {0}"},
                     {10077, "repair unzip {0}/{1} v{2}"},
                     {10078, "ready"},
+                    {10080, "no space, starting {0}"},
                     {10066, "store title"},
                     {10065, "store content"},
                     {10098, "store note"}});
@@ -206,6 +209,14 @@ TEST_F(PatchWindowTest, EveryStateEntryShowsItsView) {
     EXPECT_EQ(TextAt(root, PatchWindow::DIALOG_CONTENT_TEXT_PATH), "store content");
     EXPECT_EQ(TextAt(root, PatchWindow::DIALOG_NOTE_TEXT_PATH), "store note");
     EXPECT_EQ(TextAt(root, PatchWindow::VERSION_TEXT_PATH), "app 1.0.0 hot 1.0.4");
+}
+
+TEST_F(PatchWindowTest, ReadyViewSaysWhenTheDiskCouldNotHoldTheUpdate) {
+    m_launcher.lacksSpace = true;
+    rt::GameObject& root = vesk::test::BuildPatchWindowTree();
+    auto window = Open(root);
+    Enter(7);
+    EXPECT_EQ(TextAt(root, PatchWindow::MESSAGE_TEXT_PATH), "no space, starting 1.0.4");
 }
 
 TEST_F(PatchWindowTest, SetupShowsTheCurrentStateAfterTheVersionCheckView) {
@@ -477,8 +488,7 @@ TEST_F(SampleLanguageRows, TheBuildShipsEveryTableEncrypted) {
         if (source.path().extension() != ".json") {
             continue;
         }
-        const std::string shipped =
-            ShippedFolder() + "/data/" + source.path().filename().string();
+        const std::string shipped = ShippedFolder() + "/data/" + source.path().filename().string();
         ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
         const std::string cipher = vesk::test::ReadFile(shipped);
         const std::string plain = Engine::Framework::AESHelper::Instance().Decrypt(cipher);
