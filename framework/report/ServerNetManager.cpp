@@ -144,7 +144,8 @@ void ServerNetManager::SetGameServerAddress() {
 
 void ServerNetManager::SetRemoteServerGameAddress(const std::string& serverGameAddress) {
     strServerRequestAddress = serverGameAddress;
-    LogUtils::Log("SetRemoteServerGameAddress strServerRequestAddress=" + strServerRequestAddress);
+    LogUtils::Log("SetRemoteServerGameAddress strServerRequestAddress=" +
+                  LogUtils::Printable(strServerRequestAddress));
 }
 
 void ServerNetManager::SetRemoteServerVersionAddress(const std::string& serverVersionAddress) {
@@ -155,7 +156,7 @@ void ServerNetManager::SetRemoteServerVersionAddress(const std::string& serverVe
 
 void ServerNetManager::SetRemoteServerName(const std::string& serverName) {
     strServerName = serverName;
-    LogUtils::Log("SetRemoteServerName strServerName=" + strServerName);
+    LogUtils::Log("SetRemoteServerName strServerName=" + LogUtils::Printable(strServerName));
 }
 
 void ServerNetManager::SendRequestVersion(const std::string& path,
@@ -265,7 +266,8 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
         Answer(*requestData, false, nullptr);
         SRequestDataBase::Release(std::move(requestData));
         if (GlobalTools::bIsDebugMode) {
-            LogUtils::LogError("ServerNetManager:Request Error - " + request.error());
+            LogUtils::LogError("ServerNetManager:Request Error - " +
+                               LogUtils::Printable(request.error()));
         }
         return;
     }
@@ -277,7 +279,7 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
         const std::string reason =
             decoded.ok() ? "the body is not JSON: " + jsonError : decoded.reason;
         LogUtils::LogError("ServerNetManager: unreadable response from " + requestData->url + ": " +
-                           reason);
+                           LogUtils::Printable(reason));
         Answer(*requestData, false, nullptr);
         SRequestDataBase::Release(std::move(requestData));
         return;
@@ -293,7 +295,7 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
         SRequestDataBase::Release(std::move(requestData));
         return;
     }
-    LogUtils::LogError("commonResponse Error : " + response.Message);
+    LogUtils::LogError("commonResponse Error : " + LogUtils::Printable(response.Message));
     Answer(*requestData, false, &response);
     if (response.Code != CommonResponse::CODE_OFFLINE) {
         SRequestDataBase::Release(std::move(requestData));
