@@ -66,22 +66,60 @@ void AsyncFileManager::InitConfig(int timeOut, bool noCache, int expireDay, bool
     SmartDownload = smartThread;
 }
 
+std::array<std::string, 3> AsyncFileManager::FileNamesOf(const std::string& savePath) const {
+    const std::string temporary = GetTempFilePath(savePath);
+    return {savePath, temporary, ValidatorPathOf(temporary)};
+}
+
 bool AsyncFileManager::IsSavePathPending(const std::string& savePath,
                                          const std::string& url) const {
-    const auto filesOf = [this](const std::string& target) {
-        const std::string temporary = GetTempFilePath(target);
-        return std::array<std::string, 3>{target, temporary, ValidatorPathOf(temporary)};
-    };
-    const auto mine = filesOf(savePath);
-    return std::any_of(m_AllRequestDict.begin(), m_AllRequestDict.end(), [&](const auto& entry) {
-        if (entry.first == url) {
-            return false;
+    // An index rather than a walk over every pending file: a queue of
+    // thousands would otherwise cost quadratic time to fill.
+    for (const std::string& name : FileNamesOf(savePath)) {
+        const auto it = m_pendingFileNames.find(name);
+        if (it != m_pendingFileNames.end() && it->second != url) {
+            return true;
         }
-        const auto theirs = filesOf(entry.second->SaveFilePath);
-        return std::any_of(mine.begin(), mine.end(), [&](const std::string& path) {
-            return std::find(theirs.begin(), theirs.end(), path) != theirs.end();
-        });
-    });
+    }
+    return false;
+}
+
+void AsyncFileManager::AddPending(const Record& record) {
+    m_AllRequestDict[record->Url] = record;
+    IndexFileNames(record->Url, record->SaveFilePath);
+}
+
+void AsyncFileManager::IndexFileNames(const std::string& url, const std::string& savePath) {
+    const auto names = FileNamesOf(savePath);
+    for (const std::string& name : names) {
+        m_pendingFileNames[name] = url;
+    }
+    m_fileNamesOfUrl[url] = names;
+}
+
+void AsyncFileManager::UnindexFileNames(const std::string& url) {
+    const auto it = m_fileNamesOfUrl.find(url);
+    if (it == m_fileNamesOfUrl.end()) {
+        return;
+    }
+    for (const std::string& name : it->second) {
+        const auto named = m_pendingFileNames.find(name);
+        if (named != m_pendingFileNames.end() && named->second == url) {
+            m_pendingFileNames.erase(named);
+        }
+    }
+    m_fileNamesOfUrl.erase(it);
+}
+
+void AsyncFileManager::ErasePending(const std::string& url) {
+    m_AllRequestDict.erase(url);
+    UnindexFileNames(url);
+}
+
+void AsyncFileManager::ClearPending() {
+    m_AllRequestDict.clear();
+    m_pendingFileNames.clear();
+    m_fileNamesOfUrl.clear();
 }
 
 std::string AsyncFileManager::ValidatorPathOf(const std::string& tempFilePath) {
@@ -124,7 +162,7 @@ bool AsyncFileManager::AddNormalFile(const std::string& url, const std::string& 
     info->FileLength = fileLength;
     info->obj = std::move(obj);
     NetMonitor->AddFile(E_AsyncFilePriority::Normal, url, fileLength);
-    m_AllRequestDict[url] = info;
+    AddPending(info);
     m_QueueList.push_back(std::move(info));
     return true;
 }
@@ -158,6 +196,10 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
         record->Md5Str = std::move(md5Str);
         record->Priority = priority;
         record->Url = url;
+        if (record->SaveFilePath != savePath) {
+            UnindexFileNames(url);
+            IndexFileNames(url, savePath);
+        }
         record->SaveFilePath = savePath;
         record->FileLength = fileLength;
         if (callback) {
@@ -192,7 +234,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
         info->LoadCallback.push_back(std::move(callback));
     }
     m_InsertList.push_back(info);
-    m_AllRequestDict[url] = info;
+    AddPending(info);
     m_InsertGroupList.push_back(info);
     NetMonitor->AddFile(priority, url, fileLength);
     return true;
@@ -258,7 +300,7 @@ void AsyncFileManager::Clear() {
     InterruptAll();
     NetMonitor->Reset();
     m_QueueList.clear();
-    m_AllRequestDict.clear();
+    ClearPending();
     m_LoadingList.clear();
     m_InsertList.clear();
     m_AllLoadedtDict.clear();
@@ -279,7 +321,7 @@ void AsyncFileManager::Dispose() {
     OnAllFileLoaded = nullptr;
     IsLoading = false;
     m_QueueList.clear();
-    m_AllRequestDict.clear();
+    ClearPending();
     m_LoadingList.clear();
     m_InsertList.clear();
     m_AllLoadedtDict.clear();
@@ -448,7 +490,7 @@ void AsyncFileManager::FinishForGood(E_AsyncFileResult result, const Record& inf
     LogUtils::LogError(std::string("AsyncFileManager: ") + LogUtils::Printable(info->Url) +
                        " failed (" + ToString(result) +
                        "): " + LogUtils::Printable(LastErrorOf(info->Url)));
-    m_AllRequestDict.erase(info->Url);
+    ErasePending(info->Url);
     // It leaves its group too, so the group's figures still clear when the rest succeed.
     EraseRecord(m_InsertGroupList, info);
     NetMonitor->RemoveFile(info->Priority, info->Url, info->FileLength);
@@ -479,7 +521,7 @@ void AsyncFileManager::OnReqeustFinished(E_AsyncFileResult result, const Record&
             }
             m_AllLoadedtDict[info->Url] = info;
             NetMonitor->OnFileLoaded(info->Priority, info->Url, info->FileLength);
-            m_AllRequestDict.erase(info->Url);
+            ErasePending(info->Url);
             EraseRecord(m_QueueList, info);
             if (Contains(m_InsertGroupList, info)) {
                 EraseRecord(m_InsertGroupList, info);
@@ -543,7 +585,7 @@ void AsyncFileManager::AbandonQueue(const Record& failed) {
                        (noSpace ? "; their partial files are removed" : ""));
     // Out of the map first: the interrupted workers' reports then find
     // nothing to retry, and the callbacks below cannot meet a half-stopped queue.
-    m_AllRequestDict.clear();
+    ClearPending();
     m_InsertList.clear();
     m_QueueList.clear();
     m_InsertGroupList.clear();

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <any>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -171,6 +172,14 @@ private:
     // True when savePath, its temporary or its validator file is any of those
     // of a pending file other than `url`: the two would write one file.
     bool IsSavePathPending(const std::string& savePath, const std::string& url) const;
+    // The target, temporary and validator names of a save path.
+    std::array<std::string, 3> FileNamesOf(const std::string& savePath) const;
+    // m_AllRequestDict and the index of its files' names change together here.
+    void AddPending(const Record& record);
+    void ErasePending(const std::string& url);
+    void ClearPending();
+    void IndexFileNames(const std::string& url, const std::string& savePath);
+    void UnindexFileNames(const std::string& url);
     void FinishForGood(E_AsyncFileResult result, const Record& info);
     // Ends every pending file with Interrupt after `failed` failed definitively.
     void AbandonQueue(const Record& failed);
@@ -183,6 +192,9 @@ private:
     std::vector<std::unique_ptr<AyncFileRequest>> m_DisposedRequests;
     std::unordered_map<std::string, Record> m_AllRequestDict;
     std::unordered_map<std::string, Record> m_AllLoadedtDict;
+    // Each file name of a pending file -> its url, and the names of each url.
+    std::unordered_map<std::string, std::string> m_pendingFileNames;
+    std::unordered_map<std::string, std::array<std::string, 3>> m_fileNamesOfUrl;
     struct Failure {
         std::string reason;
         E_AsyncFailureKind kind = E_AsyncFailureKind::Retryable;
