@@ -64,9 +64,11 @@ struct AsyncRequestInfo {
     E_AsyncFilePriority Priority = E_AsyncFilePriority::Normal;
     // Fails for good at the MaxRetryCount-th failed attempt (the first when 0); -1: unlimited.
     int MaxRetryCount = 0;
-    int RetryCount = 0;               // failed attempts so far; interruptions do not count
-    double NextRetryTime = 0.0;       // seconds on the real-time clock since start-up
-    std::int64_t FileLength = 0;      // expected size given by the caller (progress totals)
+    int RetryCount = 0;          // failed attempts so far; interruptions do not count
+    double NextRetryTime = 0.0;  // seconds on the real-time clock since start-up
+    // Expected size given by the caller (progress totals); with
+    // AsyncFileManager::FileLengthIsCapacity also the most bytes the file may have.
+    std::int64_t FileLength = 0;
     std::int64_t ContentLength = -1;  // length announced by the last response
     // How the last failed attempt failed (Retryable for interruptions and successes).
     E_AsyncFailureKind LastFailure = E_AsyncFailureKind::Retryable;
