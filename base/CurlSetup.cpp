@@ -3,28 +3,101 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <string>
+
+#include "base/NoDestructor.h"
 
 namespace rt {
 namespace {
 
 constexpr std::string_view kHttpsPrefix = "https://";
 
-// Called by libcurl after it has loaded the default trust store into a new
-// TLS context, so the extra authorities add to the system ones instead of
-// replacing them (as CURLOPT_CAINFO would).
-CURLcode AddExtraCa(CURL* /*easy*/, void* sslContext, void* user) {
-    const auto* caFile = static_cast<const std::string*>(user);
-    if (caFile == nullptr || caFile->empty()) {
-        return CURLE_OK;
+// The trust store, parsed once and shared by every TLS connection of the
+// process: parsing the system bundle (about 150 certificates) for each
+// connection cost more CPU than the rest of a cold start's TLS. libcurl loads
+// no store of its own (CAINFO and CAPATH are cleared); each new TLS context
+// takes a reference on the cached one. The store with the extra CA file is a
+// separate entry, rebuilt when that file's name, size or time changes, so the
+// extra authorities never reach a transfer that was not given them.
+class TrustStores {
+public:
+    static TrustStores& Get() {
+        static NoDestructor<TrustStores> stores;
+        return *stores;
     }
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (store == nullptr || X509_STORE_load_file(store, caFile->c_str()) != 1) {
+
+    // A new reference on the store for this extra file ("" for none); null when it cannot load.
+    X509_STORE* Acquire(const std::string& extraCaFile) {
+        std::lock_guard lock(m_mutex);
+        if (m_system == nullptr) {
+            m_system = Load({});
+        }
+        X509_STORE* store = m_system;
+        if (!extraCaFile.empty()) {
+            const std::string key = KeyOf(extraCaFile);
+            if (m_extra == nullptr || key != m_extraKey) {
+                X509_STORE_free(m_extra);
+                m_extra = key.empty() ? nullptr : Load(extraCaFile);
+                m_extraKey = m_extra != nullptr ? key : std::string();
+            }
+            store = m_extra;
+        }
+        if (store == nullptr || X509_STORE_up_ref(store) != 1) {
+            return nullptr;
+        }
+        return store;
+    }
+
+private:
+    static std::string SystemBundle() {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        if (info != nullptr && info->cainfo != nullptr && info->cainfo[0] != '\0') {
+            return info->cainfo;
+        }
+        return X509_get_default_cert_file();
+    }
+
+    // Name, size and modification time: a file replaced in place is parsed again.
+    static std::string KeyOf(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            return {};
+        }
+        return path + '\n' + std::to_string(st.st_size) + '\n' + std::to_string(st.st_mtim.tv_sec) +
+               '.' + std::to_string(st.st_mtim.tv_nsec);
+    }
+
+    static X509_STORE* Load(const std::string& extraCaFile) {
+        X509_STORE* store = X509_STORE_new();
+        if (store == nullptr || X509_STORE_load_file(store, SystemBundle().c_str()) != 1 ||
+            (!extraCaFile.empty() && X509_STORE_load_file(store, extraCaFile.c_str()) != 1)) {
+            X509_STORE_free(store);
+            return nullptr;
+        }
+        // What libcurl sets on a store it loads itself.
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        return store;
+    }
+
+    std::mutex m_mutex;
+    X509_STORE* m_system = nullptr;  // never freed: connections may use it until exit
+    X509_STORE* m_extra = nullptr;   // freed when replaced; contexts keep their own reference
+    std::string m_extraKey;
+};
+
+// Called by libcurl for each new TLS context: it gets the cached store.
+CURLcode UseCachedTrustStore(CURL* /*easy*/, void* sslContext, void* user) {
+    const auto* caFile = static_cast<const std::string*>(user);
+    X509_STORE* store = TrustStores::Get().Acquire(caFile != nullptr ? *caFile : std::string());
+    if (store == nullptr) {
         return CURLE_SSL_CACERT_BADFILE;
     }
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);  // takes the reference
     return CURLE_OK;
 }
 
@@ -81,17 +154,16 @@ Status ConfigureCurlCommon(CURL* easy, const std::string& url, const CurlCommonO
         .Set(CURLOPT_QUICK_EXIT, "CURLOPT_QUICK_EXIT", 1L)
         .Set(CURLOPT_SSL_VERIFYPEER, "CURLOPT_SSL_VERIFYPEER", 1L)
         .Set(CURLOPT_SSL_VERIFYHOST, "CURLOPT_SSL_VERIFYHOST", 2L)
-        // The extra CA goes into each connection's own trust store, so no
-        // store is shared between contexts (nor between transfers with and
-        // without the extra file).
-        .Set(CURLOPT_CA_CACHE_TIMEOUT, "CURLOPT_CA_CACHE_TIMEOUT", 0L);
+        // The trust store comes from the process's cache (UseCachedTrustStore):
+        // libcurl parses none itself.
+        .Set(CURLOPT_CAINFO, "CURLOPT_CAINFO", static_cast<const char*>(nullptr))
+        .Set(CURLOPT_CAPATH, "CURLOPT_CAPATH", static_cast<const char*>(nullptr))
+        .Set(CURLOPT_CA_CACHE_TIMEOUT, "CURLOPT_CA_CACHE_TIMEOUT", 0L)
+        .Set(CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION", &UseCachedTrustStore)
+        .Set(CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA",
+             static_cast<void*>(const_cast<std::string*>(options.extraCaFile)));
     if (options.connectTimeoutMs > 0) {
         set.Set(CURLOPT_CONNECTTIMEOUT_MS, "CURLOPT_CONNECTTIMEOUT_MS", options.connectTimeoutMs);
-    }
-    if (options.extraCaFile != nullptr && !options.extraCaFile->empty()) {
-        set.Set(CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION", &AddExtraCa)
-            .Set(CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA",
-                 static_cast<void*>(const_cast<std::string*>(options.extraCaFile)));
     }
     return set.Result();
 }

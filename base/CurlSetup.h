@@ -8,7 +8,8 @@
 //     address (whatever its letter case) down to plain http;
 //   - peer and host validation against the system trust store, plus the
 //     extra CA file's certificates when one is named (added to, not replacing,
-//     the system store, in each connection's own store);
+//     the system store); the store is parsed once per process (and again
+//     when the extra file changes) and shared by every connection;
 //   - a limit on connecting, when one is given (the download's first
 //     attempt must not hang on a silent address);
 //   - no signals, and no wait for a name lookup still running when the

@@ -25,6 +25,7 @@ struct Transfer {
     curl_slist* headers = nullptr;
     std::string extraCaFile;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    bool tooLarge = false;  // the body passed maxResponseBytes: the transfer was stopped
 
     Transfer() = default;
     Transfer(const Transfer&) = delete;
@@ -43,6 +44,12 @@ std::size_t OnBody(char* bytes, std::size_t size, std::size_t count, void* user)
     const std::size_t n = size * count;
     if (transfer->exchange->keepResponse) {
         auto& data = transfer->exchange->data;
+        const std::size_t limit = transfer->exchange->maxResponseBytes;
+        if (limit != 0 && n > limit - std::min(limit, data.size())) {
+            // Stopped here, not after the whole body: memory stays bounded by the limit.
+            transfer->tooLarge = true;
+            return 0;
+        }
         data.insert(data.end(), reinterpret_cast<const std::uint8_t*>(bytes),
                     reinterpret_cast<const std::uint8_t*>(bytes) + n);
     }
@@ -104,6 +111,15 @@ bool SetMethod(CURL* easy, HttpExchange& exchange) {
            (exchange.body.empty() || setBody());
 }
 
+// A reply that declares a longer body is refused before any of it is read.
+bool SetResponseLimit(CURL* easy, const HttpExchange& exchange) {
+    if (!exchange.keepResponse || exchange.maxResponseBytes == 0) {
+        return true;
+    }
+    return curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                            static_cast<curl_off_t>(exchange.maxResponseBytes)) == CURLE_OK;
+}
+
 // Sets up the easy handle; an empty text on success, else why it cannot start.
 std::string Configure(Transfer& transfer) {
     CURL* easy = transfer.easy;
@@ -122,7 +138,7 @@ std::string Configure(Transfer& transfer) {
                     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
                     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer) == CURLE_OK &&
                     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer) == CURLE_OK &&
-                    SetMethod(easy, exchange);
+                    SetMethod(easy, exchange) && SetResponseLimit(easy, exchange);
     return ok ? std::string() : std::string("libcurl refused a request option");
 }
 
@@ -133,6 +149,11 @@ std::string FailureText(CURLcode code, const char* detail) {
         text += detail;
     }
     return text;
+}
+
+// Drops a refused body and its memory.
+void ReleaseData(HttpExchange& exchange) {
+    std::vector<std::uint8_t>().swap(exchange.data);
 }
 
 }  // namespace
@@ -274,9 +295,13 @@ void HttpTransport::Run() {
                 if (transfer.exchange->responseCode >= 400) {
                     error = "HTTP/1.1 " + std::to_string(transfer.exchange->responseCode);
                 }
+            } else if (transfer.tooLarge || message->data.result == CURLE_FILESIZE_EXCEEDED) {
+                error = std::string(kResponseTooLarge) + ": more than " +
+                        std::to_string(transfer.exchange->maxResponseBytes) + " bytes";
+                ReleaseData(*transfer.exchange);
             } else {
                 error = FailureText(message->data.result, transfer.errorBuffer);
-                transfer.exchange->data.clear();
+                ReleaseData(*transfer.exchange);
             }
             finish(static_cast<std::size_t>(it - active.begin()), std::move(error));
         }

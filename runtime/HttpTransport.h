@@ -42,7 +42,10 @@ struct HttpExchange {
     std::string method = "GET";
     std::vector<std::uint8_t> body;
     std::vector<std::pair<std::string, std::string>> headers;
-    bool keepResponse = true;         // false: the response body is read and dropped
+    bool keepResponse = true;  // false: the response body is read and dropped
+    // The most body bytes kept; a reply that declares or sends more ends at
+    // once with kResponseTooLarge and no data. 0: no limit.
+    std::size_t maxResponseBytes = 0;
     std::int64_t deadlineMicros = 0;  // runtime-clock NowMicros() deadline; 0: none
 
     // --- outcome, valid once done ---
@@ -61,6 +64,8 @@ class HttpTransport {
 public:
     static constexpr int kDeadlineCheckMs = 10;
     static constexpr long kMaxRedirects = 10;
+    // The error of a reply over its exchange's maxResponseBytes.
+    static constexpr const char* kResponseTooLarge = "Response too large";
 
     static HttpTransport& Get();
 

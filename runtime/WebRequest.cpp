@@ -97,6 +97,7 @@ void WebRequest::SendWebRequest() {
     exchange->body = m_upload;
     exchange->headers = m_headers;
     exchange->keepResponse = m_keepResponse;
+    exchange->maxResponseBytes = m_responseLimit;
     m_exchange = exchange;
     if (m_url.find("://") == std::string::npos || StartsWithNoCase(m_url, kFileScheme)) {
         ReadShippedFile(*exchange);
@@ -166,6 +167,7 @@ void WebRequest::Dispose() {
     m_headers.clear();
     m_timeoutSeconds = 0;
     m_keepResponse = false;
+    m_responseLimit = kDefaultResponseLimit;
     m_exchange.reset();  // the transfer thread keeps its share until it lets go
 }
 

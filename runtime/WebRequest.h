@@ -11,7 +11,8 @@
 // SendWebRequest; later changes do not reach a request already sent. The
 // time-out is in whole seconds on the runtime clock, counted from
 // SendWebRequest; 0 means none. A request answered with status 400 or above
-// reports an error text and keeps the response body.
+// reports an error text and keeps the response body. No network reply is
+// held beyond the response limit (kDefaultResponseLimit unless changed).
 //
 // Thread rule: created, configured, sent and read on one thread (normally
 // the main thread). isDone() may be polled from any thread; the outcome
@@ -63,6 +64,13 @@ public:
     // Without a response buffer the body is read and dropped.
     bool hasResponseBuffer() const { return m_keepResponse; }
     void SetResponseBuffer(bool keep) { m_keepResponse = keep; }
+    // The most bytes of a network reply kept in memory. A reply that declares
+    // more (Content-Length) is refused before its body; one that sends more is
+    // stopped as soon as it passes the limit. Either fails with an error text
+    // beginning "Response too large" and no data. 0: no limit.
+    static constexpr std::size_t kDefaultResponseLimit = 24 * 1024 * 1024;
+    std::size_t responseLimit() const { return m_responseLimit; }
+    void SetResponseLimit(std::size_t bytes) { m_responseLimit = bytes; }
 
     // --- sending ---
     // Starts the request; a second call does nothing.
@@ -99,6 +107,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_headers;
     int m_timeoutSeconds = 0;
     bool m_keepResponse = false;
+    std::size_t m_responseLimit = kDefaultResponseLimit;
     std::shared_ptr<HttpExchange> m_exchange;  // shared with the transfer thread once sent
 };
 

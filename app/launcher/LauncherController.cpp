@@ -107,6 +107,8 @@ void LauncherController::StartLauncher() {
     // unpacked and deleted after; only the unpacked files must survive a
     // power loss, so the archives' bytes are never flushed.
     downloader->SyncFinishedFiles = false;
+    // A patch's "capacity" is its archive's size: nothing beyond it is accepted.
+    downloader->FileLengthIsCapacity = true;
 }
 
 void LauncherController::StopLauncher() {
@@ -165,6 +167,7 @@ void LauncherController::ClearRunData() {
     repairVersionInfo.reset();
     repairPatchList.clear();
     installedAny = false;
+    updateLacksSpace = false;
     finishedBytes = 0;
     unzipIndex = 0;
     totalBytes = 0;

@@ -119,6 +119,8 @@ public:
     std::optional<VersionJson> repairVersionInfo;
     std::vector<PatchVersionInfo> repairPatchList;
     bool installedAny = false;
+    // The update stopped because the disk cannot hold it (the window says so).
+    bool updateLacksSpace = false;
     std::int64_t totalBytes = 0;
     std::int64_t finishedBytes = 0;
     int unzipIndex = 0;

@@ -43,7 +43,8 @@ void LauncherState::Guarded(const char* what, const std::function<void()>& step)
 }
 
 void LauncherState::FailUpdate(const std::string& why) {
-    LogUtils::LogError("Launcher: " + why);
+    // The reason may quote a server's text: the log gets it escaped.
+    LogUtils::LogError("Launcher: " + LogUtils::Printable(why));
     content->launchRecord.NoteUpdateFailed(why);
     nextState = LauncherStateType::UpdateFailed;
 }

@@ -18,6 +18,7 @@
 #include "framework/net/AsyncFileManager.h"
 #include "framework/report/BiManager.h"
 #include "framework/util/LogUtils.h"
+#include "runtime/DiskSpace.h"
 
 namespace fs = std::filesystem;
 using Engine::Framework::EBiHotUpdateType;
@@ -71,9 +72,15 @@ void ArchiveDownloadState::EnterAction(int /*lastStateType*/) {
         WhileAlive<E_AsyncFileResult, const std::string&, const std::string&, const std::any&>(
             "download result", [this](E_AsyncFileResult result, const std::string& url,
                                       const std::string&, const std::any&) {
-                if (result != E_AsyncFileResult::Success) {
+                // The first failure decides; a stopped queue reports every
+                // other file as interrupted.
+                if (result != E_AsyncFileResult::Success &&
+                    nextState != LauncherStateType::UpdateFailed) {
+                    content->updateLacksSpace = content->downloader->LastFailureOf(url) ==
+                                                Engine::Framework::Net::E_AsyncFailureKind::NoSpace;
                     Fail(std::string("download failed (") +
-                         Engine::Framework::Net::ToString(result) + "): " + url);
+                         Engine::Framework::Net::ToString(result) + "): " + url + ": " +
+                         content->downloader->LastErrorOf(url));
                 }
             });
     downloader.OnAllFileLoaded = WhileAlive<>("downloads done", [this] { CheckArchives(); });
@@ -109,17 +116,25 @@ void ArchiveDownloadState::EnterAction(int /*lastStateType*/) {
 
 void ArchiveDownloadState::QueueDownloads() {
     auto& downloader = *content->downloader;
+    std::vector<const PatchVersionInfo*> missing;
     for (const PatchVersionInfo& patch : Archives()) {
         const std::string path = ArchivePath(patch);
-        const std::int64_t capacity = *ParseCapacity(patch.capacity);
         if (DiskMd5(path) == Lower(patch.md5)) {
-            m_presentBytes += capacity;  // complete from an earlier launch
+            m_presentBytes += *ParseCapacity(patch.capacity);  // complete from an earlier launch
             m_presentAtQueueing.insert(path);
-            continue;
+        } else {
+            missing.push_back(&patch);
         }
-        if (!downloader.AddNormalFile(patch.cdnurl, path, Lower(patch.md5), capacity,
+    }
+    if (!HasRoomFor(missing)) {
+        return;
+    }
+    for (const PatchVersionInfo* patch : missing) {
+        const std::string path = ArchivePath(*patch);
+        if (!downloader.AddNormalFile(patch->cdnurl, path, Lower(patch->md5),
+                                      *ParseCapacity(patch->capacity),
                                       LauncherController::PATCH_DOWNLOAD_RETRY_COUNT)) {
-            LogUtils::LogError("Launcher: the download of patch " + patch.clientversion +
+            LogUtils::LogError("Launcher: the download of patch " + patch->clientversion +
                                " could not be queued");
         }
     }
@@ -132,6 +147,27 @@ void ArchiveDownloadState::QueueDownloads() {
                       " archives, " + std::to_string(m_totalBytes - m_presentBytes) + " bytes");
         downloader.StartLoad();
     }
+}
+
+bool ArchiveDownloadState::HasRoomFor(const std::vector<const PatchVersionInfo*>& missing) {
+    // Each archive is on disk while it unpacks; its files take at least its
+    // size again (the unpack's own check counts them in whole blocks once the
+    // archive's directory can be read).
+    rt::DiskSpaceNeed need;
+    for (const PatchVersionInfo& patch : Archives()) {
+        need.AddFile(static_cast<std::uint64_t>(*ParseCapacity(patch.capacity)));
+    }
+    for (const PatchVersionInfo* patch : missing) {
+        need.AddFile(static_cast<std::uint64_t>(*ParseCapacity(patch->capacity)));
+    }
+    const fs::path folder =
+        Archives().empty() ? fs::path() : fs::path(ArchivePath(Archives().front())).parent_path();
+    if (const rt::Status room = need.CheckRoomAt(folder); !room.ok()) {
+        content->updateLacksSpace = true;
+        Fail("not enough disk space for the update: " + room.message());
+        return false;
+    }
+    return true;
 }
 
 void ArchiveDownloadState::CheckArchives() {
@@ -155,7 +191,7 @@ void ArchiveDownloadState::CheckArchives() {
 }
 
 void ArchiveDownloadState::Fail(const std::string& why) {
-    LogUtils::LogError("Launcher: " + why);
+    LogUtils::LogError("Launcher: " + LogUtils::Printable(why));
     nextState = LauncherStateType::UpdateFailed;
 }
 

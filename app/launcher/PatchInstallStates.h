@@ -45,6 +45,8 @@ protected:
 
 private:
     void QueueDownloads();
+    // False (the state failed) when the archives and their unpack do not fit the disk.
+    bool HasRoomFor(const std::vector<const PatchVersionInfo*>& missing);
     void CheckArchives();
     void Fail(const std::string& why);
 

@@ -256,9 +256,11 @@ void PatchWindow::ShowFinishing(int messageId) {
 
 void PatchWindow::ShowReady() {
     ShowFinishing(TEXT_READY_TO_ENTER);
-    if (m_source->HasUpdateFailed()) {
-        SetText(messageText, Format(TEXT_UPDATE_FAILED,
-                                    {GameVersionManager::Instance().HotVersion.StrVersion()}));
+    const std::string installed = GameVersionManager::Instance().HotVersion.StrVersion();
+    if (m_source->UpdateLacksSpace()) {
+        SetText(messageText, Format(TEXT_UPDATE_NO_SPACE, {installed}));
+    } else if (m_source->HasUpdateFailed()) {
+        SetText(messageText, Format(TEXT_UPDATE_FAILED, {installed}));
     }
 }
 

@@ -77,6 +77,7 @@ public:
     static constexpr int TEXT_REPAIR_UNZIP = 10077;     // number, count, clientversion
     static constexpr int TEXT_READY_TO_ENTER = 10078;
     static constexpr int TEXT_UPDATE_FAILED = 10079;  // the ready view after a failure; hot version
+    static constexpr int TEXT_UPDATE_NO_SPACE = 10080;  // hot version
     static constexpr int TEXT_STORE_TITLE = 10066;
     static constexpr int TEXT_STORE_CONTENT = 10065;
     static constexpr int TEXT_STORE_NOTE = 10098;

@@ -55,6 +55,7 @@ public:
     }
     E_DialogAnswer GetDialogAnswer() const override { return Controller().dialogAnswer; }
     bool HasUpdateFailed() const override { return Controller().launchRecord.UpdateFailed(); }
+    bool UpdateLacksSpace() const override { return Controller().updateLacksSpace; }
     void ReleaseWindow(rt::GameObject* instance, const std::string& templatePath) override {
         auto& resources = Engine::Framework::ResourceManager::Instance();
         if (instance != nullptr) {

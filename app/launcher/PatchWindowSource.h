@@ -47,6 +47,8 @@ public:
     virtual E_DialogAnswer GetDialogAnswer() const = 0;
     // A step of this launch's update failed: the installed version starts.
     virtual bool HasUpdateFailed() const = 0;
+    // The update stopped because the disk cannot hold it.
+    virtual bool UpdateLacksSpace() const { return false; }
 
     // Returns a window instance that still exists to the UI pool (nullptr:
     // it was destroyed meanwhile) and releases the template's reference.

@@ -55,14 +55,14 @@ void ApplyProduct(const ServerInfo& product) {
     auto& server = ServerNetManager::Instance();
     if (!product.url.empty()) {
         if (!Engine::Framework::EndpointOverrides::gameServerBase.empty()) {
-            LogUtils::Log("Launcher: game server " + product.url +
+            LogUtils::Log("Launcher: game server " + LogUtils::Printable(product.url) +
                           " from the version record ignored: the host set " +
                           Engine::Framework::EndpointOverrides::gameServerBase);
         } else if (!IsHttps(product.url)) {
             LogUtils::LogError(
                 "Launcher: game server address from the version record refused "
                 "(not https): " +
-                product.url);
+                LogUtils::Printable(product.url));
         } else {
             server.SetRemoteServerGameAddress(product.url);
         }

@@ -41,7 +41,8 @@ std::optional<PatchVersionInfo> ReadPatch(const nlohmann::json& entry) {
     patch.clientversion = TextMember(entry, "clientversion", "");
     patch.md5 = TextMember(entry, "md5", "");
     if (!IsCanonicalVersion(patch.clientversion)) {
-        LogUtils::LogError("VersionJson: patch record with clientversion \"" + patch.clientversion +
+        LogUtils::LogError("VersionJson: patch record with clientversion \"" +
+                           LogUtils::Printable(patch.clientversion) +
                            "\" skipped: not a canonical X.Y.Z version");
         return std::nullopt;
     }

@@ -77,7 +77,8 @@ std::unique_ptr<std::istream> FileUtils::PlatformLoadFile(const std::string& fil
 std::unique_ptr<std::istream> FileUtils::WWWLoadFile(const std::string& filePath) {
     const std::unique_ptr<rt::WebRequest> request = FetchAndWait(filePath);
     if (!request->error().empty()) {
-        LogUtils::LogError(std::string(kRequestTypeName) + "出错:" + request->error());
+        LogUtils::LogError(std::string(kRequestTypeName) +
+                           "出错:" + LogUtils::Printable(request->error()));
         return nullptr;
     }
     const auto& data = request->data();
@@ -305,8 +306,9 @@ std::optional<std::string> FileUtils::SyncLoadText(const std::string& filePath, 
     LogUtils::LogError("SyncLoadText filePath:" + path);
     const std::unique_ptr<rt::WebRequest> request = FetchAndWait(path);
     if (!request->error().empty()) {
-        LogUtils::LogError("SyncLoadText " + path + " error = " + request->error());
-        LogUtils::LogError("SyncLoadText si Error:" + request->error());
+        LogUtils::LogError("SyncLoadText " + LogUtils::Printable(path) +
+                           " error = " + LogUtils::Printable(request->error()));
+        LogUtils::LogError("SyncLoadText si Error:" + LogUtils::Printable(request->error()));
         return std::nullopt;
     }
     std::string text = request->text();

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -26,8 +25,9 @@
 #include <vector>
 
 #include "framework/data/FileUtils.h"
-#include "base/UniqueFd.h"
 #include "base/AtomicFileWriter.h"
+#include "base/UniqueFd.h"
+#include "runtime/DiskSpace.h"
 #include "runtime/Engine.h"
 #include "base/FileIo.h"
 
@@ -260,7 +260,7 @@ private:
 
 // First pass: rejects the archive unless every entry may be written, and
 // returns the total uncompressed size.
-double CheckEntries(zip_t* za, const fs::path& target) {
+double CheckEntries(zip_t* za, const fs::path& target, rt::DiskSpaceNeed& need) {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     double total = 0.0;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -289,6 +289,9 @@ double CheckEntries(zip_t* za, const fs::path& target) {
         }
         if ((st.valid & ZIP_STAT_SIZE) != 0) {
             total += static_cast<double>(st.size);
+        }
+        if (!name.empty() && name.back() != '/') {
+            need.AddFile((st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0);
         }
     }
     return total;
@@ -481,29 +484,10 @@ std::vector<EntryLayout> ReadLayout(const ArchiveBytes& bytes, std::uint64_t ent
     return layouts;
 }
 
-// Free bytes for an unprivileged writer on the file system that holds
-// `target` (or its nearest existing ancestor).
-std::uint64_t FreeBytes(fs::path target) {
-    std::error_code ec;
-    target = fs::absolute(target, ec);
-    while (!fs::exists(target, ec) && target.has_parent_path() && target != target.parent_path()) {
-        target = target.parent_path();
-    }
-    struct statvfs fsInfo {};
-    if (::statvfs(target.c_str(), &fsInfo) != 0) {
-        throw UnZipError("cannot read the free space of " + target.string() + ": " +
-                         std::strerror(errno));
-    }
-    return static_cast<std::uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize;
-}
-
-void RequireSpace(const fs::path& target, double total) {
-    const std::uint64_t free = FreeBytes(target);
-    if (total > static_cast<double>(free)) {
-        throw UnZipError("the archive unpacks to " +
-                         std::to_string(static_cast<std::uint64_t>(total)) +
-                         " bytes; the file system of " + target.string() + " has " +
-                         std::to_string(free) + " free");
+// Each file counts whole blocks: many small entries take far more than their sizes.
+void RequireSpace(const fs::path& target, const rt::DiskSpaceNeed& need) {
+    if (const rt::Status room = need.CheckRoomAt(target); !room.ok()) {
+        throw UnZipError("the archive does not fit: " + room.message());
     }
 }
 
@@ -940,10 +924,11 @@ bool RunUnZip(const std::function<zip_source_t*(zip_error_t*)>& makeSource,
         const fs::path target = strDirectory.empty() ? fs::current_path() : fs::path(strDirectory);
         ZipArchive archive = OpenArchive(makeSource, password);
         zip_t* za = archive.get();
-        const double total = CheckEntries(za, target);
+        rt::DiskSpaceNeed need;
+        const double total = CheckEntries(za, target, need);
         const std::vector<EntryLayout> layouts =
             ReadLayout(bytes, static_cast<std::uint64_t>(zip_get_num_entries(za, 0)));
-        RequireSpace(target, total);
+        RequireSpace(target, need);
         const UnpackPlan plan = PlanJobs(za, target);
         std::vector<UnpackWorker> workers(UnpackThreads(plan.jobs.size()));
         std::vector<ZipArchive> handles;

@@ -8,7 +8,8 @@
 // through an existing link inside the target folder rejects the whole
 // archive, so nothing at all is written; so do entries whose data ranges
 // overlap (one compressed stream listed many times) and an archive whose
-// declared size does not fit the free space of the target's file system.
+// files do not fit the free space of the target's file system (each counted
+// in whole blocks, so many small entries cannot pass on their byte count).
 // An entry whose data runs past its declared size fails as soon as it does.
 // In a folder that already existed, each file is written under a short
 // temporary name (".vesk-unzip-" and six characters, a name reserved for

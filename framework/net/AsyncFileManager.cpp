@@ -1,5 +1,7 @@
 #include "framework/net/AsyncFileManager.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -64,22 +66,60 @@ void AsyncFileManager::InitConfig(int timeOut, bool noCache, int expireDay, bool
     SmartDownload = smartThread;
 }
 
+std::array<std::string, 3> AsyncFileManager::FileNamesOf(const std::string& savePath) const {
+    const std::string temporary = GetTempFilePath(savePath);
+    return {savePath, temporary, ValidatorPathOf(temporary)};
+}
+
 bool AsyncFileManager::IsSavePathPending(const std::string& savePath,
                                          const std::string& url) const {
-    const auto filesOf = [this](const std::string& target) {
-        const std::string temporary = GetTempFilePath(target);
-        return std::array<std::string, 3>{target, temporary, ValidatorPathOf(temporary)};
-    };
-    const auto mine = filesOf(savePath);
-    return std::any_of(m_AllRequestDict.begin(), m_AllRequestDict.end(), [&](const auto& entry) {
-        if (entry.first == url) {
-            return false;
+    // An index rather than a walk over every pending file: a queue of
+    // thousands would otherwise cost quadratic time to fill.
+    for (const std::string& name : FileNamesOf(savePath)) {
+        const auto it = m_pendingFileNames.find(name);
+        if (it != m_pendingFileNames.end() && it->second != url) {
+            return true;
         }
-        const auto theirs = filesOf(entry.second->SaveFilePath);
-        return std::any_of(mine.begin(), mine.end(), [&](const std::string& path) {
-            return std::find(theirs.begin(), theirs.end(), path) != theirs.end();
-        });
-    });
+    }
+    return false;
+}
+
+void AsyncFileManager::AddPending(const Record& record) {
+    m_AllRequestDict[record->Url] = record;
+    IndexFileNames(record->Url, record->SaveFilePath);
+}
+
+void AsyncFileManager::IndexFileNames(const std::string& url, const std::string& savePath) {
+    const auto names = FileNamesOf(savePath);
+    for (const std::string& name : names) {
+        m_pendingFileNames[name] = url;
+    }
+    m_fileNamesOfUrl[url] = names;
+}
+
+void AsyncFileManager::UnindexFileNames(const std::string& url) {
+    const auto it = m_fileNamesOfUrl.find(url);
+    if (it == m_fileNamesOfUrl.end()) {
+        return;
+    }
+    for (const std::string& name : it->second) {
+        const auto named = m_pendingFileNames.find(name);
+        if (named != m_pendingFileNames.end() && named->second == url) {
+            m_pendingFileNames.erase(named);
+        }
+    }
+    m_fileNamesOfUrl.erase(it);
+}
+
+void AsyncFileManager::ErasePending(const std::string& url) {
+    m_AllRequestDict.erase(url);
+    UnindexFileNames(url);
+}
+
+void AsyncFileManager::ClearPending() {
+    m_AllRequestDict.clear();
+    m_pendingFileNames.clear();
+    m_fileNamesOfUrl.clear();
 }
 
 std::string AsyncFileManager::ValidatorPathOf(const std::string& tempFilePath) {
@@ -88,24 +128,29 @@ std::string AsyncFileManager::ValidatorPathOf(const std::string& tempFilePath) {
 
 std::string AsyncFileManager::LastErrorOf(const std::string& url) const {
     const auto it = m_lastErrors.find(url);
-    return it == m_lastErrors.end() ? std::string() : it->second;
+    return it == m_lastErrors.end() ? std::string() : it->second.reason;
+}
+
+E_AsyncFailureKind AsyncFileManager::LastFailureOf(const std::string& url) const {
+    const auto it = m_lastErrors.find(url);
+    return it == m_lastErrors.end() ? E_AsyncFailureKind::Retryable : it->second.kind;
 }
 
 bool AsyncFileManager::AddNormalFile(const std::string& url, const std::string& savePath,
                                      std::optional<std::string> md5Str, std::int64_t fileLength,
                                      int retryCount, std::any obj) {
     if (m_AllLoadedtDict.contains(url)) {
-        LogUtils::LogError("文件已加载完成 " + url);
+        LogUtils::LogError("文件已加载完成 " + LogUtils::Printable(url));
         return false;
     }
     if (m_AllRequestDict.contains(url)) {
-        LogUtils::LogError("文件已在列表中 " + url);
+        LogUtils::LogError("文件已在列表中 " + LogUtils::Printable(url));
         return false;
     }
     // Two pending files with one save path would write one temporary file
     // at once; "X" and "X.download" would rename one onto the other.
     if (IsSavePathPending(savePath, url)) {
-        LogUtils::LogError("保存路径已在列表中 " + savePath);
+        LogUtils::LogError("保存路径已在列表中 " + LogUtils::Printable(savePath));
         return false;
     }
     auto info = std::make_shared<AsyncRequestInfo>();
@@ -117,7 +162,7 @@ bool AsyncFileManager::AddNormalFile(const std::string& url, const std::string& 
     info->FileLength = fileLength;
     info->obj = std::move(obj);
     NetMonitor->AddFile(E_AsyncFilePriority::Normal, url, fileLength);
-    m_AllRequestDict[url] = info;
+    AddPending(info);
     m_QueueList.push_back(std::move(info));
     return true;
 }
@@ -130,7 +175,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
         return false;
     }
     if (m_AllLoadedtDict.contains(url)) {
-        LogUtils::LogError("文件已加载完成 " + url);
+        LogUtils::LogError("文件已加载完成 " + LogUtils::Printable(url));
         return false;
     }
     if (priority <= E_AsyncFilePriority::Normal) {
@@ -140,7 +185,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
     if (const auto it = m_AllRequestDict.find(url); it != m_AllRequestDict.end()) {
         const Record record = it->second;
         if (record->SaveFilePath != savePath && IsSavePathPending(savePath, url)) {
-            LogUtils::LogError("保存路径已在列表中 " + savePath);
+            LogUtils::LogError("保存路径已在列表中 " + LogUtils::Printable(savePath));
             return false;
         }
         const E_AsyncFilePriority oldPriority = record->Priority;
@@ -151,6 +196,10 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
         record->Md5Str = std::move(md5Str);
         record->Priority = priority;
         record->Url = url;
+        if (record->SaveFilePath != savePath) {
+            UnindexFileNames(url);
+            IndexFileNames(url, savePath);
+        }
         record->SaveFilePath = savePath;
         record->FileLength = fileLength;
         if (callback) {
@@ -170,7 +219,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
         return true;
     }
     if (IsSavePathPending(savePath, url)) {
-        LogUtils::LogError("保存路径已在列表中 " + savePath);
+        LogUtils::LogError("保存路径已在列表中 " + LogUtils::Printable(savePath));
         return false;
     }
     auto info = std::make_shared<AsyncRequestInfo>();
@@ -185,7 +234,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
         info->LoadCallback.push_back(std::move(callback));
     }
     m_InsertList.push_back(info);
-    m_AllRequestDict[url] = info;
+    AddPending(info);
     m_InsertGroupList.push_back(info);
     NetMonitor->AddFile(priority, url, fileLength);
     return true;
@@ -251,7 +300,7 @@ void AsyncFileManager::Clear() {
     InterruptAll();
     NetMonitor->Reset();
     m_QueueList.clear();
-    m_AllRequestDict.clear();
+    ClearPending();
     m_LoadingList.clear();
     m_InsertList.clear();
     m_AllLoadedtDict.clear();
@@ -272,7 +321,7 @@ void AsyncFileManager::Dispose() {
     OnAllFileLoaded = nullptr;
     IsLoading = false;
     m_QueueList.clear();
-    m_AllRequestDict.clear();
+    ClearPending();
     m_LoadingList.clear();
     m_InsertList.clear();
     m_AllLoadedtDict.clear();
@@ -370,8 +419,8 @@ void AsyncFileManager::ProcessRequestStart() {
         m_LoadingList.push_back(record);
         ++CurUseRequestThread;
         m_QueueList.erase(m_QueueList.begin() + static_cast<std::ptrdiff_t>(index));
-        LogUtils::Log("{0}-----------------------------{1}", record->SaveFilePath,
-                      record->FileLength);
+        LogUtils::Log("{0}-----------------------------{1}",
+                      LogUtils::Printable(record->SaveFilePath), record->FileLength);
     }
 }
 
@@ -438,9 +487,10 @@ void AsyncFileManager::OnRequestBytesLoaded(const Record& info, std::int64_t fra
 }
 
 void AsyncFileManager::FinishForGood(E_AsyncFileResult result, const Record& info) {
-    LogUtils::LogError(std::string("AsyncFileManager: ") + info->Url + " failed (" +
-                       ToString(result) + "): " + LastErrorOf(info->Url));
-    m_AllRequestDict.erase(info->Url);
+    LogUtils::LogError(std::string("AsyncFileManager: ") + LogUtils::Printable(info->Url) +
+                       " failed (" + ToString(result) +
+                       "): " + LogUtils::Printable(LastErrorOf(info->Url)));
+    ErasePending(info->Url);
     // It leaves its group too, so the group's figures still clear when the rest succeed.
     EraseRecord(m_InsertGroupList, info);
     NetMonitor->RemoveFile(info->Priority, info->Url, info->FileLength);
@@ -455,23 +505,23 @@ void AsyncFileManager::OnReqeustFinished(E_AsyncFileResult result, const Record&
                                          const std::string& errorInfo) {
     if (IsDebugMode) {
         LogUtils::Log("OnReqeustFinished result={0} url={1} errorMsg={2}", ToString(result),
-                      info->Url, errorInfo);
+                      LogUtils::Printable(info->Url), LogUtils::Printable(errorInfo));
     }
     --CurUseRequestThread;
     if (result != E_AsyncFileResult::Success && result != E_AsyncFileResult::Interrupt) {
-        m_lastErrors[info->Url] = errorInfo;
+        m_lastErrors[info->Url] = {errorInfo, info->LastFailure};
     }
     EraseRecord(m_LoadingList, info);
     EraseRecord(m_InsertList, info);
     switch (result) {
         case E_AsyncFileResult::Success: {
             if (!m_AllRequestDict.contains(info->Url)) {
-                LogUtils::LogError("加载的文件，应该都在字典里" + info->Url);
+                LogUtils::LogError("加载的文件，应该都在字典里" + LogUtils::Printable(info->Url));
                 return;
             }
             m_AllLoadedtDict[info->Url] = info;
             NetMonitor->OnFileLoaded(info->Priority, info->Url, info->FileLength);
-            m_AllRequestDict.erase(info->Url);
+            ErasePending(info->Url);
             EraseRecord(m_QueueList, info);
             if (Contains(m_InsertGroupList, info)) {
                 EraseRecord(m_InsertGroupList, info);
@@ -506,12 +556,55 @@ void AsyncFileManager::OnReqeustFinished(E_AsyncFileResult result, const Record&
     if (!m_AllRequestDict.contains(info->Url)) {
         return;  // cleared meanwhile: nothing to retry or report
     }
+    const bool definitive = result != E_AsyncFileResult::Interrupt &&
+                            info->LastFailure != E_AsyncFailureKind::Retryable;
     // An interruption is no failure: it never ends a file, whatever its retry count.
-    if (result == E_AsyncFileResult::Interrupt || info->MaxRetryCount == -1 ||
-        info->RetryCount < info->MaxRetryCount) {
+    if (!definitive && (result == E_AsyncFileResult::Interrupt || info->MaxRetryCount == -1 ||
+                        info->RetryCount < info->MaxRetryCount)) {
         m_InsertList.push_back(info);
-    } else {
-        FinishForGood(result, info);
+        return;
+    }
+    FinishForGood(result, info);
+    if (definitive && StopOnDefinitiveFailure) {
+        AbandonQueue(info);
+    }
+}
+
+void AsyncFileManager::AbandonQueue(const Record& failed) {
+    std::vector<Record> pending;
+    pending.reserve(m_AllRequestDict.size());
+    for (const auto& [url, record] : m_AllRequestDict) {
+        pending.push_back(record);
+    }
+    if (pending.empty()) {
+        return;
+    }
+    const bool noSpace = failed->LastFailure == E_AsyncFailureKind::NoSpace;
+    LogUtils::LogError("AsyncFileManager: " + std::to_string(pending.size()) +
+                       " pending files stopped after the definitive failure of " +
+                       LogUtils::Printable(failed->Url) +
+                       (noSpace ? "; their partial files are removed" : ""));
+    // Out of the map first: the interrupted workers' reports then find
+    // nothing to retry, and the callbacks below cannot meet a half-stopped queue.
+    ClearPending();
+    m_InsertList.clear();
+    m_QueueList.clear();
+    m_InsertGroupList.clear();
+    InterruptAll();
+    for (const Record& record : pending) {
+        if (noSpace) {
+            // A running transfer may still write through its descriptor; the
+            // name goes now and the blocks when it closes.
+            const std::string temp = GetTempFilePath(record->SaveFilePath);
+            ::unlink(temp.c_str());
+            ::unlink(ValidatorPathOf(temp).c_str());
+        }
+        NetMonitor->RemoveFile(record->Priority, record->Url, record->FileLength);
+        record->CallLoadCallback(E_AsyncFileResult::Interrupt);
+        if (OnLoadFileFinish) {
+            const FileFinishCallback callback = OnLoadFileFinish;
+            callback(E_AsyncFileResult::Interrupt, record->Url, record->SaveFilePath, record->obj);
+        }
     }
 }
 

@@ -8,10 +8,13 @@
 // temporary files later). A failed attempt is retried after 2, 4, 8, 16, then
 // 4 x n seconds (capped at MaxRetryTime) until MaxRetryCount failures; while
 // the highest waiting priority waits for its retry time, lower priorities do
-// not start. Per finished file the file's LoadCallback and then
-// OnLoadFileFinish run; when a success leaves nothing pending, OnAllFileLoaded.
-// Smart download sets the number of simultaneous downloads from the average
-// speed over the last whole minute.
+// not start. A definitive failure (E_AsyncFailureKind) is not retried: the
+// file fails for good at once, and with StopOnDefinitiveFailure every other
+// pending file ends too, with Interrupt (a queue that cannot complete is not
+// worth its back-off); after NoSpace their partial files are removed as well. Per finished file the
+// file's LoadCallback and then OnLoadFileFinish run; when a success leaves nothing pending,
+// OnAllFileLoaded. Smart download sets the number of simultaneous downloads from the average speed
+// over the last whole minute.
 //
 // Thread rule: every member is for the main thread, and every callback runs
 // on it: the workers' results arrive through their per-frame update. The
@@ -23,6 +26,7 @@
 #pragma once
 
 #include <any>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -107,6 +111,8 @@ public:
     // The reason of the last failed attempt of a file, "" when none failed
     // (kept after the file failed for good, until Clear).
     std::string LastErrorOf(const std::string& url) const;
+    // The kind of that last failure (Retryable when none failed).
+    E_AsyncFailureKind LastFailureOf(const std::string& url) const;
     // Smart download: the limit of simultaneous downloads from the measured speed.
     virtual void ProcessThread();
 
@@ -145,6 +151,14 @@ public:
     std::chrono::seconds TempFileExpireTime{24 * 60 * 60};  // one day
     int TimeOut = 60000;     // ms of silence before an attempt times out; <= 0: never
     int MaxRetryTime = 180;  // s, cap of the retry back-off
+    // A download slower than LowSpeedLimit bytes/s for LowSpeedTime s fails
+    // its attempt as a Timeout: a trickle never ends by silence. <= 0: no limit.
+    int LowSpeedLimit = 1024;
+    int LowSpeedTime = 60;
+    // Each file's FileLength is the most bytes it may have: a download that
+    // would grow past it fails at once, definitively.
+    bool FileLengthIsCapacity = false;
+    bool StopOnDefinitiveFailure = true;
     int MaxRequestThread = 5;
     int CurMaxRequestThread = 5;
     int CurUseRequestThread = 0;
@@ -167,7 +181,17 @@ private:
     // True when savePath, its temporary or its validator file is any of those
     // of a pending file other than `url`: the two would write one file.
     bool IsSavePathPending(const std::string& savePath, const std::string& url) const;
+    // The target, temporary and validator names of a save path.
+    std::array<std::string, 3> FileNamesOf(const std::string& savePath) const;
+    // m_AllRequestDict and the index of its files' names change together here.
+    void AddPending(const Record& record);
+    void ErasePending(const std::string& url);
+    void ClearPending();
+    void IndexFileNames(const std::string& url, const std::string& savePath);
+    void UnindexFileNames(const std::string& url);
     void FinishForGood(E_AsyncFileResult result, const Record& info);
+    // Ends every pending file with Interrupt after `failed` failed definitively.
+    void AbandonQueue(const Record& failed);
     double Random(double from, double to);
 
     rt::WeakRef<AyncFileManagerMono> m_ManagerMono;
@@ -177,7 +201,14 @@ private:
     std::vector<std::unique_ptr<AyncFileRequest>> m_DisposedRequests;
     std::unordered_map<std::string, Record> m_AllRequestDict;
     std::unordered_map<std::string, Record> m_AllLoadedtDict;
-    std::unordered_map<std::string, std::string> m_lastErrors;  // url -> reason
+    // Each file name of a pending file -> its url, and the names of each url.
+    std::unordered_map<std::string, std::string> m_pendingFileNames;
+    std::unordered_map<std::string, std::array<std::string, 3>> m_fileNamesOfUrl;
+    struct Failure {
+        std::string reason;
+        E_AsyncFailureKind kind = E_AsyncFailureKind::Retryable;
+    };
+    std::unordered_map<std::string, Failure> m_lastErrors;  // url -> last failure
     std::vector<Record> m_InsertList;
     std::vector<Record> m_QueueList;
     std::vector<Record> m_LoadingList;

@@ -37,6 +37,17 @@ enum class E_AsyncFileResult : int {
     Success = 8,        // complete, verified and in place
 };
 
+// Whether a failed attempt is worth repeating. A failure that another attempt
+// would only repeat (the server refused the file, the bytes are not the
+// promised ones, more arrived than the file may have, the disk is full) is
+// Definitive: the file fails for good at once and, with
+// AsyncFileManager::StopOnDefinitiveFailure, the rest of the queue stops too.
+enum class E_AsyncFailureKind : int {
+    Retryable = 0,
+    Definitive = 1,
+    NoSpace = 2,  // definitive; the partial files of the queue are removed
+};
+
 const char* ToString(E_AsyncFilePriority priority);
 const char* ToString(E_AsyncFileResult result);
 
@@ -53,10 +64,14 @@ struct AsyncRequestInfo {
     E_AsyncFilePriority Priority = E_AsyncFilePriority::Normal;
     // Fails for good at the MaxRetryCount-th failed attempt (the first when 0); -1: unlimited.
     int MaxRetryCount = 0;
-    int RetryCount = 0;               // failed attempts so far; interruptions do not count
-    double NextRetryTime = 0.0;       // seconds on the real-time clock since start-up
-    std::int64_t FileLength = 0;      // expected size given by the caller (progress totals)
+    int RetryCount = 0;          // failed attempts so far; interruptions do not count
+    double NextRetryTime = 0.0;  // seconds on the real-time clock since start-up
+    // Expected size given by the caller (progress totals); with
+    // AsyncFileManager::FileLengthIsCapacity also the most bytes the file may have.
+    std::int64_t FileLength = 0;
     std::int64_t ContentLength = -1;  // length announced by the last response
+    // How the last failed attempt failed (Retryable for interruptions and successes).
+    E_AsyncFailureKind LastFailure = E_AsyncFailureKind::Retryable;
     // Called in order when the file reaches its final outcome; InsertFile adds to it.
     std::vector<AsyncFileLoadCallback> LoadCallback;
     std::any obj;  // the caller's tag, handed back through OnLoadFileFinish

@@ -17,14 +17,21 @@ AsyncStateInfo::~AsyncStateInfo() {
     // Never launched, the file is still ours: TempFileFd closes it as it goes.
 }
 
-bool AsyncStateInfo::SetResult(E_AsyncFileResult result, std::string errorInfo) {
+bool AsyncStateInfo::SetResult(E_AsyncFileResult result, std::string errorInfo,
+                               E_AsyncFailureKind kind) {
     std::lock_guard lock(m_SyncObj);
     E_AsyncFileResult expected = E_AsyncFileResult::None;
     if (!Result.compare_exchange_strong(expected, result, std::memory_order_acq_rel)) {
         return false;
     }
     m_errorInfo = std::move(errorInfo);
+    m_failureKind = kind;
     return true;
+}
+
+E_AsyncFailureKind AsyncStateInfo::FailureKind() const {
+    std::lock_guard lock(m_SyncObj);
+    return m_failureKind;
 }
 
 std::string AsyncStateInfo::ErrorInfo() const {

@@ -64,6 +64,12 @@ public:
     // The finished file is synced (with its rename) before it is reported;
     // off for files whose digest is checked again before every use.
     bool SyncFile = true;
+    // The most bytes the whole file may have; more fails the attempt at once. -1: no bound.
+    std::int64_t Capacity = -1;
+    // Slower than LowSpeedBytesPerSecond for LowSpeedSeconds ends the attempt
+    // as a Timeout (a trickle counts as silence). 0 in either: no limit.
+    long LowSpeedBytesPerSecond = 0;
+    long LowSpeedSeconds = 0;
 
     // --- shared ---
     std::atomic<std::int64_t> ContentLength{-1};  // body length announced by the response
@@ -74,9 +80,12 @@ public:
     // The thread has let go of the transfer and the temporary file.
     std::atomic<bool> Done{false};
 
-    // Sets the result (and its text) unless one is set already. Any thread.
-    bool SetResult(E_AsyncFileResult result, std::string errorInfo = {});
+    // Sets the result (and its text and kind) unless one is set already. Any thread.
+    bool SetResult(E_AsyncFileResult result, std::string errorInfo = {},
+                   E_AsyncFailureKind kind = E_AsyncFailureKind::Retryable);
     std::string ErrorInfo() const;
+    // The kind that came with the result that won.
+    E_AsyncFailureKind FailureKind() const;
     // Running → Finish; false when the attempt had already left Running.
     bool TryFinish();
     // Asks the transfer thread to end the transfer and wakes it. Any thread.
@@ -94,7 +103,8 @@ public:
 
 private:
     mutable std::mutex m_SyncObj;
-    std::string m_errorInfo;       // guarded by m_SyncObj
+    std::string m_errorInfo;                                           // guarded by m_SyncObj
+    E_AsyncFailureKind m_failureKind = E_AsyncFailureKind::Retryable;  // guarded by m_SyncObj
     void* m_wakeHandle = nullptr;  // CURLM*, guarded by m_SyncObj
     std::atomic<bool> m_stopRequested{false};
     std::thread m_thread;

@@ -133,6 +133,11 @@ void AyncFileRequest::StartLoad(std::shared_ptr<AsyncRequestInfo> info) {
     attempt->SyncFile = AsyncManager->SyncFinishedFiles;
     attempt->BufferSize = AsyncManager->DownloadBufferSize;
     attempt->ExtraCaFile = rt::HttpSettings::extraCaFile();
+    if (AsyncManager->FileLengthIsCapacity) {
+        attempt->Capacity = std::max<std::int64_t>(m_RequestInfo->FileLength, 0);
+    }
+    attempt->LowSpeedBytesPerSecond = std::max(AsyncManager->LowSpeedLimit, 0);
+    attempt->LowSpeedSeconds = std::max(AsyncManager->LowSpeedTime, 0);
     if (AsyncManager->NoCache) {
         attempt->NoCacheValue = RandomNoCacheValue();
     }
@@ -153,7 +158,7 @@ void AyncFileRequest::StartLoad(std::shared_ptr<AsyncRequestInfo> info) {
     if (!opened) {
         const std::string text = m_AsyncState->Url + " " + error;
         if (m_AsyncState->IsDebug) {
-            LogUtils::LogError(text);
+            LogUtils::LogError(LogUtils::Printable(text));
         }
         m_AsyncState->SetResult(E_AsyncFileResult::StartError, text);
         m_AsyncState->Done.store(true, std::memory_order_release);  // reported by the next update
@@ -165,7 +170,7 @@ void AyncFileRequest::StartLoad(std::shared_ptr<AsyncRequestInfo> info) {
     } catch (const std::exception& e) {
         // No thread could be started: the attempt fails like a file that cannot be opened.
         const std::string text = m_AsyncState->Url + " " + e.what();
-        LogUtils::LogError(text);
+        LogUtils::LogError(LogUtils::Printable(text));
         m_AsyncState->SetResult(E_AsyncFileResult::StartError, text);
         m_AsyncState->Done.store(true, std::memory_order_release);
     }
@@ -221,6 +226,7 @@ void AyncFileRequest::Update() {
         errorInfo = attempt.Url + " transfer ended without a result";
     }
     m_RequestInfo->ContentLength = attempt.ContentLength.load(std::memory_order_relaxed);
+    m_RequestInfo->LastFailure = attempt.FailureKind();
     m_AsyncState.reset();  // Idle from here on
     if (OnRequestFinished) {
         // The callback may dispose this worker: nothing of it is touched afterwards.

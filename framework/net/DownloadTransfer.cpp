@@ -42,6 +42,16 @@ bool Is2xx(long code) {
     return code >= 200 && code < 300;
 }
 
+// A client error names the request itself: asking again gets the same answer.
+// 408 (request time-out) and 429 (too many requests) ask for a later retry.
+bool IsDefinitiveStatus(long code) {
+    return code >= 400 && code < 500 && code != 408 && code != 429;
+}
+
+bool IsDiskFull(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
 // "bytes START-END/TOTAL"; TOTAL may be "*" (unknown, -1).
 struct ContentRange {
     std::int64_t start = -1;
@@ -119,7 +129,10 @@ void DownloadTransfer::Run() {
         return;
     }
     if (!closed) {
-        Fail(E_AsyncFileResult::StreamError, ErrnoText("sync"));
+        FailWrite("sync");
+        if (m_discard) {
+            DiscardTempFile();
+        }
         return;
     }
     FinishSuccess();
@@ -174,6 +187,11 @@ bool DownloadTransfer::SetUpRequest(CURL* easy, curl_slist** headers) {
               curl_easy_setopt(
                   easy, CURLOPT_BUFFERSIZE,
                   std::max(static_cast<long>(m_attempt.BufferSize), kMinReceiveBuffer)) == CURLE_OK;
+    if (ok && m_attempt.LowSpeedBytesPerSecond > 0 && m_attempt.LowSpeedSeconds > 0) {
+        ok = curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, m_attempt.LowSpeedBytesPerSecond) ==
+                 CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_attempt.LowSpeedSeconds) == CURLE_OK;
+    }
     if (ok && https) {
         ok = curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                               static_cast<long>(CURL_HTTP_VERSION_1_0)) == CURLE_OK;
@@ -307,7 +325,9 @@ bool DownloadTransfer::OnHeadersComplete() {
         return false;
     }
     if (!Is2xx(status)) {
-        Fail(E_AsyncFileResult::ResponseError, "HTTP status " + std::to_string(status));
+        Fail(E_AsyncFileResult::ResponseError, "HTTP status " + std::to_string(status),
+             IsDefinitiveStatus(status) ? E_AsyncFailureKind::Definitive
+                                        : E_AsyncFailureKind::Retryable);
         return false;
     }
     m_responseStarted = true;
@@ -337,6 +357,12 @@ bool DownloadTransfer::OnHeadersComplete() {
         m_expectedSize = range->total;
     } else if (m_offset > 0 && !RestartFromZero()) {
         return false;  // the whole file came back: write it from the start
+    }
+    constexpr const char* kDeclared = "the response declares a file of";
+    if (!FitsCapacity(m_expectedSize, kDeclared, E_AsyncFileResult::ResponseError) ||
+        (m_expectedBody >= 0 &&
+         !FitsCapacity(m_offset + m_expectedBody, kDeclared, E_AsyncFileResult::ResponseError))) {
+        return false;
     }
     KeepValidator();
     m_bodyAccepted = true;
@@ -372,8 +398,12 @@ std::size_t DownloadTransfer::OnBody(const char* data, std::size_t size) {
         Fail(E_AsyncFileResult::ResponseError, "HTTP status " + std::to_string(status));
         return 0;
     }
+    if (!FitsCapacity(m_offset + m_bodyBytes + static_cast<std::int64_t>(size),
+                      "the body grows the file to", E_AsyncFileResult::StreamError)) {
+        return 0;
+    }
     if (!rt::WriteAll(m_attempt.TempFileFd.get(), data, size)) {
-        Fail(E_AsyncFileResult::StreamError, ErrnoText("write"));
+        FailWrite("write");
         return 0;
     }
     if (m_digest) {
@@ -400,7 +430,31 @@ bool DownloadTransfer::RestartFromZero() {
     return true;
 }
 
-void DownloadTransfer::Fail(E_AsyncFileResult result, const std::string& message) {
+bool DownloadTransfer::FitsCapacity(std::int64_t size, const char* what, E_AsyncFileResult result) {
+    if (m_attempt.Capacity < 0 || size <= m_attempt.Capacity) {
+        return true;
+    }
+    m_discard = true;  // what it holds is not the promised file
+    Fail(result,
+         std::string(what) + " " + std::to_string(size) + " bytes; it may have at most " +
+             std::to_string(m_attempt.Capacity),
+         E_AsyncFailureKind::Definitive);
+    return false;
+}
+
+void DownloadTransfer::FailWrite(const char* what) {
+    const int error = errno;
+    const bool full = IsDiskFull(error);
+    if (full) {
+        m_discard = true;  // a partial file would keep the disk full
+    }
+    errno = error;
+    Fail(E_AsyncFileResult::StreamError, ErrnoText(what),
+         full ? E_AsyncFailureKind::NoSpace : E_AsyncFailureKind::Retryable);
+}
+
+void DownloadTransfer::Fail(E_AsyncFileResult result, const std::string& message,
+                            E_AsyncFailureKind kind) {
     if (m_failed) {
         return;
     }
@@ -408,17 +462,22 @@ void DownloadTransfer::Fail(E_AsyncFileResult result, const std::string& message
     const std::string text = m_attempt.Url + " " + message;
     if (m_attempt.IsDebug) {
         if (result == E_AsyncFileResult::StreamError) {
-            LogUtils::LogError("文件流响应异常" + text);
+            LogUtils::LogError("文件流响应异常" + LogUtils::Printable(text));
         } else {
-            LogUtils::LogError(m_attempt.Url + "  " + message);
+            LogUtils::LogError(LogUtils::Printable(m_attempt.Url + "  " + message));
         }
     }
-    m_attempt.SetResult(result, text);
+    m_attempt.SetResult(result, text, kind);
 }
 
 void DownloadTransfer::Evaluate(int curlCode, const std::string& curlMessage) {
     if (m_failed) {
         return;  // a callback already said why it stopped the transfer
+    }
+    if (curlCode == CURLE_OPERATION_TIMEDOUT && m_responseStarted) {
+        // The body came slower than the low-speed limit: as good as silent.
+        Fail(E_AsyncFileResult::Timeout, curlMessage);
+        return;
     }
     if (curlCode != CURLE_OK) {
         std::string message = curlMessage;
@@ -496,7 +555,7 @@ void DownloadTransfer::DiscardTempFile() {
 
 void DownloadTransfer::FinishSuccess() {
     if (m_attempt.IsDebug) {
-        LogUtils::LogError("加载文件成功" + m_attempt.Url);
+        LogUtils::LogError("加载文件成功" + LogUtils::Printable(m_attempt.Url));
     }
     if (m_digest) {
         const std::optional<std::string> computed = m_digest->Finish();
@@ -507,9 +566,14 @@ void DownloadTransfer::FinishSuccess() {
         }
         if (!AsyncFileHelper::IsMD5Equal(*computed, *m_attempt.Md5Str)) {
             DiscardTempFile();
-            m_attempt.SetResult(E_AsyncFileResult::MD5Error,
-                                LogUtils::FormatMessage("md5 not Equal fileMD5={0} requireMD5={1}",
-                                                        *computed, *m_attempt.Md5Str));
+            // The whole file came in this attempt, so the server holds other
+            // bytes than promised; a mismatch of a resumed file may lie in the
+            // kept part, which the next attempt fetches afresh.
+            m_attempt.SetResult(
+                E_AsyncFileResult::MD5Error,
+                LogUtils::FormatMessage("md5 not Equal fileMD5={0} requireMD5={1}", *computed,
+                                        *m_attempt.Md5Str),
+                m_offset == 0 ? E_AsyncFailureKind::Definitive : E_AsyncFailureKind::Retryable);
             return;
         }
     }
@@ -525,7 +589,7 @@ void DownloadTransfer::FinishSuccess() {
     if (::rename(m_attempt.TempFilePath.c_str(), m_attempt.TargetFilePath.c_str()) != 0) {
         const std::string message = ErrnoText("rename");
         if (m_attempt.IsDebug) {
-            LogUtils::LogError(m_attempt.Url + " " + message);
+            LogUtils::LogError(LogUtils::Printable(m_attempt.Url + " " + message));
         }
         m_attempt.SetResult(E_AsyncFileResult::MoveFileError, m_attempt.Url + " " + message);
         return;
@@ -537,7 +601,8 @@ void DownloadTransfer::FinishSuccess() {
         (void)rt::SyncFolder(std::filesystem::path(m_attempt.TargetFilePath).parent_path());
     }
     if (m_attempt.IsDebug) {
-        LogUtils::LogError("文件验证成功 " + m_attempt.Url + "  " + m_attempt.TargetFilePath);
+        LogUtils::LogError("文件验证成功 " +
+                           LogUtils::Printable(m_attempt.Url + "  " + m_attempt.TargetFilePath));
     }
     m_attempt.SetResult(E_AsyncFileResult::Success);
 }

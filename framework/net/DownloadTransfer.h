@@ -19,6 +19,13 @@
 // - a body shorter than announced is a StreamError that keeps the file;
 // - redirects are followed at most kMaxRedirects times, never from https to http;
 //   a final status outside 2xx is a ResponseError and no body byte is written;
+//   a 4xx other than 408 and 429 is definitive (another attempt gets the same);
+// - a file that would grow past the attempt's Capacity (announced by the
+//   response, or as the bytes arrive) fails at once, definitively, and the
+//   temporary file is discarded;
+// - slower than the low-speed limit for its whole period is a Timeout;
+// - a full disk (ENOSPC, EDQUOT) fails definitively as NoSpace and discards
+//   the temporary file, so a failed download does not keep the disk full;
 // - a resume sends the validator of the kept part as If-Range, so a file that
 //   changed on the server comes back whole (200) and is written from byte 0;
 //   the validator of each accepted response (a strong ETag, else
@@ -74,7 +81,12 @@ private:
     bool OnHeadersComplete();
     std::size_t OnBody(const char* data, std::size_t size);
     bool RestartFromZero();
-    void Fail(E_AsyncFileResult result, const std::string& message);
+    void Fail(E_AsyncFileResult result, const std::string& message,
+              E_AsyncFailureKind kind = E_AsyncFailureKind::Retryable);
+    // Fails a write or sync that set errno, as NoSpace when the disk is full.
+    void FailWrite(const char* what);
+    // False (and failed) when a file of `size` bytes would pass the capacity.
+    bool FitsCapacity(std::int64_t size, const char* what, E_AsyncFileResult result);
     void Evaluate(int curlCode, const std::string& curlMessage);
     void KeepValidator();
     void StartWriteBack();

@@ -60,7 +60,7 @@ void BiManager::SetBiAddress(bool isTest) {
 
 void BiManager::SetBiAddress(const std::string& address) {
     biAddresss = address;
-    BiDebugLog("设置BI上报地址为： " + address);
+    BiDebugLog("设置BI上报地址为： " + LogUtils::Printable(address));
 }
 
 void BiManager::Init() {

@@ -144,18 +144,19 @@ void ServerNetManager::SetGameServerAddress() {
 
 void ServerNetManager::SetRemoteServerGameAddress(const std::string& serverGameAddress) {
     strServerRequestAddress = serverGameAddress;
-    LogUtils::Log("SetRemoteServerGameAddress strServerRequestAddress=" + strServerRequestAddress);
+    LogUtils::Log("SetRemoteServerGameAddress strServerRequestAddress=" +
+                  LogUtils::Printable(strServerRequestAddress));
 }
 
 void ServerNetManager::SetRemoteServerVersionAddress(const std::string& serverVersionAddress) {
     strServerRequestVersionAddress = serverVersionAddress;
     LogUtils::Log("SetRemoteServerVersionAddress strServerRequestVersionAddress=" +
-                  strServerRequestVersionAddress);
+                  LogUtils::Printable(strServerRequestVersionAddress));
 }
 
 void ServerNetManager::SetRemoteServerName(const std::string& serverName) {
     strServerName = serverName;
-    LogUtils::Log("SetRemoteServerName strServerName=" + strServerName);
+    LogUtils::Log("SetRemoteServerName strServerName=" + LogUtils::Printable(strServerName));
 }
 
 void ServerNetManager::SendRequestVersion(const std::string& path,
@@ -196,7 +197,8 @@ void ServerNetManager::SendHeartBeatRequest() {
 void ServerNetManager::DoSendRequest(std::unique_ptr<SRequestDataBase> requestData) {
     if (rt::Reachability::Current() == rt::NetworkReachability::NotReachable) {
         // Answered rather than dropped: a caller waiting for the outcome would wait for ever.
-        LogUtils::LogWarning("ServerNetManager: no network, request dropped: " + requestData->url);
+        LogUtils::LogWarning("ServerNetManager: no network, request dropped: " +
+                             LogUtils::Printable(requestData->url));
         Answer(*requestData, false, nullptr);
         SRequestDataBase::Release(std::move(requestData));
         return;
@@ -231,8 +233,8 @@ void ServerNetManager::RealSendRequest(std::unique_ptr<SRequestDataBase> request
     const std::string json = envelope.dump();
     const std::string body = GetToBase64String(json);
     if (GlobalTools::bIsDebugMode) {
-        LogUtils::Log("ServerNetManager:SendRequest:" + requestData->url + " " +
-                      ForTheLog(envelope));
+        LogUtils::Log("ServerNetManager:SendRequest:" + LogUtils::Printable(requestData->url) +
+                      " " + ForTheLog(envelope));
     }
     const std::string url = requestData->url;
     // std::function needs a copyable callable: the envelope travels in a shared holder.
@@ -265,7 +267,8 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
         Answer(*requestData, false, nullptr);
         SRequestDataBase::Release(std::move(requestData));
         if (GlobalTools::bIsDebugMode) {
-            LogUtils::LogError("ServerNetManager:Request Error - " + request.error());
+            LogUtils::LogError("ServerNetManager:Request Error - " +
+                               LogUtils::Printable(request.error()));
         }
         return;
     }
@@ -276,15 +279,16 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
     if (!parsed) {
         const std::string reason =
             decoded.ok() ? "the body is not JSON: " + jsonError : decoded.reason;
-        LogUtils::LogError("ServerNetManager: unreadable response from " + requestData->url + ": " +
-                           reason);
+        LogUtils::LogError("ServerNetManager: unreadable response from " +
+                           LogUtils::Printable(requestData->url) + ": " +
+                           LogUtils::Printable(reason));
         Answer(*requestData, false, nullptr);
         SRequestDataBase::Release(std::move(requestData));
         return;
     }
     const nlohmann::ordered_json& document = *parsed;
     if (GlobalTools::bIsDebugMode) {
-        LogUtils::Log("ServerNetManager:Response:Path: " + requestData->url +
+        LogUtils::Log("ServerNetManager:Response:Path: " + LogUtils::Printable(requestData->url) +
                       "  Response: " + ForTheLog(document));
     }
     const CommonResponse response = CommonResponse::FromJson(document);
@@ -293,7 +297,7 @@ void ServerNetManager::HandleResponse(std::unique_ptr<SRequestDataBase> requestD
         SRequestDataBase::Release(std::move(requestData));
         return;
     }
-    LogUtils::LogError("commonResponse Error : " + response.Message);
+    LogUtils::LogError("commonResponse Error : " + LogUtils::Printable(response.Message));
     Answer(*requestData, false, &response);
     if (response.Code != CommonResponse::CODE_OFFLINE) {
         SRequestDataBase::Release(std::move(requestData));

@@ -1,5 +1,7 @@
 #include "framework/util/LogUtils.h"
 
+#include <cstdio>
+
 #include "framework/util/LogUtilsFile.h"
 #include "runtime/Engine.h"
 #include "base/StackTrace.h"
@@ -22,6 +24,22 @@ void LogUtils::Init(bool isOpenDebugLog) {
         std::lock_guard lock(m_fileMutex);
         logFile = std::move(file);
     }
+}
+
+std::string LogUtils::Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 void LogUtils::Write(rt::LogType type, std::string_view message) {

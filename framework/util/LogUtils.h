@@ -63,6 +63,12 @@ public:
 
     static bool IsOn() { return m_isOpenDebugLog.load(std::memory_order_relaxed); }
 
+    // The text with every control character (and the backslash) written as
+    // \xNN. Every text that came from outside (a server's answer, a header,
+    // an address from a record, a request path) goes through it before it is
+    // logged or printed, so it can neither forge a line nor drive a terminal.
+    static std::string Printable(std::string_view text);
+
     // The text of a formatted form, as the log line would carry it.
     template <typename... Args>
     static std::string FormatMessage(const char* format, const Args&... args) {

@@ -3,7 +3,9 @@
 // on the manual clock), redirects and the shipped-folder reads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,56 @@ TEST_F(WebRequestThreaded, BadRequestsFailWithAReason) {
     }
 }
 
+// A reply is bounded while it arrives: a declared length over the limit is
+// refused before the body, an endless body is stopped soon after it passes
+// the limit (the server sees the connection go), and one at the limit passes.
+TEST_F(WebRequestThreaded, RepliesStopAtTheResponseLimit) {
+    constexpr std::size_t kLimit = 64 * 1024;
+    constexpr std::size_t kChunk = 16 * 1024;
+    constexpr std::size_t kEndless = std::size_t{1} << 30;
+    std::atomic<std::size_t> streamed{0};
+    LoopbackServer http;
+    http.server().Get("/declared", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(kLimit + 1, 'd'), "application/octet-stream");
+    });
+    http.server().Get("/exact", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(kLimit, 'e'), "application/octet-stream");
+    });
+    http.server().Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/octet-stream", [&](std::size_t, httplib::DataSink& sink) {
+                const std::string chunk(kChunk, 'x');
+                if (streamed >= kEndless || !sink.write(chunk.data(), chunk.size())) {
+                    sink.done();
+                    return false;
+                }
+                streamed += chunk.size();
+                return true;
+            });
+    });
+    http.Start();
+
+    struct Case {
+        const char* path;
+        bool refused;
+    };
+    for (const Case c : {Case{"/declared", true}, Case{"/endless", true}, Case{"/exact", false}}) {
+        auto request = rt::WebRequest::Get(http.base() + c.path);
+        request->SetResponseLimit(kLimit);
+        request = Sent(std::move(request));
+        if (c.refused) {
+            EXPECT_EQ(request->error().rfind("Response too large", 0), 0u)
+                << c.path << ": " << request->error();
+            EXPECT_TRUE(request->data().empty()) << c.path;
+        } else {
+            EXPECT_TRUE(request->succeeded()) << request->error();
+            EXPECT_EQ(request->data().size(), kLimit);
+        }
+    }
+    // Socket buffers hold a few MiB at most; the rest of the gigabyte was never sent.
+    EXPECT_LT(streamed.load(), std::size_t{64} << 20);
+}
+
 TEST_F(WebRequestThreaded, TlsTrustsTheExtraCaAndNothingUnknown) {
     const auto certs = vesk::test::TestCertificates::Make(m_root.path() / "certs");
     LoopbackServer trusted(certs.serverCert, certs.serverKey);
@@ -269,6 +321,40 @@ TEST_F(WebRequestThreaded, TlsTrustsTheExtraCaAndNothingUnknown) {
     auto badCaFile = Sent(rt::WebRequest::Get(trusted.base() + "/s"));
     EXPECT_FALSE(badCaFile->succeeded());
     EXPECT_NE(badCaFile->error().find("CA cert"), std::string::npos) << badCaFile->error();
+}
+
+// The parsed trust store is kept between connections, but never trusts more
+// than the extra file names now: a replaced file is read again, a cleared one
+// leaves the system store alone.
+TEST_F(WebRequestThreaded, KeptTrustStoreFollowsTheExtraCaFile) {
+    const auto certs = vesk::test::TestCertificates::Make(m_root.path() / "certs");
+    LoopbackServer signedServer(certs.serverCert, certs.serverKey);
+    LoopbackServer selfSigned(certs.untrustedCert, certs.untrustedKey);
+    for (LoopbackServer* server : {&signedServer, &selfSigned}) {
+        server->server().Get("/s", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("secret", "text/plain");
+        });
+        server->Start();
+    }
+    const auto fetch = [](const LoopbackServer& server) {
+        return Sent(rt::WebRequest::Get(server.base() + "/s"))->succeeded();
+    };
+    const std::filesystem::path extra = m_root.path() / "extra.pem";
+    const auto trust = [&](const std::string& pem) {
+        std::filesystem::copy_file(pem, extra, std::filesystem::copy_options::overwrite_existing);
+        rt::HttpSettings::SetExtraCaFile(extra.string());
+    };
+
+    trust(certs.caCert);
+    EXPECT_TRUE(fetch(signedServer));
+    EXPECT_TRUE(fetch(signedServer));  // a second connection, from the kept store
+    EXPECT_FALSE(fetch(selfSigned));
+    trust(certs.untrustedCert);  // the same name, other content
+    EXPECT_TRUE(fetch(selfSigned));
+    EXPECT_FALSE(fetch(signedServer));
+    rt::HttpSettings::SetExtraCaFile("");
+    EXPECT_FALSE(fetch(selfSigned));
+    EXPECT_FALSE(fetch(signedServer));
 }
 
 TEST_F(WebRequestThreaded, HttpsNeverRedirectsToPlainHttp) {

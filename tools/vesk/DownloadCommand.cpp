@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "framework/net/AsyncFileManager.h"
+#include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
 #include "tools/vesk/Commands.h"
 
@@ -32,6 +33,7 @@ namespace vesk::tool {
 namespace {
 
 using namespace Engine::Framework::Net;
+using Engine::Framework::LogUtils;
 
 struct DownloadOptions {
     std::vector<std::string> urls;
@@ -86,11 +88,13 @@ bool MakePlan(const DownloadOptions& options, const AsyncFileManager& manager, P
     for (std::size_t i = 0; i < options.urls.size(); ++i) {
         const std::string name = manager.GetFileNameByUrl(options.urls[i]);
         if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos) {
-            std::fprintf(stderr, "download: no usable file name in %s\n", options.urls[i].c_str());
+            std::fprintf(stderr, "download: no usable file name in %s\n",
+                         LogUtils::Printable(options.urls[i]).c_str());
             return false;
         }
         if (!seen.insert(name).second) {
-            std::fprintf(stderr, "download: two URLs name the file %s\n", name.c_str());
+            std::fprintf(stderr, "download: two URLs name the file %s\n",
+                         LogUtils::Printable(name).c_str());
             return false;
         }
         // "X" and "X.download" in one run: one file's temporary would be the other's target.
@@ -136,6 +140,8 @@ int RunDownload(const DownloadOptions& options) {
     }
     manager.TimeOut = options.timeoutMs;
     manager.SyncFinishedFiles = options.sync;
+    // The files are independent: one that cannot arrive leaves the others be.
+    manager.StopOnDefinitiveFailure = false;
     manager.MaxRequestThread = options.parallel;
     manager.CurMaxRequestThread = options.parallel;
     std::map<std::string, E_AsyncFileResult> results;
@@ -144,7 +150,8 @@ int RunDownload(const DownloadOptions& options) {
     for (std::size_t i = 0; i < options.urls.size(); ++i) {
         const std::string target = (std::filesystem::path(options.dir) / plan.names[i]).string();
         if (!manager.AddNormalFile(options.urls[i], target, plan.md5s[i], 0, options.retries)) {
-            std::fprintf(stderr, "download: %s refused\n", options.urls[i].c_str());
+            std::fprintf(stderr, "download: %s refused\n",
+                         LogUtils::Printable(options.urls[i]).c_str());
             return 1;
         }
     }
@@ -187,10 +194,11 @@ int RunDownload(const DownloadOptions& options) {
         allArrived = allArrived && result == E_AsyncFileResult::Success;
         const std::string reason = manager.LastErrorOf(options.urls[i]);
         if (result == E_AsyncFileResult::Success || reason.empty()) {
-            std::fprintf(stderr, "%s: %s\n", plan.names[i].c_str(), ToString(result));
+            std::fprintf(stderr, "%s: %s\n", LogUtils::Printable(plan.names[i]).c_str(),
+                         ToString(result));
         } else {
-            std::fprintf(stderr, "%s: %s (%s)\n", plan.names[i].c_str(), ToString(result),
-                         reason.c_str());
+            std::fprintf(stderr, "%s: %s (%s)\n", LogUtils::Printable(plan.names[i]).c_str(),
+                         ToString(result), LogUtils::Printable(reason).c_str());
         }
     }
     return allArrived ? 0 : 1;

@@ -4,35 +4,19 @@
 
 #include "framework/report/ServerEnvelopeCodec.h"
 #include "framework/report/ServerNetData.h"
+#include "framework/util/LogUtils.h"
 #include "base/JsonParse.h"
 
 namespace vesk::tool {
 namespace {
 
 using Json = GameServerEndpoints::Json;
+using Engine::Framework::LogUtils;
 using Engine::Framework::ServerEnvelopeCodec;
 
 constexpr const char* kAnalyticsPath = "/dt/api/event/log";
 constexpr const char* kEventLogSuffix = "/api/v1/event_log";
 constexpr const char* kHeartBeatSuffix = "/api/v1/heart_beat";
-
-// The text with every control character written as \xNN, so a request path
-// cannot move the cursor, clear the screen or retitle the terminal.
-std::string Printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '\\') {
-            char escaped[5];
-            std::snprintf(escaped, sizeof(escaped), "\\x%02x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -158,8 +142,8 @@ void GameServerEndpoints::Print(const Json& line) {
 
 void GameServerEndpoints::Warn(const std::string& path, const std::string& what) {
     std::lock_guard lock(m_outputMutex);
-    std::fprintf(stderr, "%s: %s: %s\n", m_command.c_str(), Printable(path).c_str(),
-                 Printable(what).c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", m_command.c_str(), LogUtils::Printable(path).c_str(),
+                 LogUtils::Printable(what).c_str());
     std::fflush(stderr);
 }
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/launcher/LauncherController.h"
 #include "framework/platform/EndpointOverrides.h"
@@ -161,13 +162,53 @@ TEST_F(LaunchThreaded, AWrongMd5FailsTheUpdateAndKeepsTheInstalledVersion) {
     Launcher().StartLauncher();
     ASSERT_TRUE(
         UntilState(T::PatchDownload));  // no clock time yet: the version reply is not timed out
-    // The downloader retries with back-off before it gives up for good.
     ASSERT_TRUE(RunToGameStepping(1s));
     EXPECT_EQ(States(), (std::vector<int>{T::VersionCheck, T::PatchDownload, T::UpdateFailed,
                                           T::ReadyToEnter, T::EnterGame}));
     EXPECT_EQ(Hot(), "1.2.5");
     EXPECT_FALSE(Exists("art/a.txt"));
     EXPECT_EQ(m_services->reloads, 0);
+}
+
+// A failure another attempt would only repeat ends the update at once: no
+// back-off passes (the clock stands still), every archive is asked for once
+// at most, and the installed version is played.
+TEST_F(LaunchThreaded, DefinitiveDownloadFailuresEndTheUpdateWithoutBackOff) {
+    struct Case {
+        const char* name;
+        std::function<void(nlohmann::json&)> spoil;  // of 1.2.6's record
+    };
+    const std::vector<Case> cases = {
+        {"wrong md5", [](nlohmann::json& r) { r["md5"] = std::string(32, '0'); }},
+        {"not found",
+         [this](nlohmann::json&) { m_cdn.SetBehaviour("/1.2.6.zip", {.status = 404}); }},
+        {"capacity too small",
+         [](nlohmann::json& r) {
+             r["capacity"] = std::to_string(std::stoll(r["capacity"].get<std::string>()) - 1);
+         }},
+    };
+    ServeChain();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Versions().SaveHotVersion("1.2.5");
+        nlohmann::json record = Record(m_p126);
+        c.spoil(record);
+        ReplyVersion(UpdateRecord({record, Record(m_p127)}));
+        const std::size_t asked6 = m_cdn.Requests("/1.2.6.zip").size();
+        const std::size_t asked7 = m_cdn.Requests("/1.2.7.zip").size();
+        Launcher().launchRecord = {};
+        Launcher().StartLauncher();
+        ASSERT_TRUE(RunToGame());
+        EXPECT_EQ(States(), (std::vector<int>{T::VersionCheck, T::PatchDownload, T::UpdateFailed,
+                                              T::ReadyToEnter, T::EnterGame}));
+        EXPECT_EQ(m_cdn.Requests("/1.2.6.zip").size() - asked6, 1u);
+        EXPECT_LE(m_cdn.Requests("/1.2.7.zip").size() - asked7, 1u);
+        EXPECT_EQ(Hot(), "1.2.5");
+        EXPECT_FALSE(Exists("patchs/1.2.6.zip.download"));
+        Launcher().StopLauncher();
+        m_cdn.SetBehaviour("/1.2.6.zip", {});
+        std::filesystem::remove_all(Root() + "patchs");
+    }
 }
 
 TEST_F(LaunchThreaded, ACorruptArchiveWithItsOwnMd5FailsToUnpackAndStays) {

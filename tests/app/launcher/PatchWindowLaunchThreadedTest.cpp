@@ -11,6 +11,7 @@
 
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/PatchWindow.h"
+#include "framework/data/PathTools.h"
 #include "runtime/GameObject.h"
 #include "runtime/ui/Text.h"
 #include "runtime/ui/WidgetRenderer.h"
@@ -125,6 +126,31 @@ TEST_F(PatchWindowLaunchThreaded, TheWindowFollowsALaunchAndIsClosedAfterTheRelo
     Launcher().ClosePatchWindow();
     EXPECT_EQ(Launcher().patchWindow, nullptr);
     Step(std::chrono::milliseconds(100), 3);
+}
+
+// A patch set the disk cannot hold is not downloaded at all, and the ready
+// line says why the installed version starts.
+TEST_F(PatchWindowLaunchThreaded, ADownloadSetTooBigForTheDiskIsRefusedAndTheWindowSaysSo) {
+    Versions().SaveHotVersion("1.2.5");
+    const auto p126 = Serve("1.2.6", {{"art/a.txt", "a6"}}, "art/a.txt|1.2.6\n");
+    nlohmann::json record = Record(p126);
+    record["capacity"] = std::to_string(std::int64_t{1} << 60);
+    ReplyVersion(UpdateRecord({record}));
+    Launcher().StartLauncher();
+    ASSERT_TRUE(FramesUntil([&] {
+        if (Launcher().GetLauncherState() == T::ReadyToEnter) {
+            Step(std::chrono::milliseconds(250));
+        }
+        return Launcher().IsLauncherDone();
+    }));
+    EXPECT_EQ(TextAt(PatchWindow::MESSAGE_TEXT_PATH),
+              "Not enough free space for the update. Starting the installed version 1.2.5...");
+    EXPECT_TRUE(m_console.Contains("Launcher: not enough disk space for the update"));
+    EXPECT_TRUE(Launcher().launchRecord.installed.empty());
+    EXPECT_FALSE(fs::exists(fs::path(Engine::Framework::PathTools::PatchsDownloadPath()) /
+                            "1.2.6.zip.download"));
+    Launcher().StopLauncher();
+    Step();
 }
 
 }  // namespace

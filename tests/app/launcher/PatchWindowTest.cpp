@@ -47,6 +47,7 @@ struct ScriptedLauncher {
     int unzipIndex = 0;
     E_DialogAnswer answer = E_DialogAnswer::None;
     bool updateFailed = false;
+    bool lacksSpace = false;
     int releases = 0;
     rt::GameObject* releasedInstance = nullptr;
     std::string releasedTemplate;
@@ -77,6 +78,7 @@ public:
     }
     E_DialogAnswer GetDialogAnswer() const override { return m.answer; }
     bool HasUpdateFailed() const override { return m.updateFailed; }
+    bool UpdateLacksSpace() const override { return m.lacksSpace; }
     void ReleaseWindow(rt::GameObject* instance, const std::string& templatePath) override {
         ++m.releases;
         m.releasedInstance = instance;
@@ -113,6 +115,7 @@ protected:
                     {10077, "repair unzip {0}/{1} v{2}"},
                     {10078, "ready"},
                     {10079, "failed, starting {0}"},
+                    {10080, "no space, starting {0}"},
                     {10066, "store title"},
                     {10065, "store content"},
                     {10098, "store note"}});
@@ -209,6 +212,14 @@ TEST_F(PatchWindowTest, EveryStateEntryShowsItsView) {
     EXPECT_EQ(TextAt(root, PatchWindow::DIALOG_CONTENT_TEXT_PATH), "store content");
     EXPECT_EQ(TextAt(root, PatchWindow::DIALOG_NOTE_TEXT_PATH), "store note");
     EXPECT_EQ(TextAt(root, PatchWindow::VERSION_TEXT_PATH), "app 1.0.0 hot 1.0.4");
+}
+
+TEST_F(PatchWindowTest, ReadyViewSaysWhenTheDiskCouldNotHoldTheUpdate) {
+    m_launcher.lacksSpace = true;
+    rt::GameObject& root = vesk::test::BuildPatchWindowTree();
+    auto window = Open(root);
+    Enter(7);
+    EXPECT_EQ(TextAt(root, PatchWindow::MESSAGE_TEXT_PATH), "no space, starting 1.0.4");
 }
 
 TEST_F(PatchWindowTest, SetupShowsTheCurrentStateAfterTheVersionCheckView) {

@@ -10,6 +10,7 @@
 
 #include "tests/support/EngineFixture.h"
 #include "tests/support/Shell.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/ZipArchiveMaker.h"
 
 namespace {
@@ -336,6 +337,29 @@ TEST_F(ZipToolsTest, ArchivesThatLieAboutTheirDataAreRefusedBeforeWriting) {
         EXPECT_NE(m_console.Lines().back().text.find(c.reason), std::string::npos)
             << m_console.Lines().back().text;
     }
+}
+
+// Tiny entries take a whole block each: 20,000 one-byte files (20 KB of
+// data) need about 80 MiB and must not start on a 40 MiB file system.
+TEST_F(ZipToolsTest, ManySmallEntriesCountTheirBlocksAgainstTheFreeSpace) {
+    const vesk::test::SmallDisk disk(40 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    const fs::path archive = m_root.path() / "small.zip";
+    ASSERT_EQ(RunCommand("python3 -c " +
+                         ShellQuote("import sys, zipfile\n"
+                                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                    "    for i in range(20000): z.writestr('d/f%d' % i, 'x')\n") +
+                         " " + ShellQuote(archive.string()))
+                  .exitCode,
+              0);
+    m_console.Clear();
+    EXPECT_FALSE(ZipTools::UnZip(archive.string(), disk.path().string(), {}, true, true));
+    EXPECT_TRUE(Tree(disk.path()).empty());
+    ASSERT_EQ(FailLines(), 1u);
+    EXPECT_NE(m_console.Lines().back().text.find("bytes on disk"), std::string::npos)
+        << m_console.Lines().back().text;
 }
 
 TEST_F(ZipToolsTest, LongEntryNamesUnpackAndLeftTemporariesAreSwept) {

@@ -73,6 +73,11 @@ TEST_F(AsyncFileManagerTest, RefusesATargetThatIsAnotherPendingFilesTemporary) {
     // Raising a pending file keeps its own paths.
     EXPECT_TRUE(m_manager->InsertFile("http://h/1", "/d/X", E_AsyncFilePriority::UI, nullptr,
                                       std::nullopt, 1, 5));
+    // Moving it to another path frees the old one and takes the new one.
+    EXPECT_TRUE(m_manager->InsertFile("http://h/1", "/d/Y", E_AsyncFilePriority::UI, nullptr,
+                                      std::nullopt, 1, 5));
+    EXPECT_TRUE(m_manager->AddNormalFile("http://h/3", "/d/X.download", std::nullopt, 1, 5));
+    EXPECT_FALSE(m_manager->AddNormalFile("http://h/4", "/d/Y", std::nullopt, 1, 5));
 }
 
 TEST_F(AsyncFileManagerTest, InsertNeedsAnUrgentPriorityAndAUrlAndPath) {

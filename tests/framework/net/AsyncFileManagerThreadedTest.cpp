@@ -6,6 +6,8 @@
 
 #include "tests/support/DownloadFixture.h"
 #include "tests/support/DownloadTestServer.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/SmallDisk.h"
 
 namespace vesk::test {
 namespace {
@@ -505,7 +507,7 @@ TEST_F(DownloadThreaded, RetriesAroundTwoFourEightAndSixteenSeconds) {
 
 TEST_F(DownloadThreaded, GivesUpAfterItsRetryCountWithTheLastResult) {
     Serve("x.bin", "content");
-    m_server.SetBehaviour("/x.bin", {.status = 404});
+    m_server.SetBehaviour("/x.bin", {.status = 503});
     int callbacks = 0;
     E_AsyncFileResult last = E_AsyncFileResult::None;
     ASSERT_TRUE(m_manager->InsertFile(
@@ -524,6 +526,184 @@ TEST_F(DownloadThreaded, GivesUpAfterItsRetryCountWithTheLastResult) {
     EXPECT_EQ(m_manager->GetTotalCount(E_AsyncFilePriority::UI), 0);
     Step(0us);
     EXPECT_FALSE(m_manager->IsLoading);
+}
+
+// A client error other than 408 and 429 would only come again: no retry.
+TEST_F(DownloadThreaded, OnlyRetryableStatusesAreRetried) {
+    struct Case {
+        int status;
+        std::size_t requests;
+    };
+    const Case cases[] = {{404, 1}, {403, 1}, {410, 1}, {408, 3}, {429, 3}, {503, 3}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.status) + ".bin";
+        Serve(name, "content");
+        m_server.SetBehaviour("/" + name, {.status = c.status});
+        ASSERT_TRUE(Add(name, std::nullopt, 3));
+    }
+    m_manager->StopOnDefinitiveFailure = false;  // each file on its own here
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntil([&] { return m_finished.size() == std::size(cases); }, 1s));
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_server.Requests("/" + std::to_string(c.status) + ".bin").size(), c.requests)
+            << c.status;
+    }
+    for (const FinishedFile& file : m_finished) {
+        EXPECT_EQ(file.result, E_AsyncFileResult::ResponseError) << file.url;
+    }
+}
+
+// A digest mismatch of a file fetched whole is the server's bytes, not bad luck.
+TEST_F(DownloadThreaded, WrongDigestOfAWholeFileIsNotRetried) {
+    Serve("w.bin", MakeContent(2000, 40));
+    ASSERT_TRUE(Add("w.bin", std::string(32, '0'), 5));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntil([&] { return !m_finished.empty(); }, 1s));
+    EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::MD5Error);
+    EXPECT_EQ(m_server.Requests("/w.bin").size(), 1u);
+}
+
+// One definitive failure ends the queue: the running and the waiting files
+// report Interrupt at once (their kept parts stay for a later resume) and no
+// further request is made.
+TEST_F(DownloadThreaded, DefinitiveFailureStopsTheWholeQueue) {
+    const std::string big = MakeContent(200'000, 41);
+    Serve("gone.bin", "x");
+    m_server.SetBehaviour("/gone.bin", {.status = 404});
+    for (const char* name : {"run.bin", "wait.bin"}) {
+        Serve(name, big);
+        m_server.SetBehaviour(std::string("/") + name, {.stallAfter = 50'000});
+    }
+    m_manager->MaxRequestThread = 2;
+    m_manager->CurMaxRequestThread = 2;
+    ASSERT_TRUE(Add("run.bin", Md5Hex(big), 5));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntil([&] { return WrittenSize("run.bin") == 50'000; }));
+    ASSERT_TRUE(Add("gone.bin", std::nullopt, 5));
+    ASSERT_TRUE(Add("wait.bin", Md5Hex(big), 5));
+    ASSERT_TRUE(PumpUntil([&] { return m_finished.size() == 3; }));
+    EXPECT_EQ(m_finished[0].url, m_server.Url("/gone.bin"));
+    EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::ResponseError);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(m_finished[i].result, E_AsyncFileResult::Interrupt) << m_finished[i].url;
+    }
+    m_server.ReleaseStalls();
+    ASSERT_TRUE(PumpUntil([&] { return !m_manager->IsLoading; }));
+    EXPECT_EQ(m_server.Requests("/gone.bin").size(), 1u);
+    EXPECT_EQ(m_server.Requests("/wait.bin").size(), 0u);
+    EXPECT_EQ(m_allLoaded, 0);
+    EXPECT_EQ(WrittenSize("run.bin"), 50'000u);  // kept for the next launch
+    EXPECT_TRUE(m_console.Contains("pending files stopped after the definitive failure"));
+}
+
+// A file may not grow past its declared size: refused on the announced
+// length, or as soon as an unannounced body passes it; no retry, no file.
+TEST_F(DownloadThreaded, DownloadPastItsCapacityFailsAtOnce) {
+    vesk::test::LoopbackServer unannounced;
+    unannounced.server().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [](std::size_t offset, httplib::DataSink& sink) {
+                                             const std::string chunk(4096, 'e');
+                                             const bool more = offset < (64u << 20);
+                                             if (!more || !sink.write(chunk.data(), chunk.size())) {
+                                                 sink.done();
+                                                 return false;
+                                             }
+                                             return true;
+                                         });
+    });
+    unannounced.Start();
+    Serve("long.bin", MakeContent(5000, 42));
+    m_manager->FileLengthIsCapacity = true;
+    m_manager->StopOnDefinitiveFailure = false;
+    ASSERT_TRUE(m_manager->AddNormalFile(m_server.Url("/long.bin"), Target("long.bin"),
+                                         std::nullopt, 4999, 5));
+    ASSERT_TRUE(m_manager->AddNormalFile(unannounced.base() + "/endless", Target("endless.bin"),
+                                         std::nullopt, 10'000, 5));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntil([&] { return m_finished.size() == 2; }, 1s));
+    EXPECT_EQ(m_server.Requests("/long.bin").size(), 1u);
+    for (const FinishedFile& file : m_finished) {
+        EXPECT_NE(file.result, E_AsyncFileResult::Success) << file.url;
+    }
+    for (const char* name : {"long.bin", "endless.bin"}) {
+        EXPECT_FALSE(fs::exists(Target(name))) << name;
+        EXPECT_FALSE(fs::exists(TempOf(name))) << name;
+    }
+    EXPECT_NE(m_manager->LastErrorOf(unannounced.base() + "/endless").find("at most 10000"),
+              std::string::npos)
+        << m_manager->LastErrorOf(unannounced.base() + "/endless");
+}
+
+// A trickle is as good as silence: under the low-speed limit for its whole
+// period the attempt times out, although some bytes keep arriving.
+TEST_F(DownloadThreaded, TrickleBelowTheLowSpeedLimitTimesOut) {
+    Serve("trickle.bin", MakeContent(100'000, 43));
+    m_server.SetBehaviour("/trickle.bin", {.bytesPerSecond = 200});
+    m_manager->LowSpeedLimit = 1000;
+    m_manager->LowSpeedTime = 1;
+    ASSERT_TRUE(Add("trickle.bin", std::nullopt, 1));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntilFinished(1));  // the manual clock stands still: no silence time-out
+    EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::Timeout);
+    EXPECT_NE(m_manager->LastErrorOf(m_server.Url("/trickle.bin")).find("too slow"),
+              std::string::npos)
+        << m_manager->LastErrorOf(m_server.Url("/trickle.bin"));
+}
+
+// A full disk is not retried, and every partial file of the queue goes, so
+// the failed download does not leave the disk full.
+TEST_F(DownloadThreaded, FullDiskStopsTheQueueAndRemovesThePartialFiles) {
+    const vesk::test::SmallDisk disk(256 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    const std::string big = MakeContent(1'000'000, 44);
+    const std::string small = MakeContent(200'000, 45);
+    Serve("big.bin", big);
+    Serve("other.bin", small);
+    m_server.SetBehaviour("/other.bin", {.stallAfter = 20'000});
+    const std::string bigPath = (disk.path() / "big.bin").string();
+    const std::string otherPath = (disk.path() / "other.bin").string();
+    ASSERT_TRUE(m_manager->AddNormalFile(m_server.Url("/other.bin"), otherPath, Md5Hex(small),
+                                         small.size(), 5));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntil([&] {
+        std::error_code ec;
+        return fs::file_size(otherPath + ".download", ec) == 20'000;
+    }));
+    ASSERT_TRUE(
+        m_manager->AddNormalFile(m_server.Url("/big.bin"), bigPath, Md5Hex(big), big.size(), 5));
+    ASSERT_TRUE(PumpUntil([&] { return m_finished.size() == 2; }));
+    EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::StreamError);
+    EXPECT_EQ(m_finished[0].url, m_server.Url("/big.bin"));
+    EXPECT_EQ(m_finished[1].result, E_AsyncFileResult::Interrupt);
+    EXPECT_NE(m_manager->LastErrorOf(m_server.Url("/big.bin")).find("No space left"),
+              std::string::npos);
+    m_server.ReleaseStalls();
+    ASSERT_TRUE(PumpUntil([&] { return !m_manager->IsLoading; }));
+    EXPECT_EQ(m_server.Requests("/big.bin").size(), 1u);
+    for (const std::string& path : {bigPath, otherPath}) {
+        EXPECT_FALSE(fs::exists(path + ".download")) << path;
+        EXPECT_FALSE(fs::exists(path)) << path;
+    }
+}
+
+// An address from a record cannot forge log lines: its control characters
+// reach the log escaped.
+TEST_F(DownloadThreaded, ControlCharactersOfAnAddressAreEscapedInTheLog) {
+    const std::string url = "http://127.0.0.1:1/x.bin\r\nLauncher: forged line\x1b[2J";
+    m_manager->IsDebugMode = true;
+    ASSERT_TRUE(m_manager->AddNormalFile(url, Target("x.bin"), std::nullopt, 1, 1));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntilFinished(1));
+    bool named = false;
+    for (const auto& line : m_console.Lines()) {
+        EXPECT_EQ(line.text.find_first_of("\r\n\x1b"), std::string::npos) << line.text;
+        named = named ||
+                line.text.find("x.bin\\x0d\\x0aLauncher: forged line\\x1b[2J") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
 }
 
 TEST_F(DownloadThreaded, FileFinishComesBeforeAllFilesLoaded) {
