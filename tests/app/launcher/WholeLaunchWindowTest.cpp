@@ -159,6 +159,8 @@ TEST_F(WholeLaunchWindow, TheDownloadAndTheGameAreDrawnAsTheLaunchLogsThem) {
     std::ofstream(include) << "location /slow/ {\n  alias " << CdnRoot().string()
                            << "/;\n  limit_rate 96k;\n}\n";
     vesk::test::NginxServer nginx(CdnRoot(), nginxWork, include);
+    // The patch server's own certificate, which the launcher trusts.
+    nginx.UseTls(Work() / "tls/server.pem", Work() / "tls/server.key");
     std::string error;
     ASSERT_TRUE(nginx.Start(error)) << error;
     std::string big(160 * 1024, '\0');
