@@ -11,7 +11,7 @@
 #include "framework/util/LogUtils.h"
 #include "framework/util/VeskAdapter.h"
 #include "runtime/Engine.h"
-#include "runtime/FileIo.h"
+#include "base/FileIo.h"
 
 namespace Engine::Framework {
 

@@ -36,7 +36,7 @@
 #include "framework/data/ZFile.h"
 #include "framework/data/ZipEntryReader.h"
 #include "framework/data/ZipFileWithIndex.h"
-#include "runtime/Status.h"
+#include "base/Status.h"
 
 struct zip_source;
 

@@ -35,7 +35,7 @@
 #include "framework/data/ZipFileWithIndex.h"
 #include "framework/data/ZipTools.h"
 #include "framework/util/VeskAdapter.h"
-#include "runtime/FileIo.h"
+#include "base/FileIo.h"
 #include "tools/vesk/Commands.h"
 #include "tools/vesk/ToolSupport.h"
 
