@@ -81,7 +81,9 @@ std::function<bool()> MakeShippedFallBack(std::function<void()> clearInstalledPa
                 clearInstalledPatches();
             }
             auto& versions = Engine::Framework::GameVersionManager::Instance();
-            versions.SaveHotVersion(versions.AppVersion.StrVersion());
+            if (!versions.SaveHotVersion(versions.AppVersion.StrVersion())) {
+                return false;
+            }
             if (reloadResources) {
                 reloadResources();
             }

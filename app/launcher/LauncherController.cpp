@@ -12,6 +12,7 @@
 #include "framework/data/FileUtils.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PathTools.h"
+#include "framework/data/StagedInstall.h"
 #include "framework/net/AsyncFileManager.h"
 #include "framework/report/EventReportManager.h"
 #include "framework/util/LogUtils.h"
@@ -47,6 +48,36 @@ std::int32_t ReadMinCsVersion(std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<RepairFileEntry> FindMissingPatchFiles(
+    const std::string& root, const std::vector<Engine::Framework::PatchFileList::Entry>& listed,
+    const GameVersion& appVersion) {
+    Engine::Framework::FolderProbe probe(root);
+    std::vector<RepairFileEntry> missing;
+    for (const auto& line : listed) {
+        if (!IsCanonicalVersion(line.version)) {
+            LogUtils::LogError("Launcher: patch file list line with a bad version skipped: " +
+                               line.relativePath + "|" + line.version);
+            continue;
+        }
+        if (!GameVersion(line.version).IsBigger(appVersion)) {
+            continue;  // came with the application package
+        }
+        if (!Engine::Framework::PatchFileList::IsSafeRelativePath(line.relativePath)) {
+            LogUtils::LogError(
+                "Launcher: patch file list entry outside the data folder "
+                "skipped: " +
+                line.relativePath);
+            continue;
+        }
+        const std::optional<std::uint64_t> size = probe.PlainFileSize(line.relativePath);
+        if (size && (!line.size || *line.size == *size)) {
+            continue;
+        }
+        missing.push_back(RepairFileEntry{line.relativePath, line.version});
+    }
+    return missing;
+}
 
 // --- LauncherStateMachine ---
 
@@ -303,4 +334,5 @@ void LauncherController::ClearInstalledPatches() {
         }
     }
     FileUtils::SafeDelete(listPath);
+    Engine::Framework::StagedInstall().Discard();
 }

@@ -20,8 +20,7 @@ GameModuleHooks MakeLauncherGameHooks() {
             "Launcher: the downloaded game code cannot run; clearing the installed "
             "patches and starting the shipped code");
         launcher.ClearInstalledPatches();
-        versions.SaveHotVersion(versions.AppVersion.StrVersion());
-        if (!versions.HotVersion.IsEqual(versions.AppVersion)) {
+        if (!versions.SaveHotVersion(versions.AppVersion.StrVersion())) {
             return false;
         }
         launcher.Services().ReloadResources();

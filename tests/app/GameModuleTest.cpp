@@ -23,10 +23,10 @@
 #include "framework/data/AESHelper.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PlayerPrefsTool.h"
-#include "framework/platform/CryptoConfig.h"
 #include "framework/data/ZipFileWithIndex.h"
-#include "framework/resource/VeskMain.h"
+#include "framework/platform/CryptoConfig.h"
 #include "framework/platform/GlobalTools.h"
+#include "framework/resource/VeskMain.h"
 #include "framework/util/LogUtils.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/LuaChunks.h"
@@ -128,8 +128,9 @@ protected:
         // The sample's data tables (its game-end report reads EventReport),
         // where the data manager reads them, encrypted with the build's passphrase.
         // Its sounds: the resource table and the audio archive with the manifest.
-        for (const char* file : {"data/IdArray.json", "data/EventReport.json", "data/ResourceData_1_1000.json",
-                                 "art/assetbundle.bundle", "art/package_audio.bundle"}) {
+        for (const char* file :
+             {"data/IdArray.json", "data/EventReport.json", "data/ResourceData_1_1000.json",
+              "art/assetbundle.bundle", "art/package_audio.bundle"}) {
             fs::create_directories((fs::path(m_shipped) / file).parent_path());
             fs::copy_file(fs::path(VESK_BINARY_DIR "/shipped") / file, fs::path(m_shipped) / file,
                           fs::copy_options::overwrite_existing);
@@ -197,8 +198,10 @@ TEST_F(GameModuleTest, TheSignedSampleGameStartsAndTheControllerRunsIt) {
     const std::string list = "Assets/Code/package_code/lib/liblist.json";
     for (const std::string& call :
          {"load " + list, "release " + list, "unload " + list,
-          std::string("load Assets/Code/package_code/lib/samplelib.lua"), std::string("release Assets/Code/package_code/lib/samplelib.lua"),
-          std::string("load Assets/Code/package_code/game.lua"), std::string("release Assets/Code/package_code/game.lua"),
+          std::string("load Assets/Code/package_code/lib/samplelib.lua"),
+          std::string("release Assets/Code/package_code/lib/samplelib.lua"),
+          std::string("load Assets/Code/package_code/game.lua"),
+          std::string("release Assets/Code/package_code/game.lua"),
           std::string("unload Assets/Code/package_code/game.lua")}) {
         EXPECT_TRUE(m_resources->Called(call)) << call;
     }
@@ -276,7 +279,8 @@ std::vector<RefusedCase> RefusedCases() {
          "local function build() error('constructor broke') end\n"
          "return { Game = { GameEntry = { new = function() build() end } } }",
          RefusedCase::Good,
-         "Game.GameEntry could not be created: Assets/Code/package_code/game.lua:1: constructor broke"},
+         "Game.GameEntry could not be created: Assets/Code/package_code/game.lua:1: constructor "
+         "broke"},
         {"not a module",
          "return { Game = { GameEntry = { new = function() return { Init = function() end } end } "
          "} }",
@@ -353,7 +357,8 @@ TEST_F(GameModuleTest, ATracebackOfTheFailingConstructorIsLogged) {
           "return { Game = { GameEntry = { new = function() build() end } } }");
     StartThroughController();
     const std::string errors = ErrorLines();
-    EXPECT_NE(errors.find("Assets/Code/package_code/game.lua:1: no board"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Assets/Code/package_code/game.lua:1: no board"), std::string::npos)
+        << errors;
     EXPECT_NE(errors.find("stack traceback:"), std::string::npos) << errors;
     EXPECT_NE(errors.find("'deep'"), std::string::npos) << errors;
     EXPECT_NE(errors.find("'build'"), std::string::npos) << errors;
@@ -369,11 +374,13 @@ TEST_F(GameModuleTest, WhenTheFallBackFailsTheHostIsToldAndNothingStarts) {
     };
     const Case cases[] = {
         {"the fall-back itself fails", false, false,
-         "fail: the game code cannot start (the signature of Assets/Code/package_code/game.lua does not verify) and "
+         "fail: the game code cannot start (the signature of Assets/Code/package_code/game.lua "
+         "does not verify) and "
          "the fall-back to "
          "the shipped code failed"},
         {"the shipped code is refused too", true, true,
-         "fail: the shipped game code cannot start either (Assets/Code/package_code/game.lua is missing or not a text "
+         "fail: the shipped game code cannot start either (Assets/Code/package_code/game.lua is "
+         "missing or not a text "
          "asset)"},
     };
     for (const Case& c : cases) {
@@ -426,14 +433,19 @@ TEST_F(GameModuleTest, LibrariesLoadOnlyWhenListedInsideTheFolderSignedAndValid)
     EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "fallBack"), 0);
     const std::string errors = ErrorLines();
     for (const char* line : {
-             "GameModule: library Assets/Code/package_code/lib/unsigned.lua skipped: Assets/Code/package_code/lib/unsigned.lua is not "
+             "GameModule: library Assets/Code/package_code/lib/unsigned.lua skipped: "
+             "Assets/Code/package_code/lib/unsigned.lua is not "
              "signed",
-             "GameModule: library Assets/Code/package_code/lib/wrong.lua skipped: the signature of Assets/Code/package_code/lib/wrong.lua "
+             "GameModule: library Assets/Code/package_code/lib/wrong.lua skipped: the signature of "
+             "Assets/Code/package_code/lib/wrong.lua "
              "does not verify",
-             "GameModule: library entry \"../escape.lua\" skipped: not a name inside Assets/Code/package_code/lib/",
+             "GameModule: library entry \"../escape.lua\" skipped: not a name inside "
+             "Assets/Code/package_code/lib/",
              "GameModule: library entry \"/abs.lua\" skipped",
-             "GameModule: library Assets/Code/package_code/lib/bad-syntax.lua rejected: bad-syntax:1:",
-             "GameModule: library Assets/Code/package_code/lib/missing.lua skipped: Assets/Code/package_code/lib/missing.lua is missing",
+             "GameModule: library Assets/Code/package_code/lib/bad-syntax.lua rejected: "
+             "bad-syntax:1:",
+             "GameModule: library Assets/Code/package_code/lib/missing.lua skipped: "
+             "Assets/Code/package_code/lib/missing.lua is missing",
          }) {
         EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
     }
@@ -441,7 +453,9 @@ TEST_F(GameModuleTest, LibrariesLoadOnlyWhenListedInsideTheFolderSignedAndValid)
     EXPECT_FALSE(m_resources->Called("load Assets/Code/package_code/escape.lua"));
     for (const char* name :
          {"good.lua", "unsigned.lua", "wrong.lua", "bad-syntax.lua", "missing.lua"}) {
-        EXPECT_TRUE(m_resources->Called(std::string("release Assets/Code/package_code/lib/") + name)) << name;
+        EXPECT_TRUE(
+            m_resources->Called(std::string("release Assets/Code/package_code/lib/") + name))
+            << name;
     }
 }
 
@@ -489,12 +503,14 @@ TEST_F(GameModuleTest, CodeWithoutAnySignatureIsRefused) {
     m_hooks.fallBackToShipped = [] { return true; };
     GameModule module(m_resources, m_hooks);
     module.Init({});
-    EXPECT_NE(ErrorLines().find("Assets/Code/package_code/game.lua is not signed (no Assets/Code/package_code/game.lua.sig)"),
+    EXPECT_NE(ErrorLines().find("Assets/Code/package_code/game.lua is not signed (no "
+                                "Assets/Code/package_code/game.lua.sig)"),
               std::string::npos)
         << ErrorLines();
     ASSERT_FALSE(m_events.empty());
     EXPECT_EQ(m_events.back(),
-              "fail: the shipped game code cannot start either (Assets/Code/package_code/game.lua is not signed (no "
+              "fail: the shipped game code cannot start either (Assets/Code/package_code/game.lua "
+              "is not signed (no "
               "Assets/Code/package_code/game.lua.sig))");
 }
 
@@ -526,7 +542,7 @@ TEST_F(GameModuleTest, TheShippedFallBackClearsResetsAndReloadsInOrder) {
     engine().application().version = "1.2.0";
     auto& versions = Engine::Framework::GameVersionManager::Instance();
     versions.Init();
-    versions.SaveHotVersion("1.2.7");
+    ASSERT_TRUE(versions.SaveHotVersion("1.2.7"));
     ASSERT_EQ(versions.HotVersion.StrVersion(), "1.2.7");
     std::vector<std::string> steps;
     const auto fallBack = MakeShippedFallBack(

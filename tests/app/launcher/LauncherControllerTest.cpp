@@ -57,7 +57,7 @@ TEST_F(LauncherControllerTest, EvaluateVersionDecidesInItsOrder) {
         {"minimum negative", {}, "-4", "s", T::PatchDownload},
         {"minimum with a sign", {}, "+3", "s", T::StoreUpdate},
     };
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VersionJson record;
@@ -83,7 +83,7 @@ TEST_F(LauncherControllerTest, PatchesAboveTheHotVersionAreKeptAscendingWithoutD
         {{"1.2.5", "1.2.4"}, {}},
         {{}, {}},
     };
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     for (const Case& c : cases) {
         VersionJson record;
         for (const auto& v : c.served) {

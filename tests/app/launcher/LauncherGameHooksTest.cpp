@@ -15,13 +15,13 @@ class LauncherGameHooksTest : public vesk::test::LauncherFixture {};
 
 TEST_F(LauncherGameHooksTest, StartedRecordsTheModuleAndWhoseCodeRuns) {
     const GameModuleHooks hooks = MakeLauncherGameHooks();
-    Versions().SaveHotVersion("1.2.7");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.7"));
     hooks.started("Game.GameEntry", false);
     EXPECT_EQ(Launcher().launchRecord.gameModule, "Game.GameEntry");
     EXPECT_EQ(Launcher().launchRecord.gameCode, "1.2.7");
     hooks.started("Game.GameEntry", true);
     EXPECT_EQ(Launcher().launchRecord.gameCode, "shipped");
-    Versions().SaveHotVersion("1.2.0");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.0"));
     hooks.started("Game.GameEntry", false);
     EXPECT_EQ(Launcher().launchRecord.gameCode, "shipped");
 }
@@ -30,7 +30,7 @@ TEST_F(LauncherGameHooksTest, FallBackClearsThePatchesAndResetsTheHotVersion) {
     std::filesystem::create_directories(Root() + "script");
     std::ofstream(Root() + "script/game.lua") << "broken";
     std::ofstream(Root() + LauncherController::PATCH_FILE_LIST_NAME) << "script/game.lua|1.2.7\n";
-    Versions().SaveHotVersion("1.2.7");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.7"));
     EXPECT_TRUE(MakeLauncherGameHooks().fallBackToShipped());
     EXPECT_EQ(Versions().HotVersion.StrVersion(), "1.2.0");
     EXPECT_FALSE(Exists("script"));
