@@ -91,6 +91,9 @@ public:
     static constexpr const char* APP_ID = "com.lumenfold.tessel";
     static constexpr int PATCH_DOWNLOAD_RETRY_COUNT = 5;
     static constexpr float READY_TO_ENTER_DELAY = 0.2f;  // seconds before EnterGame
+    // The patched version whose game code did not start: its patch and any
+    // above it are skipped until the server lists a newer version.
+    static constexpr const char* REFUSED_VERSION_KEY = "vesk_refused_hot_version";
 
     LauncherController();
     ~LauncherController() override;
@@ -111,6 +114,9 @@ public:
     int EvaluateVersion(VersionJson record);
     // The next state id for a repair version record.
     int EvaluateRepairVersion(VersionJson record);
+    // Remembers `version` as refused (REFUSED_VERSION_KEY); false when it
+    // could not be stored (logged).
+    [[nodiscard]] static bool RememberRefusedVersion(const std::string& version);
     // Deletes what earlier patches unpacked, and a staged install whatever
     // state it reached (first start of a new application version, fall-back).
     void ClearInstalledPatches();

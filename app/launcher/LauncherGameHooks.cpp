@@ -19,6 +19,10 @@ GameModuleHooks MakeLauncherGameHooks() {
         LogUtils::LogError(
             "Launcher: the downloaded game code cannot run; clearing the installed "
             "patches and starting the shipped code");
+        if (versions.HotVersion.IsBigger(versions.AppVersion)) {
+            // Logged when it fails; the fall-back itself still goes on.
+            (void)LauncherController::RememberRefusedVersion(versions.HotVersion.StrVersion());
+        }
         launcher.ClearInstalledPatches();
         if (!versions.SaveHotVersion(versions.AppVersion.StrVersion())) {
             return false;

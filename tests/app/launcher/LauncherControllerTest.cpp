@@ -13,6 +13,7 @@
 #include "app/launcher/LauncherModule.h"
 #include "app/launcher/PatchModule.h"
 #include "app/launcher/PatchWindow.h"
+#include "framework/data/PlayerPrefsTool.h"
 #include "framework/net/AsyncFileManager.h"
 #include "runtime/ui/RectTransform.h"
 #include "tests/app/launcher/LauncherFixture.h"
@@ -95,6 +96,33 @@ TEST_F(LauncherControllerTest, PatchesAboveTheHotVersionAreKeptAscendingWithoutD
         EXPECT_EQ(VersionsOf(Launcher().patchList), c.kept);
         EXPECT_EQ(VersionsOf(Launcher().versionInfo->patchlist), c.kept);
     }
+}
+
+TEST_F(LauncherControllerTest, ARefusedVersionIsSkippedUntilANewerOneIsListed) {
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
+    ASSERT_TRUE(LauncherController::RememberRefusedVersion("1.2.7"));
+    const struct {
+        std::vector<std::string> served;
+        std::vector<std::string> kept;
+    } cases[] = {
+        // The patches below the refused one are installed again.
+        {{"1.2.6", "1.2.7"}, {"1.2.6"}},
+        {{"1.2.7"}, {}},
+        // A newer version ends the refusal: the whole chain again.
+        {{"1.2.6", "1.2.7", "1.2.8"}, {"1.2.6", "1.2.7", "1.2.8"}},
+        {{"1.2.6", "1.2.7"}, {"1.2.6", "1.2.7"}},
+    };
+    for (const auto& c : cases) {
+        VersionJson record;
+        for (const auto& v : c.served) {
+            record.patchlist.push_back(Patch(v));
+        }
+        Launcher().ClearRunData();
+        (void)Launcher().EvaluateVersion(record);
+        EXPECT_EQ(VersionsOf(Launcher().patchList), c.kept);
+    }
+    EXPECT_FALSE(
+        Engine::Framework::PlayerPrefsTool::HasKey(LauncherController::REFUSED_VERSION_KEY));
 }
 
 TEST_F(LauncherControllerTest, RepairRecordsTakeTheirWholeListOrEnterTheGame) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "framework/data/PlayerPrefsTool.h"
 #include "tests/app/launcher/LauncherFixture.h"
 
 namespace {
@@ -36,6 +37,10 @@ TEST_F(LauncherGameHooksTest, FallBackClearsThePatchesAndResetsTheHotVersion) {
     EXPECT_FALSE(Exists("script"));
     EXPECT_FALSE(Exists(LauncherController::PATCH_FILE_LIST_NAME));
     EXPECT_EQ(m_services->reloads, 1);
+    // The broken version is remembered, so it is not fetched again at once.
+    EXPECT_EQ(
+        Engine::Framework::PlayerPrefsTool::GetString(LauncherController::REFUSED_VERSION_KEY),
+        "1.2.7");
 }
 
 TEST_F(LauncherGameHooksTest, FailRecordsWhyAndEndsTheRun) {
