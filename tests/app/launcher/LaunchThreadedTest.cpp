@@ -475,6 +475,28 @@ TEST_F(LaunchRepairThreaded, RepairRepliesDecideTheNextState) {
     }
 }
 
+TEST_F(LaunchThreaded, ALongListIsCheckedOnTheWorkerAndFindsWhatIsDamaged) {
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.7"));
+    fs::create_directories(Root() + "art");
+    std::ofstream list(Root() + LauncherController::PATCH_FILE_LIST_NAME);
+    for (int i = 0; i < 1500; ++i) {
+        const std::string name = "art/f" + std::to_string(i) + ".txt";
+        std::ofstream(Root() + name) << "abc";
+        list << name << "|1.2.7|3\n";
+    }
+    list.close();
+    std::ofstream(Root() + "art/f700.txt", std::ios::trunc) << "ab";
+    fs::remove(Root() + "art/f1400.txt");
+    ReplyVersion(UpdateRecord(nlohmann::json::array()));
+    ReplyRepair(R"({"state":0})");
+    Launcher().StartLauncher();
+    ASSERT_TRUE(RunToGame());
+    EXPECT_EQ(States(),
+              (std::vector<int>{T::VersionCheck, T::RepairCheck, T::ReadyToEnter, T::EnterGame}));
+    EXPECT_EQ(RepairRequests(), 1);
+    EXPECT_TRUE(m_console.Contains("Launcher: 2 patch files of 1 versions are missing"));
+}
+
 TEST_F(LaunchThreaded, FilesThatCameWithTheApplicationOrLieOutsideAreNotRepaired) {
     fs::create_directories(Root());
     std::ofstream(Root() + LauncherController::PATCH_FILE_LIST_NAME)
