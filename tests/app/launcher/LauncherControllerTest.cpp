@@ -232,10 +232,12 @@ TEST_F(ClearInstalledPatchesTest, DeletesThePatchFoldersTheListedFilesAndTheList
     Write("art/a.bundle");
     Write("script/zscript/game.lua");
     Write("meta/lib.lua");
-    Write("data/t.bytes");      // listed: a patch put it there
-    Write("data/player.dat");   // not listed: the player's own
-    Write("cg/intro.txt");      // listed
-    Write("patchs/1.2.7.zip");  // downloads are not installed files
+    Write("data/t.bytes");                 // listed: a patch put it there
+    Write("data/player.dat");              // not listed: the player's own
+    Write("cg/intro.txt");                 // listed
+    Write("patchs/1.2.7.zip");             // downloads are not installed files
+    Write("patchstaging/complete", "{}");  // a staged install goes whatever its marker
+    Write("patchstaging/files/art/b.bundle");
     fs::create_directories(m_root.path() / "outside");
     std::ofstream(m_root.path() / "outside" / "victim.txt") << "keep";
     Write(LauncherController::PATCH_FILE_LIST_NAME,
@@ -243,7 +245,7 @@ TEST_F(ClearInstalledPatchesTest, DeletesThePatchFoldersTheListedFilesAndTheList
           "../outside/victim.txt|1.2.7\n/etc/passwd|1.2.7\ndata|1.2.7\n");
     Launcher().ClearInstalledPatches();
     for (const char* gone : {"art", "script", "meta", "data/t.bytes", "cg/intro.txt",
-                             LauncherController::PATCH_FILE_LIST_NAME}) {
+                             LauncherController::PATCH_FILE_LIST_NAME, "patchstaging"}) {
         EXPECT_FALSE(Exists(gone)) << gone;
     }
     EXPECT_TRUE(Exists("data/player.dat"));

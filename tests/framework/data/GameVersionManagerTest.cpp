@@ -6,11 +6,14 @@
 
 #include <filesystem>
 
+#include "framework/data/PathTools.h"
 #include "framework/data/PlayerPrefsTool.h"
+#include "framework/data/StagedInstall.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/PreferenceStore.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ZipArchiveMaker.h"
 
 namespace {
 
@@ -66,6 +69,29 @@ TEST_F(GameVersionManagerTest, ADamagedStoredVersionReadsAsTheApplicationVersion
     PlayerPrefsTool::DeleteAll();
     EXPECT_NO_THROW(Init("1.0.beta"));
     EXPECT_TRUE(GameVersionManager::Instance().AppVersion.IsEmpty());
+}
+
+TEST_F(GameVersionManagerTest, InitSettlesAStagedInstallBeforeReadingTheGameInformation) {
+    const std::filesystem::path archive = std::filesystem::path(m_writable) / "patchs/1.0.2.zip";
+    std::filesystem::create_directories(archive.parent_path());
+    for (const bool firstStart : {true, false}) {
+        SCOPED_TRACE(firstStart ? "first start" : "normal start");
+        GameVersionManager& manager = Init("1.0.0");
+        if (firstStart) {
+            PlayerPrefsTool::DeleteKey(kKey);
+            ASSERT_TRUE(PlayerPrefsTool::Save());
+        } else {
+            ASSERT_TRUE(manager.SaveHotVersion("1.0.1"));
+        }
+        vesk::test::MakeZipWithPython(
+            archive, {{GameVersionManager::GAME_INFO_PATH, R"({"infos":[{"channel":"staged"}]})"}});
+        ASSERT_TRUE(Engine::Framework::StagedInstall().Stage(archive.string(), "1.0.2", "").ok());
+
+        Init("1.0.0");
+        EXPECT_EQ(manager.HotVersion.StrVersion(), firstStart ? "" : "1.0.2");
+        EXPECT_EQ(manager.gameInfo.channel, firstStart ? "" : "staged");
+        EXPECT_FALSE(std::filesystem::exists(Engine::Framework::PathTools::PatchsStagingPath()));
+    }
 }
 
 TEST_F(GameVersionManagerTest, AHotVersionThatCannotBeStoredChangesNothing) {
