@@ -8,6 +8,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "framework/data/FileUtils.h"
 #include "framework/data/PathTools.h"
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/data/StagedInstall.h"
@@ -168,8 +169,9 @@ void GameVersionManager::SettleStagedInstall() {
 
 void GameVersionManager::LoadGameInfo() {
     const std::string writable = PathTools::CombinePersistentDataPath(GAME_INFO_PATH);
-    std::error_code ec;
-    const bool inWritable = std::filesystem::is_regular_file(writable, ec);
+    // Never read through a link planted in the writable folder.
+    const bool inWritable =
+        FileUtils::PlainFileSize(PathTools::PersistentDataPath(), GAME_INFO_PATH).has_value();
     const std::string path =
         inWritable ? writable : PathTools::CombineStreamingDataPath(GAME_INFO_PATH);
     const std::optional<std::string> text = ReadText(path, !inWritable);
