@@ -97,6 +97,7 @@ std::vector<RepairFileEntry> FindMissingPatchFiles(
     const std::string& root, const std::vector<Engine::Framework::PatchFileList::Entry>& listed,
     const GameVersion& appVersion) {
     Engine::Framework::FolderProbe probe(root);
+    const Engine::Framework::StagedInstall staging;
     std::vector<RepairFileEntry> missing;
     for (const auto& line : listed) {
         if (!IsCanonicalVersion(line.version)) {
@@ -107,9 +108,10 @@ std::vector<RepairFileEntry> FindMissingPatchFiles(
         if (!GameVersion(line.version).IsBigger(appVersion)) {
             continue;  // came with the application package
         }
-        if (!Engine::Framework::PatchFileList::IsSafeRelativePath(line.relativePath)) {
+        if (!Engine::Framework::PatchFileList::IsSafeRelativePath(line.relativePath) ||
+            staging.IsStagingName(line.relativePath)) {
             LogUtils::LogError(
-                "Launcher: patch file list entry outside the data folder "
+                "Launcher: patch file list entry outside the installed files "
                 "skipped: " +
                 line.relativePath);
             continue;

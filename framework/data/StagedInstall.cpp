@@ -49,6 +49,15 @@ StagedInstall::StagedInstall(std::string unpackFolder, std::string stagingFolder
     : m_unpack(WithSlash(std::move(unpackFolder))),
       m_staging(WithSlash(std::move(stagingFolder))) {}
 
+bool StagedInstall::IsStagingName(std::string_view relativeName) const {
+    if (!m_staging.starts_with(m_unpack)) {
+        return false;
+    }
+    const std::string_view own = std::string_view(m_staging).substr(m_unpack.size());
+    return relativeName.starts_with(own) ||
+           relativeName == own.substr(0, own.size() - 1);  // the folder's own name
+}
+
 std::string StagedInstall::FilesFolder() const {
     return m_staging + FILES_FOLDER + "/";
 }
@@ -96,7 +105,8 @@ rt::Status StagedInstall::Stage(const std::string& archive, const std::string& v
         const std::string relative = it->path().lexically_relative(FilesFolder()).generic_string();
         if (type == fs::file_type::directory) {
             folders.insert(it->path());
-        } else if (type == fs::file_type::regular && PatchFileList::IsSafeRelativePath(relative)) {
+        } else if (type == fs::file_type::regular && PatchFileList::IsSafeRelativePath(relative) &&
+                   !IsStagingName(relative)) {
             marker.files.push_back(relative);
         } else {
             return fail("the archive " + archive +

@@ -35,6 +35,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/Status.h"
@@ -86,6 +87,10 @@ public:
 
     // The marker of the staging folder; nullopt when there is none or it is not valid.
     std::optional<Marker> ReadMarker() const;
+
+    // True for a name (relative to the unpack folder) inside the staging
+    // folder: no list or archive may place or check files there.
+    bool IsStagingName(std::string_view relativeName) const;
 
     const std::string& unpackFolder() const { return m_unpack; }
     const std::string& stagingFolder() const { return m_staging; }

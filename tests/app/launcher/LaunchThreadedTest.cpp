@@ -500,9 +500,10 @@ TEST_F(LaunchThreaded, ALongListIsCheckedOnTheWorkerAndFindsWhatIsDamaged) {
 TEST_F(LaunchThreaded, FilesThatCameWithTheApplicationOrLieOutsideAreNotRepaired) {
     fs::create_directories(Root());
     std::ofstream(Root() + LauncherController::PATCH_FILE_LIST_NAME)
-        << "art/shipped.txt|1.2.0\n"  // at the application version
-        << "../outside.txt|1.2.7\n"   // outside the data folder
-        << "/etc/hostname|1.2.7\n"    // absolute
+        << "art/shipped.txt|1.2.0\n"       // at the application version
+        << "../outside.txt|1.2.7\n"        // outside the data folder
+        << "patchstaging/files/x|1.2.7\n"  // where installs are staged
+        << "/etc/hostname|1.2.7\n"         // absolute
         << "short line\n"
         << "art/bad.txt|1.02.x\n";  // not a version
     ReplyVersion(UpdateRecord(nlohmann::json::array()));

@@ -112,6 +112,15 @@ TEST_F(StagedInstallTest, AnArchiveThatFailsLeavesNothingBehind) {
     EXPECT_TRUE(fs::exists(archive));
 }
 
+TEST_F(StagedInstallTest, AnArchiveReachingIntoTheStagingFolderIsRefused) {
+    for (const char* name : {"patchstaging/complete", "patchstaging"}) {
+        const std::string archive = Archive102({{name, "{}"}});
+        EXPECT_FALSE(m_staged->Stage(archive, "1.0.2", "").ok()) << name;
+        ExpectOldFiles();
+        EXPECT_FALSE(StagingExists());
+    }
+}
+
 TEST_F(StagedInstallTest, DamageAtRestNeverRedirectsAMove) {
     const fs::path outside = m_root.path() / "outside";
     fs::create_directories(outside);
