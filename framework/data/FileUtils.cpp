@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -11,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "framework/data/PathTools.h"
 #include "framework/util/LogUtils.h"
@@ -463,9 +467,27 @@ rt::Status FileUtils::MoveInto(const fs::path& source, const std::string& folder
 }
 
 rt::Status FileUtils::SyncFolders(const std::set<fs::path>& folders) {
-    for (const fs::path& folder : folders) {
-        if (rt::Status synced = rt::SyncFolder(folder); !synced.ok()) {
-            return synced;
+    // Started together, the syncs share the file system's journal commits
+    // instead of waiting for one commit each.
+    const std::vector<fs::path> all(folders.begin(), folders.end());
+    std::vector<rt::Status> results(all.size(), rt::Status::Ok());
+    std::atomic<std::size_t> next{0};
+    const auto syncSome = [&] {
+        for (std::size_t i = next++; i < all.size(); i = next++) {
+            results[i] = rt::SyncFolder(all[i]);
+        }
+    };
+    {
+        constexpr std::size_t kMaxThreads = 8;
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < std::min(all.size(), kMaxThreads); ++i) {
+            helpers.emplace_back(syncSome);
+        }
+        syncSome();
+    }  // joined here
+    for (rt::Status& result : results) {
+        if (!result.ok()) {
+            return std::move(result);
         }
     }
     return rt::Status::Ok();
