@@ -54,7 +54,8 @@ public:
 
     void SaveHotVersionAsAppVersion() override {
         auto& versions = Engine::Framework::GameVersionManager::Instance();
-        versions.SaveHotVersion(versions.AppVersion.StrVersion());
+        // Logged by the manager; an unrecorded first start simply repeats at the next launch.
+        (void)versions.SaveHotVersion(versions.AppVersion.StrVersion());
     }
     void InitPlatform() override { Engine::Framework::PlatformManager::Instance().Init(); }
     void InitSystemInfo() override { Engine::Framework::SystemInfoManager::Instance().Init(); }

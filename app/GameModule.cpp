@@ -83,8 +83,8 @@ std::function<bool()> MakeShippedFallBack(std::function<void()> clearInstalledPa
                 clearInstalledPatches();
             }
             auto& versions = Engine::Framework::GameVersionManager::Instance();
-            versions.SaveHotVersion(versions.AppVersion.StrVersion());
-            if (!versions.HotVersion.IsEqual(versions.AppVersion)) {
+            if (!versions.SaveHotVersion(versions.AppVersion.StrVersion()) ||
+                !versions.HotVersion.IsEqual(versions.AppVersion)) {
                 // The reload would read the cleared patches' version as current.
                 LogUtils::LogError(
                     "GameModule: the fall-back to the shipped game code failed: the hot version "

@@ -35,12 +35,37 @@ function(vesk_collect_sources out_var)
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
+# The installed headers sit below <prefix>/include/vesk, reached with the same
+# "<include_name>/X.h" names as in the build tree; the folder keeps names such
+# as base/ and runtime/ out of a shared include directory.
+include(GNUInstallDirs)
+set(VESK_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vesk)
+set(VESK_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vesk)
+set(VESK_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/vesk)
+# The libraries `cmake --install` exports as Vesk:: targets, lowest first.
+set_property(GLOBAL PROPERTY VESK_EXPORTED_TARGETS vesk_options)
+
+# vesk_install_headers(source_dir include_name)
+# Installs the headers below source_dir (sub-folders kept) as <include_name>/...
+function(vesk_install_headers source_dir include_name)
+  install(DIRECTORY ${source_dir}/ DESTINATION ${VESK_INSTALL_INCLUDEDIR}/${include_name}
+    COMPONENT development FILES_MATCHING PATTERN "*.h")
+endfunction()
+
+# vesk_export_library(target)
+# Marks target for the installed CMake package (VeskTargets.cmake) as
+# Vesk::<target>.
+function(vesk_export_library target)
+  set_property(GLOBAL APPEND PROPERTY VESK_EXPORTED_TARGETS ${target})
+endfunction()
+
 # vesk_add_layer(target source_dir include_name [BELOW lower] [PUBLIC libs...] [PRIVATE libs...])
 # Builds the sources of source_dir into target. Its headers are reached as
 # "<include_name>/X.h" through a folder in the build tree that holds a link to
 # source_dir and nothing else, so a target sees the headers of the layers it
 # links and no others. Without sources (headers only, or a folder not made
-# yet) the target is an interface library.
+# yet) the target is an interface library. The target and its headers are
+# installed.
 function(vesk_add_layer target source_dir include_name)
   cmake_parse_arguments(PARSE_ARGV 3 layer "" "" "BELOW;PUBLIC;PRIVATE")
   set(root ${CMAKE_BINARY_DIR}/layers/${target})
@@ -49,14 +74,17 @@ function(vesk_add_layer target source_dir include_name)
   if(NOT IS_SYMLINK ${root}/${include_name})
     file(CREATE_LINK ${source_dir} ${root}/${include_name} SYMBOLIC)
   endif()
+  set(includes $<BUILD_INTERFACE:${root}> $<INSTALL_INTERFACE:${VESK_INSTALL_INCLUDEDIR}>)
   vesk_collect_sources(sources ${source_dir})
   if(sources)
     add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC ${root})
+    target_include_directories(${target} PUBLIC ${includes})
     target_link_libraries(${target} PUBLIC ${layer_BELOW} ${layer_PUBLIC} PRIVATE ${layer_PRIVATE})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${root})
+    target_include_directories(${target} INTERFACE ${includes})
     target_link_libraries(${target} INTERFACE ${layer_BELOW} ${layer_PUBLIC})
   endif()
+  vesk_install_headers(${source_dir} ${include_name})
+  vesk_export_library(${target})
 endfunction()

@@ -12,6 +12,8 @@
 #include "framework/data/FileUtils.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PathTools.h"
+#include "framework/data/PlayerPrefsTool.h"
+#include "framework/data/StagedInstall.h"
 #include "framework/net/AsyncFileManager.h"
 #include "framework/report/EventReportManager.h"
 #include "framework/util/LogUtils.h"
@@ -46,7 +48,82 @@ std::int32_t ReadMinCsVersion(std::string_view text) {
     return ec == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
+// Drops the refused version's patch (and any above it, which would build on
+// it) while the server lists nothing newer; once it does, the refusal is
+// forgotten and the whole chain is installed again.
+void SkipRefusedPatches(std::vector<PatchVersionInfo>& patches) {
+    using Engine::Framework::PlayerPrefsTool;
+    const std::string refused = PlayerPrefsTool::GetString(LauncherController::REFUSED_VERSION_KEY);
+    if (!IsCanonicalVersion(refused)) {
+        return;
+    }
+    const GameVersion refusedVersion(refused);
+    const bool newerListed =
+        std::any_of(patches.begin(), patches.end(), [&](const PatchVersionInfo& patch) {
+            return GameVersion(patch.clientversion).IsBigger(refusedVersion);
+        });
+    if (newerListed) {
+        LogUtils::Log("Launcher: the server lists a version above the refused " + refused +
+                      "; installing the chain again");
+        PlayerPrefsTool::DeleteKey(LauncherController::REFUSED_VERSION_KEY);
+        if (!PlayerPrefsTool::Save()) {
+            LogUtils::LogError("Launcher: forgetting the refused version was not saved");
+        }
+        return;
+    }
+    std::erase_if(patches, [&](const PatchVersionInfo& patch) {
+        if (refusedVersion.IsBigger(GameVersion(patch.clientversion))) {
+            return false;
+        }
+        LogUtils::Log("Launcher: skipping patch " + patch.clientversion +
+                      ", its game code did not start");
+        return true;
+    });
+}
+
 }  // namespace
+
+bool LauncherController::RememberRefusedVersion(const std::string& version) {
+    using Engine::Framework::PlayerPrefsTool;
+    PlayerPrefsTool::SetString(REFUSED_VERSION_KEY, version);
+    if (!PlayerPrefsTool::Save()) {
+        LogUtils::LogError("Launcher: the refused version " + version + " could not be stored");
+        return false;
+    }
+    return true;
+}
+
+std::vector<RepairFileEntry> FindMissingPatchFiles(
+    const std::string& root, const std::vector<Engine::Framework::PatchFileList::Entry>& listed,
+    const GameVersion& appVersion) {
+    Engine::Framework::FolderProbe probe(root);
+    const Engine::Framework::StagedInstall staging;
+    std::vector<RepairFileEntry> missing;
+    for (const auto& line : listed) {
+        if (!IsCanonicalVersion(line.version)) {
+            LogUtils::LogError("Launcher: patch file list line with a bad version skipped: " +
+                               line.relativePath + "|" + line.version);
+            continue;
+        }
+        if (!GameVersion(line.version).IsBigger(appVersion)) {
+            continue;  // came with the application package
+        }
+        if (!Engine::Framework::PatchFileList::IsSafeRelativePath(line.relativePath) ||
+            staging.IsStagingName(line.relativePath)) {
+            LogUtils::LogError(
+                "Launcher: patch file list entry outside the installed files "
+                "skipped: " +
+                line.relativePath);
+            continue;
+        }
+        const std::optional<std::uint64_t> size = probe.PlainFileSize(line.relativePath);
+        if (size && (!line.size || *line.size == *size)) {
+            continue;
+        }
+        missing.push_back(RepairFileEntry{line.relativePath, line.version});
+    }
+    return missing;
+}
 
 // --- LauncherStateMachine ---
 
@@ -259,6 +336,7 @@ int LauncherController::EvaluateVersion(VersionJson record) {
             return true;
         });
     newer.erase(duplicate, newer.end());
+    SkipRefusedPatches(newer);
     info.patchlist = newer;
     if (newer.empty()) {
         return LauncherStateType::RepairCheck;
@@ -310,4 +388,5 @@ void LauncherController::ClearInstalledPatches() {
         }
     }
     FileUtils::SafeDelete(listPath);
+    Engine::Framework::StagedInstall().Discard();
 }

@@ -31,6 +31,7 @@
 #include "app/launcher/VersionJson.h"
 #include "framework/core/FiniteStateMachine.h"
 #include "framework/core/Singleton.h"
+#include "framework/data/GameVersion.h"
 #include "framework/data/PatchFileList.h"
 #include "framework/report/BiManager.h"
 
@@ -46,6 +47,15 @@ struct RepairFileEntry {
     std::string relativePath = kDefault;  // relative to the unpack folder, "/" separators
     std::string fileVersion = kDefault;   // the patch that delivered it, "X.Y.Z"
 };
+
+// The listed files of `listed` (the patch file list at `root`) that patches
+// above `appVersion` delivered and that are missing: not a regular file
+// reached below `root` without a link, or of another size than the list
+// records. Each name is checked lexically against the one folder. Lines
+// with a bad version or an unsafe name are logged and skipped. Any thread.
+std::vector<RepairFileEntry> FindMissingPatchFiles(
+    const std::string& root, const std::vector<Engine::Framework::PatchFileList::Entry>& listed,
+    const Engine::Framework::GameVersion& appVersion);
 
 // Maps launcher ids to their states; any other id yields a VersionCheckState.
 class LauncherStateMachine : public Engine::Framework::FiniteStateMachine<LauncherController> {
@@ -81,6 +91,9 @@ public:
     static constexpr const char* APP_ID = "com.lumenfold.tessel";
     static constexpr int PATCH_DOWNLOAD_RETRY_COUNT = 5;
     static constexpr float READY_TO_ENTER_DELAY = 0.2f;  // seconds before EnterGame
+    // The patched version whose game code did not start: its patch and any
+    // above it are skipped until the server lists a newer version.
+    static constexpr const char* REFUSED_VERSION_KEY = "vesk_refused_hot_version";
 
     LauncherController();
     ~LauncherController() override;
@@ -101,7 +114,11 @@ public:
     int EvaluateVersion(VersionJson record);
     // The next state id for a repair version record.
     int EvaluateRepairVersion(VersionJson record);
-    // Deletes what earlier patches unpacked (first start of a new application version).
+    // Remembers `version` as refused (REFUSED_VERSION_KEY); false when it
+    // could not be stored (logged).
+    [[nodiscard]] static bool RememberRefusedVersion(const std::string& version);
+    // Deletes what earlier patches unpacked, and a staged install whatever
+    // state it reached (first start of a new application version, fall-back).
     void ClearInstalledPatches();
 
     // Reports a hot-update stage with the hot version to both analytics services.

@@ -26,6 +26,13 @@ GameModuleHooks MakeLauncherGameHooks() {
             LogUtils::LogError(
                 "Launcher: the downloaded game code cannot run; clearing the installed "
                 "patches and starting the shipped code");
+            const auto& versions = GameVersionManager::Instance();
+            if (versions.HotVersion.IsBigger(versions.AppVersion)) {
+                // Not fetched again until the server lists a newer version.
+                // Logged when it fails; the fall-back itself still goes on.
+                (void)LauncherController::RememberRefusedVersion(
+                    versions.HotVersion.StrVersion());
+            }
             LauncherController::Instance().ClearInstalledPatches();
         },
         [] {

@@ -13,12 +13,14 @@
 #include "framework/data/FileUtils.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/data/PathTools.h"
+#include "framework/data/StagedInstall.h"
 #include "framework/data/ZipTools.h"
 #include "framework/net/AsyncFileHelper.h"
 #include "framework/net/AsyncFileManager.h"
 #include "framework/report/BiManager.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/DiskSpace.h"
+#include "runtime/TestStopPoint.h"
 
 namespace fs = std::filesystem;
 using Engine::Framework::EBiHotUpdateType;
@@ -29,6 +31,7 @@ using Engine::Framework::GameVersionManager;
 using Engine::Framework::LogUtils;
 using Engine::Framework::ObjectRef;
 using Engine::Framework::PathTools;
+using Engine::Framework::StagedInstall;
 using Engine::Framework::ThreadManager;
 using Engine::Framework::ZipTools;
 using Engine::Framework::Data::DataManager;
@@ -52,6 +55,14 @@ bool IsFile(const std::string& path) {
 // Where the archive of `patch` lies in `folder`.
 std::string ArchiveIn(const std::string& folder, const PatchVersionInfo& patch) {
     return folder + patch.clientversion + LauncherController::PATCH_ARCHIVE_EXTENSION;
+}
+
+// True for success; a failure is logged.
+bool LoggedOk(const rt::Status& status) {
+    if (!status.ok()) {
+        LogUtils::LogError("Launcher: " + status.message());
+    }
+    return status.ok();
 }
 
 // The archive's MD5, or the default string when there is no file.
@@ -219,128 +230,178 @@ std::string RepairDownloadState::ArchivePath(const PatchVersionInfo& patch) cons
 // --- ArchiveUnzipState ---
 
 void ArchiveUnzipState::EnterAction(int /*lastStateType*/) {
-    content->installedAny = true;
     content->unzipIndex = 0;
     if (Archives().empty()) {
         nextState = NextWhenDone();
         return;
     }
-    StartCurrent();
+    StartArchive(Current());
 }
 
-void ArchiveUnzipState::StartCurrent() {
-    const PatchVersionInfo& patch = Archives().at(static_cast<std::size_t>(content->unzipIndex));
-    LogUtils::Log("Launcher: unpacking " + patch.clientversion);
-    auto done = WhileAlive<bool>("unzip result", [this](bool unpacked) { OnUnzipDone(unpacked); });
+const PatchVersionInfo& ArchiveUnzipState::Current() const {
+    return Archives().at(static_cast<std::size_t>(content->unzipIndex));
+}
+
+void ArchiveUnzipState::RunOnWorker(const char* what, std::function<bool()> work,
+                                    std::function<void(bool)> done) {
+    auto whileAlive = WhileAlive<bool>(what, std::move(done));
     ThreadManager::Instance().AsyncCallBack(
-        [archive = ArchivePath(patch), folder = UnzipFolder()](const ThreadManager::ObjectArray&) {
-            bool unpacked = false;
+        [work = std::move(work)](const ThreadManager::ObjectArray&) {
+            bool result = false;
             try {
-                unpacked = ZipTools::UnZip(archive, folder, LauncherController::PATCH_ZIP_PASSWORD,
-                                           true, true);
-                if (unpacked) {
-                    std::error_code ec;
-                    fs::remove(archive, ec);
-                }
+                result = work();
             } catch (const std::exception& error) {
                 LogUtils::LogError(std::string("Launcher: unpacking raised: ") + error.what());
-                unpacked = false;
             } catch (...) {
-                unpacked = false;
+                LogUtils::LogError("Launcher: unpacking raised");
             }
-            return ObjectRef::Box(unpacked);
+            return ObjectRef::Box(result);
         },
-        [done](const ThreadManager::ObjectArray& results) {
-            const bool* unpacked = results.size() > 1 ? results[1].As<const bool>() : nullptr;
-            done(unpacked != nullptr && *unpacked);
+        [whileAlive](const ThreadManager::ObjectArray& results) {
+            const bool* result = results.size() > 1 ? results[1].As<const bool>() : nullptr;
+            whileAlive(result != nullptr && *result);
             return ObjectRef();
         },
         {});
 }
 
-void ArchiveUnzipState::OnUnzipDone(bool unpacked) {
-    const PatchVersionInfo& patch = Archives().at(static_cast<std::size_t>(content->unzipIndex));
-    if (!unpacked) {
-        LogUtils::LogError("Launcher: patch archive " + patch.clientversion +
-                           " failed to unpack; keeping what is installed");
-        nextState = LauncherStateType::UpdateFailed;
-        return;
-    }
-    if (!OnArchiveUnpacked(patch)) {
-        nextState = LauncherStateType::UpdateFailed;
-        return;
-    }
+void ArchiveUnzipState::ArchiveDone() {
     ++content->unzipIndex;
     if (static_cast<std::size_t>(content->unzipIndex) < Archives().size()) {
-        StartCurrent();
+        StartArchive(Current());
     } else {
         nextState = NextWhenDone();
     }
 }
 
+void ArchiveUnzipState::ArchiveFailed(const std::string& why) {
+    LogUtils::LogError("Launcher: " + why);
+    nextState = LauncherStateType::UpdateFailed;
+}
+
+// --- PatchUnzipState ---
+
 const std::vector<PatchVersionInfo>& PatchUnzipState::Archives() const {
     return content->patchList;
 }
-std::string PatchUnzipState::ArchivePath(const PatchVersionInfo& patch) const {
-    return ArchiveIn(PathTools::PatchsDownloadPath(), patch);
-}
-std::string PatchUnzipState::UnzipFolder() const {
-    return PathTools::PatchsUnZipPath();
+
+void PatchUnzipState::StartArchive(const PatchVersionInfo& patch) {
+    const auto& versions = GameVersionManager::Instance();
+    if (!GameVersion(patch.clientversion).IsBigger(versions.HotVersion)) {
+        ArchiveFailed("patch " + patch.clientversion + " does not raise the hot version " +
+                      versions.HotVersion.StrVersion() + "; not installed");
+        return;
+    }
+    LogUtils::Log("Launcher: unpacking " + patch.clientversion);
+    RunOnWorker(
+        "unzip result",
+        [staged = StagedInstall(), archive = ArchiveIn(PathTools::PatchsDownloadPath(), patch),
+         version = patch.clientversion] {
+            return LoggedOk(staged.Stage(archive, version, LauncherController::PATCH_ZIP_PASSWORD));
+        },
+        [this](bool staged) { OnStaged(staged); });
 }
 
-bool PatchUnzipState::OnArchiveUnpacked(const PatchVersionInfo& patch) {
+void PatchUnzipState::OnStaged(bool staged) {
+    const PatchVersionInfo& patch = Current();
+    if (!staged) {
+        ArchiveFailed("patch archive " + patch.clientversion +
+                      " failed to unpack; keeping what is installed");
+        return;
+    }
     auto& versions = GameVersionManager::Instance();
-    if (GameVersion(patch.clientversion).IsBigger(versions.HotVersion)) {
-        versions.SaveHotVersion(patch.clientversion);
-    } else {
-        LogUtils::LogError("Launcher: patch " + patch.clientversion +
-                           " does not raise the hot version " + versions.HotVersion.StrVersion() +
-                           "; kept");
+    // The stored version goes first: from here on the install completes,
+    // in this launch or, after a kill, at the next start.
+    if (!versions.SaveHotVersion(patch.clientversion)) {
+        StagedInstall().Discard();
+        ArchiveFailed("patch " + patch.clientversion +
+                      " not installed: the hot version could not be stored; the archive is "
+                      "kept for the next launch");
+        return;
+    }
+    rt::StopPoint("install.saved");
+    content->installedAny = true;  // files change from here on, also when a move fails
+    RunOnWorker(
+        "install result", [staged = StagedInstall()] { return LoggedOk(staged.MoveIntoPlace()); },
+        [this](bool moved) { OnMoved(moved); });
+}
+
+void PatchUnzipState::OnMoved(bool moved) {
+    const PatchVersionInfo& patch = Current();
+    if (!moved) {
+        ArchiveFailed("patch " + patch.clientversion +
+                      " could not be moved into place; the next start completes it");
+        return;
     }
     content->launchRecord.installed.push_back(patch.clientversion);
     LogUtils::Log("Launcher: installed patch " + patch.clientversion);
-    return true;
+    ArchiveDone();
+}
+
+// --- RepairUnzipState ---
+
+void RepairUnzipState::StartArchive(const PatchVersionInfo& patch) {
+    LogUtils::Log("Launcher: unpacking " + patch.clientversion);
+    RunOnWorker(
+        "unzip result",
+        [archive = ArchiveIn(PathTools::RepairPatchsDownloadPath(), patch),
+         folder = PathTools::RepairPatchsUnZipPath()] {
+            if (!ZipTools::UnZip(archive, folder, LauncherController::PATCH_ZIP_PASSWORD, true,
+                                 true)) {
+                return false;
+            }
+            std::error_code ec;
+            fs::remove(archive, ec);
+            return true;
+        },
+        [this](bool unpacked) {
+            const PatchVersionInfo& current = Current();
+            if (!unpacked) {
+                ArchiveFailed("repair archive " + current.clientversion +
+                              " failed to unpack; keeping what is installed");
+            } else if (!MoveRepairedFiles(current)) {
+                nextState = LauncherStateType::UpdateFailed;
+            } else {
+                ArchiveDone();
+            }
+        });
 }
 
 const std::vector<PatchVersionInfo>& RepairUnzipState::Archives() const {
     return content->repairPatchList;
 }
-std::string RepairUnzipState::ArchivePath(const PatchVersionInfo& patch) const {
-    return ArchiveIn(PathTools::RepairPatchsDownloadPath(), patch);
-}
-std::string RepairUnzipState::UnzipFolder() const {
-    return PathTools::RepairPatchsUnZipPath();
-}
-
-bool RepairUnzipState::OnArchiveUnpacked(const PatchVersionInfo& patch) {
+bool RepairUnzipState::MoveRepairedFiles(const PatchVersionInfo& patch) {
     auto& files = content->repairFiles;
+    Engine::Framework::FolderProbe unpacked(PathTools::RepairPatchsUnZipPath());
+    std::set<fs::path> changed;
     for (std::size_t i = files.size(); i-- > 0;) {
         const RepairFileEntry& entry = files[i];
         if (entry.fileVersion != patch.clientversion) {
             continue;
         }
-        const auto source =
-            FileUtils::ResolveInside(PathTools::RepairPatchsUnZipPath(), entry.relativePath);
-        const auto target =
-            FileUtils::ResolveInside(PathTools::PatchsUnZipPath(), entry.relativePath);
-        if (!source || !target) {
+        if (!Engine::Framework::PatchFileList::IsSafeRelativePath(entry.relativePath)) {
             LogUtils::LogError("Launcher: repair entry outside the data folder: " +
                                entry.relativePath);
             return false;
         }
-        std::error_code ec;
-        if (!fs::is_regular_file(*source, ec)) {
+        if (!unpacked.PlainFileSize(entry.relativePath)) {
             LogUtils::LogError("Launcher: repair archive " + patch.clientversion + " lacks " +
                                entry.relativePath);
             return false;
         }
-        fs::create_directories(target->parent_path(), ec);
-        if (!FileUtils::SafeMove(source->string(), target->string())) {
+        content->installedAny = true;
+        const rt::Status moved =
+            FileUtils::MoveInto(PathTools::RepairPatchsUnZipPath() + entry.relativePath,
+                                PathTools::PatchsUnZipPath(), entry.relativePath, changed);
+        if (!moved.ok()) {
             LogUtils::LogError("Launcher: cannot move the repaired file into place: " +
-                               entry.relativePath);
+                               moved.message());
             return false;
         }
         files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (!LoggedOk(FileUtils::SyncFolders(changed))) {
+        return false;
     }
     content->launchRecord.repaired.push_back(patch.clientversion);
     LogUtils::Log("Launcher: repaired files of patch " + patch.clientversion);
@@ -363,7 +424,9 @@ void EnterGameState::EnterAction(int /*lastStateType*/) {
     }
     content->installedAny = false;
     LauncherController::ReportHotUpdate(EBiHotUpdateType::Finished);
-    LogUtils::Log("Launcher: patches were installed, reloading resources and data");
+    LogUtils::Log(
+        "Launcher: installed files changed during this launch, reloading resources "
+        "and data");
     content->Services().ReloadResources();
     DataManager::Instance().Release();
 }

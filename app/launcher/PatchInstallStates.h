@@ -12,8 +12,10 @@
 // longer change its next state.
 //
 // Unzip states: one archive at a time on the ThreadManager worker; an unzip
-// that fails or raises fails the update. A patch raises the stored hot
-// version only after its archive unpacked completely, and never lowers it.
+// that fails or raises fails the update. A patch is installed all or nothing
+// (framework/data/StagedInstall.h): what loads content sees either the files
+// of the stored hot version before it or those of the patch, never a mix, and
+// a hot version that cannot be stored fails the update with the archive kept.
 // A repair moves each listed missing file of that repair archive into
 // place; a listed file the archive lacks fails the update.
 //
@@ -22,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,7 +82,7 @@ protected:
     int NextWhenComplete() const override { return LauncherStateType::RepairUnzip; }
 };
 
-// The common unzip state: one archive after the other on the worker.
+// The common unzip state: one archive after the other, its work on the worker.
 class ArchiveUnzipState : public LauncherState {
 public:
     using LauncherState::LauncherState;
@@ -88,17 +91,21 @@ protected:
     void EnterAction(int lastStateType) override;
 
     virtual const std::vector<PatchVersionInfo>& Archives() const = 0;
-    virtual std::string ArchivePath(const PatchVersionInfo& patch) const = 0;
-    virtual std::string UnzipFolder() const = 0;
     virtual int NextWhenDone() const = 0;
-    // After archive `patch` unpacked completely; false fails the update.
-    virtual bool OnArchiveUnpacked(const PatchVersionInfo& patch) = 0;
+    // Starts the work of `patch`; it ends in ArchiveDone or ArchiveFailed.
+    virtual void StartArchive(const PatchVersionInfo& patch) = 0;
 
-private:
-    void StartCurrent();
-    void OnUnzipDone(bool unpacked);
+    // Runs `work` on the ThreadManager worker and `done` with its result on
+    // the main thread, while this state lives. A raising work counts as false.
+    void RunOnWorker(const char* what, std::function<bool()> work, std::function<void(bool)> done);
+    void ArchiveDone();
+    void ArchiveFailed(const std::string& why);
+    const PatchVersionInfo& Current() const;
 };
 
+// Each archive is installed through a StagedInstall: unpacked and made
+// durable beside the installed files, the hot version stored, then moved
+// into place; a failure before the version is stored changes nothing.
 class PatchUnzipState : public ArchiveUnzipState {
 public:
     using ArchiveUnzipState::ArchiveUnzipState;
@@ -106,10 +113,12 @@ public:
 
 protected:
     const std::vector<PatchVersionInfo>& Archives() const override;
-    std::string ArchivePath(const PatchVersionInfo& patch) const override;
-    std::string UnzipFolder() const override;
     int NextWhenDone() const override { return LauncherStateType::RepairCheck; }
-    bool OnArchiveUnpacked(const PatchVersionInfo& patch) override;
+    void StartArchive(const PatchVersionInfo& patch) override;
+
+private:
+    void OnStaged(bool staged);
+    void OnMoved(bool moved);
 };
 
 class RepairUnzipState : public ArchiveUnzipState {
@@ -120,10 +129,11 @@ public:
 protected:
     void OnLeave(const Engine::Framework::Event& e, int nextStateType) override;
     const std::vector<PatchVersionInfo>& Archives() const override;
-    std::string ArchivePath(const PatchVersionInfo& patch) const override;
-    std::string UnzipFolder() const override;
     int NextWhenDone() const override { return LauncherStateType::ReadyToEnter; }
-    bool OnArchiveUnpacked(const PatchVersionInfo& patch) override;
+    void StartArchive(const PatchVersionInfo& patch) override;
+
+private:
+    bool MoveRepairedFiles(const PatchVersionInfo& patch);
 };
 
 class EnterGameState : public LauncherState {

@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <optional>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <vector>
 
 #include "app/launcher/LauncherController.h"
 #include "framework/core/ObjectRef.h"
+#include "framework/core/ThreadManager.h"
 #include "framework/core/TimeCallBack.h"
 #include "framework/data/FileUtils.h"
 #include "framework/data/GameVersionManager.h"
@@ -169,44 +171,25 @@ void RepairCheckState::EnterAction(int /*lastStateType*/) {
             FailUpdate("the patch file list cannot be read: " + listPath);
             return;
         }
-        std::vector<RepairFileEntry> missing;
-        std::set<std::string> missingVersions;
-        for (const auto& line : Engine::Framework::PatchFileList::Parse(*text)) {
-            if (!IsCanonicalVersion(line.version)) {
-                LogUtils::LogError("Launcher: patch file list line with a bad version skipped: " +
-                                   line.relativePath + "|" + line.version);
-                continue;
-            }
-            if (!GameVersion(line.version).IsBigger(versions.AppVersion)) {
-                continue;  // came with the application package
-            }
-            const auto target = FileUtils::ResolveInside(root, line.relativePath);
-            if (!target) {
-                LogUtils::LogError(
-                    "Launcher: patch file list entry outside the data folder "
-                    "skipped: " +
-                    line.relativePath);
-                continue;
-            }
-            if (fs::exists(*target, ec)) {
-                continue;
-            }
-            missing.push_back(RepairFileEntry{line.relativePath, line.version});
-            missingVersions.insert(line.version);
-        }
-        if (missing.empty()) {
-            nextState = LauncherStateType::ReadyToEnter;
+        auto listed = Engine::Framework::PatchFileList::Parse(*text);
+        if (listed.size() < kScanOnWorkerFrom) {
+            OnScanned(FindMissingPatchFiles(root, listed, versions.AppVersion));
             return;
         }
-        LogUtils::Log("Launcher: " + std::to_string(missing.size()) + " patch files of " +
-                      std::to_string(missingVersions.size()) +
-                      " versions are missing, asking for repairs");
-        content->repairFiles = std::move(missing);
-        WebRequestManager::Instance().Get(
-            versions.gameInfo.repair_http,
-            WhileAlive<rt::WebRequest&>(
-                "repair reply", [this](rt::WebRequest& request) { OnRepairReply(request); }),
-            false);
+        // A long list would hold the frame: the scan runs on the worker.
+        auto missing = std::make_shared<std::vector<RepairFileEntry>>();
+        auto scanned = WhileAlive<>("repair scan", [this, missing] { OnScanned(*missing); });
+        Engine::Framework::ThreadManager::Instance().AsyncCallBack(
+            [root, listed = std::move(listed), appVersion = versions.AppVersion,
+             missing](const Engine::Framework::ThreadManager::ObjectArray&) {
+                *missing = FindMissingPatchFiles(root, listed, appVersion);
+                return ObjectRef();
+            },
+            [scanned](const Engine::Framework::ThreadManager::ObjectArray&) {
+                scanned();
+                return ObjectRef();
+            },
+            {});
         return;
     }
     if (!versions.AppVersion.IsEqual(versions.HotVersion)) {
@@ -219,12 +202,35 @@ void RepairCheckState::EnterAction(int /*lastStateType*/) {
         content->patchesGoneResetDone = true;
         LogUtils::Log("Launcher: the unpacked patches are gone, resetting the hot version " +
                       versions.HotVersion.StrVersion() + " to " + versions.AppVersion.StrVersion());
-        versions.SaveHotVersion(versions.AppVersion.StrVersion());
+        if (!versions.SaveHotVersion(versions.AppVersion.StrVersion())) {
+            nextState = LauncherStateType::UpdateFailed;
+            return;
+        }
         content->ClearRunData();
         nextState = LauncherStateType::VersionCheck;
         return;
     }
     nextState = LauncherStateType::ReadyToEnter;
+}
+
+void RepairCheckState::OnScanned(std::vector<RepairFileEntry> missing) {
+    if (missing.empty()) {
+        nextState = LauncherStateType::ReadyToEnter;
+        return;
+    }
+    std::set<std::string> missingVersions;
+    for (const RepairFileEntry& entry : missing) {
+        missingVersions.insert(entry.fileVersion);
+    }
+    LogUtils::Log("Launcher: " + std::to_string(missing.size()) + " patch files of " +
+                  std::to_string(missingVersions.size()) +
+                  " versions are missing, asking for repairs");
+    content->repairFiles = std::move(missing);
+    WebRequestManager::Instance().Get(
+        GameVersionManager::Instance().gameInfo.repair_http,
+        WhileAlive<rt::WebRequest&>("repair reply",
+                                    [this](rt::WebRequest& request) { OnRepairReply(request); }),
+        false);
 }
 
 void RepairCheckState::OnRepairReply(rt::WebRequest& request) {

@@ -13,8 +13,11 @@
 // Thread rule: main thread. Ownership: as LauncherState.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
+#include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherState.h"
 
 namespace rt {
@@ -46,6 +49,10 @@ protected:
     void EnterAction(int lastStateType) override;
 
 private:
+    // From this many listed files on, the scan runs on the worker.
+    static constexpr std::size_t kScanOnWorkerFrom = 1000;
+
+    void OnScanned(std::vector<RepairFileEntry> missing);
     void OnRepairReply(rt::WebRequest& request);
 };
 

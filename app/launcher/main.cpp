@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,6 +50,42 @@ constexpr int kExitNotSaved = 3;
 
 // In the writable folder: held by the launcher that uses these folders.
 constexpr const char* kLockFileName = ".vesk-launcher.lock";
+
+// The folder of this program, from the kernel's link to it; empty when unknown.
+fs::path ProgramDir() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path();
+}
+
+// The shipped folder beside this program: the installed one
+// (<prefix>/share/vesk/shipped from <prefix>/bin), else the one a build folder
+// assembles (<build>/shipped from <build>/bin). Found at run time, so a moved
+// or packaged install needs no path fixed at build time.
+std::string DefaultShippedDir() {
+    const fs::path bin = ProgramDir();
+    const fs::path installed = (bin / VESK_SHIPPED_FROM_BIN).lexically_normal();
+    const fs::path built = (bin / ".." / "shipped").lexically_normal();
+    std::error_code ec;
+    if (!fs::is_directory(installed, ec) && fs::is_directory(built, ec)) {
+        return built.string();
+    }
+    return installed.string();
+}
+
+// The player's own folders: below $XDG_DATA_HOME/vesk, or ~/.local/share/vesk
+// (.local/share/vesk in the working folder without a home).
+std::string DefaultUserDir(const char* name) {
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+        base = fs::path(home) / ".local" / "share";
+    } else {
+        base = fs::path(".local") / "share";
+    }
+    return (base / "vesk" / name).string();
+}
 
 std::string WithoutTrailingSeparator(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -143,9 +180,9 @@ int main(int argc, char** argv) {
     // when it happens, not when a buffer fills or the process ends.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     CLI::App cli{"vesk-launcher: boots the game framework, brings it up to date and runs it"};
-    std::string shippedDir = VESK_SHIPPED_DIR;
-    std::string writableDir = VESK_SOURCE_DIR "/.local/writable";
-    std::string appDataDir = VESK_SOURCE_DIR "/.local/appdata";
+    std::string shippedDir = DefaultShippedDir();
+    std::string writableDir = DefaultUserDir("writable");
+    std::string appDataDir = DefaultUserDir("appdata");
     std::int64_t frames = -1;
     std::string reachability;
     cli.add_option("--shipped-dir", shippedDir, "Shipped (read-only) data folder")

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -11,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "framework/data/PathTools.h"
 #include "framework/util/LogUtils.h"
@@ -427,6 +431,112 @@ std::optional<std::string> FileUtils::ReadSecretFile(const std::string& filePath
         return std::nullopt;
     }
     return secret;
+}
+
+rt::Status FileUtils::MoveInto(const fs::path& source, const std::string& folder,
+                               std::string_view relativeName, std::set<fs::path>& changedFolders) {
+    if (relativeName.empty() || EscapesFolder(relativeName)) {
+        return rt::Status::Error("not a name inside " + folder + ": " + std::string(relativeName));
+    }
+    const fs::path relative(relativeName);
+    fs::path level(folder);
+    std::error_code ec;
+    for (const fs::path& part : relative.parent_path()) {
+        const fs::path parent = level;
+        level /= part;
+        const fs::file_type type = fs::symlink_status(level, ec).type();
+        if (type == fs::file_type::directory) {
+            continue;
+        }
+        if (type != fs::file_type::not_found && !fs::remove(level, ec) && ec) {
+            return rt::Status::Error(rt::PathErrorText(level, ec.value()));
+        }
+        if (!fs::create_directory(level, ec) && ec) {
+            return rt::Status::Error(rt::PathErrorText(level, ec.value()));
+        }
+        changedFolders.insert(parent);
+    }
+    const fs::path target = fs::path(folder) / relative;
+    if (fs::symlink_status(target, ec).type() == fs::file_type::directory) {
+        fs::remove_all(target, ec);  // a folder where the file belongs
+    }
+    fs::rename(source, target, ec);  // replaces a file or a link, never follows one
+    if (ec) {
+        return rt::Status::Error(rt::PathErrorText(target, ec.value()));
+    }
+    changedFolders.insert(target.parent_path());
+    return rt::Status::Ok();
+}
+
+rt::Status FileUtils::SyncFolders(const std::set<fs::path>& folders) {
+    // Started together, the syncs share the file system's journal commits
+    // instead of waiting for one commit each.
+    const std::vector<fs::path> all(folders.begin(), folders.end());
+    std::vector<rt::Status> results(all.size(), rt::Status::Ok());
+    std::atomic<std::size_t> next{0};
+    const auto syncSome = [&] {
+        for (std::size_t i = next++; i < all.size(); i = next++) {
+            results[i] = rt::SyncFolder(all[i]);
+        }
+    };
+    {
+        constexpr std::size_t kMaxThreads = 8;
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < std::min(all.size(), kMaxThreads); ++i) {
+            helpers.emplace_back(syncSome);
+        }
+        syncSome();
+    }  // joined here
+    for (rt::Status& result : results) {
+        if (!result.ok()) {
+            return std::move(result);
+        }
+    }
+    return rt::Status::Ok();
+}
+
+std::optional<std::uint64_t> FileUtils::PlainFileSize(const std::string& folder,
+                                                      std::string_view relativeName) {
+    return FolderProbe(folder).PlainFileSize(relativeName);
+}
+
+FolderProbe::FolderProbe(const std::string& folder)
+    : m_folder(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+bool FolderProbe::IsRealFolder(const std::string& relativeFolder) {
+    if (m_realFolders.contains(relativeFolder)) {
+        return true;
+    }
+    struct stat info {};
+    if (::fstatat(m_folder.get(), relativeFolder.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    m_realFolders.insert(relativeFolder);
+    return true;
+}
+
+std::optional<std::uint64_t> FolderProbe::PlainFileSize(std::string_view relativeName) {
+    if (!m_folder.valid() || relativeName.empty() || relativeName.front() == '/' ||
+        FileUtils::EscapesFolder(relativeName) ||
+        relativeName.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    // Each level is examined with its parents already known to be real
+    // folders, so no level is reached through a link.
+    for (std::size_t slash = relativeName.find('/'); slash != std::string_view::npos;
+         slash = relativeName.find('/', slash + 1)) {
+        if (!IsRealFolder(std::string(relativeName.substr(0, slash)))) {
+            return std::nullopt;
+        }
+    }
+    const std::string name(relativeName);
+    struct stat info {};
+    if (::fstatat(m_folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 }  // namespace Engine::Framework

@@ -21,9 +21,14 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+
+#include "base/Status.h"
+#include "base/UniqueFd.h"
 
 namespace Engine::Framework {
 
@@ -104,8 +109,48 @@ public:
     static std::optional<std::filesystem::path> ResolveInside(const std::string& folder,
                                                               std::string_view relativeName);
 
+    // The size of the regular file at folder + relativeName when every level
+    // below `folder` is a real folder and the last a regular file (no link
+    // anywhere on the way); nullopt for anything else, and for a name that
+    // escapes the folder. One-off form of FolderProbe.
+    static std::optional<std::uint64_t> PlainFileSize(const std::string& folder,
+                                                      std::string_view relativeName);
+
+    // Renames `source` to folder + relativeName (one file system: no data is
+    // copied). Every level below `folder` is made a real folder and whatever
+    // lies at the target (a file, a link, a folder) is replaced, so damage at
+    // rest never sends the file elsewhere. The folders whose entries changed
+    // are added to `changedFolders`, for the caller to sync.
+    [[nodiscard]] static rt::Status MoveInto(const std::filesystem::path& source,
+                                             const std::string& folder,
+                                             std::string_view relativeName,
+                                             std::set<std::filesystem::path>& changedFolders);
+
+    // rt::SyncFolder on each folder (for what MoveInto changed); the first failure.
+    [[nodiscard]] static rt::Status SyncFolders(const std::set<std::filesystem::path>& folders);
+
 private:
     static bool ClearWayFor(const std::string& src, const std::string& dst, bool& same);
+};
+
+// Looks at many names below one folder without following links: the folder
+// is opened once and each name is examined level by level relative to it,
+// folders already found real are not examined again. Nothing is logged.
+//
+// Thread rule: one thread at a time per probe.
+class FolderProbe {
+public:
+    explicit FolderProbe(const std::string& folder);
+    // False when the folder itself could not be opened (then every name is missing).
+    bool opened() const { return m_folder.valid(); }
+    // As FileUtils::PlainFileSize.
+    std::optional<std::uint64_t> PlainFileSize(std::string_view relativeName);
+
+private:
+    bool IsRealFolder(const std::string& relativeFolder);
+
+    rt::UniqueFd m_folder;
+    std::unordered_set<std::string> m_realFolders;
 };
 
 }  // namespace Engine::Framework

@@ -8,8 +8,10 @@
 #include <optional>
 #include <type_traits>
 
+#include "framework/data/FileUtils.h"
 #include "framework/data/PathTools.h"
 #include "framework/data/PlayerPrefsTool.h"
+#include "framework/data/StagedInstall.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
 #include "base/FileIo.h"
@@ -19,12 +21,19 @@
 namespace Engine::Framework {
 namespace {
 
-// Start-up problems must reach the console even before LogUtils is switched on.
+// Start-up lines must reach the console even before LogUtils is switched on.
 void ReportStartUpError(const std::string& message) {
     if (LogUtils::IsOn()) {
         LogUtils::LogError(message);
     } else {
         rt::Engine::Get().console().LogError(message);
+    }
+}
+void ReportStartUp(const std::string& message) {
+    if (LogUtils::IsOn()) {
+        LogUtils::Log(message);
+    } else {
+        rt::Engine::Get().console().Log(message);
     }
 }
 
@@ -132,13 +141,37 @@ void GameVersionManager::Init() {
                            "\" is damaged; using the application version " +
                            AppVersion.StrVersion());
     }
+    SettleStagedInstall();
     LoadGameInfo();
+}
+
+void GameVersionManager::SettleStagedInstall() {
+    const StagedInstall staged;
+    if (IsFirstStart()) {
+        // The new package's own files replace whatever patches brought, committed or not.
+        staged.Discard();
+        return;
+    }
+    const StagedInstall::Recovered recovered = staged.Recover(
+        HotVersion, [this](const std::string& version) { return SaveHotVersion(version); });
+    const std::string line = "GameVersionManager: " + recovered.message;
+    switch (recovered.outcome) {
+        case StagedInstall::Recovery::Nothing:
+            break;
+        case StagedInstall::Recovery::Failed:
+            ReportStartUpError(line);
+            break;
+        default:
+            ReportStartUp(line);
+            break;
+    }
 }
 
 void GameVersionManager::LoadGameInfo() {
     const std::string writable = PathTools::CombinePersistentDataPath(GAME_INFO_PATH);
-    std::error_code ec;
-    const bool inWritable = std::filesystem::is_regular_file(writable, ec);
+    // Never read through a link planted in the writable folder.
+    const bool inWritable =
+        FileUtils::PlainFileSize(PathTools::PersistentDataPath(), GAME_INFO_PATH).has_value();
     const std::string path =
         inWritable ? writable : PathTools::CombineStreamingDataPath(GAME_INFO_PATH);
     const std::optional<std::string> text = ReadText(path, !inWritable);
@@ -156,20 +189,35 @@ void GameVersionManager::LoadGameInfo() {
     }
 }
 
-void GameVersionManager::SaveHotVersion(const std::string& hotVersion) {
+bool GameVersionManager::SaveHotVersion(const std::string& hotVersion) {
     if (!GameVersion::IsValid(hotVersion)) {
         // Stored, it would read as no version at the next launch: a first start deleting the
         // patches.
         LogUtils::LogError("GameVersionManager.SaveHotVersion: refused \"" + hotVersion +
                            "\", not a version; " + STR_LOCAL_VERSION_KEY + " stays " +
                            HotVersion.StrVersion());
-        return;
+        return false;
     }
-    HotVersion.ResetGameVersion(hotVersion);
+    const bool hadValue = PlayerPrefsTool::HasKey(STR_LOCAL_VERSION_KEY);
+    const std::string previous = PlayerPrefsTool::GetString(STR_LOCAL_VERSION_KEY);
     PlayerPrefsTool::SetString(STR_LOCAL_VERSION_KEY, hotVersion);
     // Written at once: the record of installed patches must not wait for an orderly quit.
-    (void)PlayerPrefsTool::Save();
+    if (!PlayerPrefsTool::Save()) {
+        // A later save of the store (another key, the quit) must not store a
+        // version whose files were never put in place.
+        if (hadValue) {
+            PlayerPrefsTool::SetString(STR_LOCAL_VERSION_KEY, previous);
+        } else {
+            PlayerPrefsTool::DeleteKey(STR_LOCAL_VERSION_KEY);
+        }
+        LogUtils::LogError("GameVersionManager.SaveHotVersion: " + hotVersion +
+                           " could not be stored; the hot version stays " +
+                           HotVersion.StrVersion());
+        return false;
+    }
+    HotVersion.ResetGameVersion(hotVersion);
     LogUtils::Log("SaveHotVersion :" + hotVersion);
+    return true;
 }
 
 bool GameVersionManager::IsFirstStart() const {

@@ -71,10 +71,14 @@ public:
     // raises: a version name that is no version leaves AppVersion empty; a
     // stored hot version that cannot be read is taken as AppVersion (with an
     // error line), so a damaged value never turns a launch into a first start.
+    // Before the game information file is read, a patch install left staged
+    // by an interrupted launch is completed or thrown away (StagedInstall.h);
+    // on a first start it is thrown away whatever state it reached.
     void Init();
-    // Stores a valid version text as the hot version (and saves the store at
-    // once); an invalid text is logged and changes nothing.
-    void SaveHotVersion(const std::string& hotVersion);
+    // Stores a valid version text as the hot version and saves the store at
+    // once. False, with HotVersion and the stored value unchanged, for an
+    // invalid text (logged) and when the store could not be saved.
+    [[nodiscard]] bool SaveHotVersion(const std::string& hotVersion);
     // No hot version yet, or a newer application package than the hot version.
     bool IsFirstStart() const;
 
@@ -86,6 +90,7 @@ public:
     static constexpr const char* STR_LOCAL_VERSION_KEY = "tessel_game_version";
 
 private:
+    void SettleStagedInstall();
     void LoadGameInfo();
 };
 

@@ -1,6 +1,20 @@
 #include "framework/data/PatchFileList.h"
 
+#include <charconv>
+
 namespace Engine::Framework {
+namespace {
+
+std::optional<std::uint64_t> ParseSize(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
 
 std::vector<PatchFileList::Entry> PatchFileList::Parse(std::string_view text) {
     std::vector<Entry> entries;
@@ -16,8 +30,13 @@ std::vector<PatchFileList::Entry> PatchFileList::Parse(std::string_view text) {
             continue;
         }
         const std::string_view rest = line.substr(first + 1);
-        entries.push_back({std::string(line.substr(0, first)),
-                           std::string(rest.substr(0, rest.find(SEPARATOR)))});
+        const std::size_t second = rest.find(SEPARATOR);
+        Entry entry{std::string(line.substr(0, first)), std::string(rest.substr(0, second))};
+        if (second != std::string_view::npos) {
+            const std::string_view sizeField = rest.substr(second + 1);
+            entry.size = ParseSize(sizeField.substr(0, sizeField.find(SEPARATOR)));
+        }
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -28,6 +47,10 @@ std::string PatchFileList::Format(const std::vector<Entry>& entries) {
         text += entry.relativePath;
         text += SEPARATOR;
         text += entry.version;
+        if (entry.size) {
+            text += SEPARATOR;
+            text += std::to_string(*entry.size);
+        }
         text += '\n';
     }
     return text;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 
+#include "framework/data/FileUtils.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
 
@@ -57,6 +58,7 @@ std::string PathTools::ApplicationDataPath() {
 VESK_PATH_PROPERTY(PatchsDownloadPath, PersistentDataPath, "patchs/")
 VESK_PATH_PROPERTY(RepairPatchsDownloadPath, PersistentDataPath, "repairpatchs/")
 VESK_PATH_PROPERTY(RepairPatchsUnZipPath, PersistentDataPath, "repair/")
+VESK_PATH_PROPERTY(PatchsStagingPath, PersistentDataPath, "patchstaging/")
 VESK_PATH_PROPERTY(ArtPersistentDataPath, PersistentDataPath, "art/")
 VESK_PATH_PROPERTY(ArtStreamingDataPath, StreamingAssetsPath, "art/")
 VESK_PATH_PROPERTY(DataStreamingDataPath, StreamingAssetsPath, "data/rdata/")
@@ -152,11 +154,18 @@ std::string PathTools::CombineStreamingDataPath(std::string_view appendPath) {
 
 namespace {
 
+// A writable copy counts only as a regular file reached without a link from
+// the writable folder's root: a link planted there could load anything.
 std::string WritableFirst(const std::string& writable, const std::string& shipped,
                           std::string_view name) {
     std::string path = PathTools::Combine(writable, name, true);
-    std::error_code ec;
-    if (fs::is_regular_file(path, ec)) {
+    std::string root = PathTools::PersistentDataPath();
+    if (!EndsWithSeparator(root)) {
+        root += '/';
+    }
+    const bool below = !root.empty() && path.starts_with(root);
+    if (below ? FileUtils::PlainFileSize(root, std::string_view(path).substr(root.size()))
+              : FileUtils::PlainFileSize(writable, name)) {
         return path;
     }
     return PathTools::Combine(shipped, name, true);

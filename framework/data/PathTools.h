@@ -39,6 +39,9 @@ public:
     static const std::string& PatchsUnZipPath();
     static const std::string& RepairPatchsDownloadPath();
     static const std::string& RepairPatchsUnZipPath();
+    // Where a patch is unpacked and made durable before it is moved into
+    // place (StagedInstall.h); nothing loads from it.
+    static const std::string& PatchsStagingPath();
     static const std::string& ArtPersistentDataPath();
     static const std::string& ArtStreamingDataPath();
     static const std::string& DataStreamingDataPath();

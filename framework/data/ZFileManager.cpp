@@ -275,7 +275,8 @@ bool ZFileManager::IsExistFile(std::string_view relativePath) const {
 
 std::string ZFileManager::GetZipPath(std::string_view strZipName) {
     const std::string writable = PathTools::CombinePersistentDataPath(strZipName);
-    if (IsFile(writable)) {
+    // A writable copy counts only when no link leads to it.
+    if (FileUtils::PlainFileSize(PathTools::PersistentDataPath(), strZipName)) {
         return writable;
     }
     return PathTools::CombineStreamingDataPath(strZipName);

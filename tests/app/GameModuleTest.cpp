@@ -549,7 +549,7 @@ TEST_F(GameModuleTest, TheShippedFallBackClearsResetsAndReloadsInOrder) {
     engine().application().version = "1.2.0";
     auto& versions = Engine::Framework::GameVersionManager::Instance();
     versions.Init();
-    versions.SaveHotVersion("1.2.7");
+    ASSERT_TRUE(versions.SaveHotVersion("1.2.7"));
     ASSERT_EQ(versions.HotVersion.StrVersion(), "1.2.7");
     std::vector<std::string> steps;
     const auto fallBack = MakeShippedFallBack(

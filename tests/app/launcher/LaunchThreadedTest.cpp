@@ -13,6 +13,7 @@
 #include "app/launcher/LauncherController.h"
 #include "framework/platform/EndpointOverrides.h"
 #include "framework/report/ServerNetManager.h"
+#include "runtime/PreferenceStore.h"
 #include "tests/app/launcher/LauncherFixture.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST_F(LaunchThreaded, WithoutNetworkTheFirstTickEntersTheGameWithoutWindowOrReq
 }
 
 TEST_F(LaunchThreaded, ThePatchChainAboveTheHotVersionInstallsInAscendingOrder) {
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     ServeChain();
     Launcher().StartLauncher();
     ASSERT_TRUE(RunToGame());
@@ -98,7 +99,7 @@ TEST_F(LaunchThreaded, GrayBuildsAskTheGrayReleasePath) {
 }
 
 TEST_F(LaunchThreaded, ArchivesAlreadyOnDiskWithTheirMd5AreNotFetchedAgain) {
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     ServeChain();
     // 1.2.6 complete from an earlier launch (MD5 in upper case on the server);
     // 1.2.7 only a partial file of the right name.
@@ -122,7 +123,7 @@ TEST_F(LaunchThreaded, ArchivesAlreadyOnDiskWithTheirMd5AreNotFetchedAgain) {
 }
 
 TEST_F(LaunchThreaded, EveryArchiveOnDiskGoesToUnpackingAtTheNextTickWithFullProgress) {
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     ServeChain();
     ReplyVersion(UpdateRecord({Record(m_p126)}));
     fs::create_directories(Root() + "patchs");
@@ -136,7 +137,7 @@ TEST_F(LaunchThreaded, EveryArchiveOnDiskGoesToUnpackingAtTheNextTickWithFullPro
 }
 
 TEST_F(LaunchThreaded, AnArchiveDamagedOnDiskWhileOthersDownloadFailsTheCheck) {
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     ServeChain();
     ReplyVersion(UpdateRecord({Record(m_p126), Record(m_p127)}));
     fs::create_directories(Root() + "patchs");
@@ -155,7 +156,7 @@ TEST_F(LaunchThreaded, AnArchiveDamagedOnDiskWhileOthersDownloadFailsTheCheck) {
 }
 
 TEST_F(LaunchThreaded, AWrongMd5FailsTheUpdateAndKeepsTheInstalledVersion) {
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     ServeChain();
     m_p126.md5 = std::string(32, '0');
     ReplyVersion(UpdateRecord({Record(m_p126)}));
@@ -212,7 +213,7 @@ TEST_F(LaunchThreaded, DefinitiveDownloadFailuresEndTheUpdateWithoutBackOff) {
 }
 
 TEST_F(LaunchThreaded, ACorruptArchiveWithItsOwnMd5FailsToUnpackAndStays) {
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     ServeChain();
     const std::string broken = "PK\x03\x04 this is not a zip archive at all";
     m_cdn.AddFile("/1.2.6.zip", broken);
@@ -225,12 +226,13 @@ TEST_F(LaunchThreaded, ACorruptArchiveWithItsOwnMd5FailsToUnpackAndStays) {
     EXPECT_EQ(Hot(), "1.2.5");
     EXPECT_TRUE(Exists("patchs/1.2.6.zip"));
     EXPECT_TRUE(Launcher().launchRecord.installed.empty());
-    // Something was attempted: the game still gets the reloads.
-    EXPECT_EQ(m_services->reloads, 1);
+    // Nothing in place changed, so nothing is reloaded or reported as installed.
+    EXPECT_EQ(m_services->reloads, 0);
+    EXPECT_FALSE(Exists("patchstaging"));
 }
 
 TEST_F(LaunchThreaded, WhenTheSecondArchiveFailsTheHotVersionIsTheFirsts) {
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     ServeChain();
     const std::string broken = "not a zip";
     m_cdn.AddFile("/1.2.7.zip", broken);
@@ -369,15 +371,21 @@ class LaunchRepairThreaded : public LaunchThreaded {
 protected:
     // Installs 1.2.6 and 1.2.7, then deletes two files they delivered.
     void InstallAndDelete() {
-        Versions().SaveHotVersion("1.2.5");
+        InstallAndDamage([] {
+            fs::remove(Root() + "art/b.txt");
+            fs::remove(Root() + "data/t.txt");
+        });
+    }
+    template <typename Damage>
+    void InstallAndDamage(const Damage& damage) {
+        ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
         ServeChain();
         Launcher().StartLauncher();
         ASSERT_TRUE(RunToGame());
         Launcher().StopLauncher();
         Launcher().launchRecord = {};
         m_services->reloads = 0;
-        fs::remove(Root() + "art/b.txt");
-        fs::remove(Root() + "data/t.txt");
+        damage();
         ReplyVersion(UpdateRecord({Record(m_p126), Record(m_p127)}));  // nothing newer
     }
     // A repair archive for 1.2.7 with b.txt (and an extra file that must stay put).
@@ -413,6 +421,55 @@ TEST_F(LaunchRepairThreaded, DeletedPatchFilesAreRepairedFromTheRepairArchives) 
     EXPECT_EQ(Hot(), "1.2.7");
     EXPECT_EQ(RepairRequests(), 1);
     EXPECT_EQ(m_services->reloads, 1);
+}
+
+TEST_F(LaunchRepairThreaded, WhatIsNoPlainFileOfTheListedSizeIsRepaired) {
+    const fs::path outside = m_root.path() / "outside-b.txt";
+    std::ofstream(outside) << "b7";  // the right bytes, but not inside the folder
+    const struct {
+        const char* name;
+        std::function<void()> damageB;
+    } cases[] = {
+        {"a link", [&] { fs::create_symlink(outside, Root() + "art/b.txt"); }},
+        {"a folder", [] { fs::create_directories(Root() + "art/b.txt/inner"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Root());
+        InstallAndDamage([&] {
+            fs::remove(Root() + "art/b.txt");
+            c.damageB();
+            std::ofstream(Root() + "data/t.txt", std::ios::trunc) << "t";  // truncated
+        });
+        ReplyRepair(RepairRecord(1).dump());
+        Launcher().StartLauncher();
+        ASSERT_TRUE(RunToGame());
+        EXPECT_EQ(Launcher().launchRecord.repaired, (std::vector<std::string>{"1.2.6", "1.2.7"}));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Root() + "art/b.txt")));
+        EXPECT_EQ(ReadFile(Root() + "art/b.txt"), "b7-repaired");
+        EXPECT_EQ(ReadFile(Root() + "data/t.txt"), "t6-repaired");
+        EXPECT_EQ(ReadFile(outside), "b7");
+        Launcher().StopLauncher();
+    }
+}
+
+TEST_F(LaunchThreaded, AHotVersionThatCannotBeStoredFailsTheInstallAndKeepsTheArchive) {
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
+    ServeChain();
+    // A folder where the preference store writes its temporary file.
+    const fs::path blocker = rt::PreferenceStore::Default().file().string() + ".tmp";
+    fs::create_directory(blocker);
+    Launcher().StartLauncher();
+    ASSERT_TRUE(RunToGame());
+    fs::remove(blocker);
+    EXPECT_EQ(States(), (std::vector<int>{T::VersionCheck, T::PatchDownload, T::PatchUnzip,
+                                          T::UpdateFailed, T::ReadyToEnter, T::EnterGame}));
+    EXPECT_EQ(Hot(), "1.2.5");
+    EXPECT_TRUE(Launcher().launchRecord.installed.empty());
+    EXPECT_TRUE(Exists("patchs/1.2.6.zip"));
+    EXPECT_FALSE(Exists("art/a.txt"));
+    EXPECT_FALSE(Exists("patchstaging"));
+    EXPECT_EQ(m_services->reloads, 0);
 }
 
 TEST_F(LaunchRepairThreaded, ARepairArchiveLackingAListedFileFailsTheUpdate) {
@@ -458,12 +515,35 @@ TEST_F(LaunchRepairThreaded, RepairRepliesDecideTheNextState) {
     }
 }
 
+TEST_F(LaunchThreaded, ALongListIsCheckedOnTheWorkerAndFindsWhatIsDamaged) {
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.7"));
+    fs::create_directories(Root() + "art");
+    std::ofstream list(Root() + LauncherController::PATCH_FILE_LIST_NAME);
+    for (int i = 0; i < 1500; ++i) {
+        const std::string name = "art/f" + std::to_string(i) + ".txt";
+        std::ofstream(Root() + name) << "abc";
+        list << name << "|1.2.7|3\n";
+    }
+    list.close();
+    std::ofstream(Root() + "art/f700.txt", std::ios::trunc) << "ab";
+    fs::remove(Root() + "art/f1400.txt");
+    ReplyVersion(UpdateRecord(nlohmann::json::array()));
+    ReplyRepair(R"({"state":0})");
+    Launcher().StartLauncher();
+    ASSERT_TRUE(RunToGame());
+    EXPECT_EQ(States(),
+              (std::vector<int>{T::VersionCheck, T::RepairCheck, T::ReadyToEnter, T::EnterGame}));
+    EXPECT_EQ(RepairRequests(), 1);
+    EXPECT_TRUE(m_console.Contains("Launcher: 2 patch files of 1 versions are missing"));
+}
+
 TEST_F(LaunchThreaded, FilesThatCameWithTheApplicationOrLieOutsideAreNotRepaired) {
     fs::create_directories(Root());
     std::ofstream(Root() + LauncherController::PATCH_FILE_LIST_NAME)
-        << "art/shipped.txt|1.2.0\n"  // at the application version
-        << "../outside.txt|1.2.7\n"   // outside the data folder
-        << "/etc/hostname|1.2.7\n"    // absolute
+        << "art/shipped.txt|1.2.0\n"       // at the application version
+        << "../outside.txt|1.2.7\n"        // outside the data folder
+        << "patchstaging/files/x|1.2.7\n"  // where installs are staged
+        << "/etc/hostname|1.2.7\n"         // absolute
         << "short line\n"
         << "art/bad.txt|1.02.x\n";  // not a version
     ReplyVersion(UpdateRecord(nlohmann::json::array()));
@@ -475,7 +555,7 @@ TEST_F(LaunchThreaded, FilesThatCameWithTheApplicationOrLieOutsideAreNotRepaired
 }
 
 TEST_F(LaunchThreaded, GoneUnpackedPatchesResetTheHotVersionAndFetchTheChainAgain) {
-    Versions().SaveHotVersion("1.2.7");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.7"));
     ServeChain();
     ReplyVersion(UpdateRecord({Record(m_p126), Record(m_p127)}));
     Launcher().StartLauncher();
@@ -586,7 +666,7 @@ TEST_F(LaunchThreaded, UpdateFailedReachesReadyAtTheNextTickAndTheGameAfterTheDe
 }
 
 TEST_F(LaunchThreaded, TheGameClosesTheWindowAfterTheReloadTookItsInstance) {
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     ServeChain();
     m_services->reloadDestroysWindow = true;
     Launcher().StartLauncher();

@@ -13,6 +13,7 @@
 #include "app/launcher/LauncherModule.h"
 #include "app/launcher/PatchModule.h"
 #include "app/launcher/PatchWindow.h"
+#include "framework/data/PlayerPrefsTool.h"
 #include "framework/net/AsyncFileManager.h"
 #include "runtime/ui/RectTransform.h"
 #include "tests/app/launcher/LauncherFixture.h"
@@ -57,7 +58,7 @@ TEST_F(LauncherControllerTest, EvaluateVersionDecidesInItsOrder) {
         {"minimum negative", {}, "-4", "s", T::PatchDownload},
         {"minimum with a sign", {}, "+3", "s", T::StoreUpdate},
     };
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VersionJson record;
@@ -83,7 +84,7 @@ TEST_F(LauncherControllerTest, PatchesAboveTheHotVersionAreKeptAscendingWithoutD
         {{"1.2.5", "1.2.4"}, {}},
         {{}, {}},
     };
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     for (const Case& c : cases) {
         VersionJson record;
         for (const auto& v : c.served) {
@@ -95,6 +96,33 @@ TEST_F(LauncherControllerTest, PatchesAboveTheHotVersionAreKeptAscendingWithoutD
         EXPECT_EQ(VersionsOf(Launcher().patchList), c.kept);
         EXPECT_EQ(VersionsOf(Launcher().versionInfo->patchlist), c.kept);
     }
+}
+
+TEST_F(LauncherControllerTest, ARefusedVersionIsSkippedUntilANewerOneIsListed) {
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
+    ASSERT_TRUE(LauncherController::RememberRefusedVersion("1.2.7"));
+    const struct {
+        std::vector<std::string> served;
+        std::vector<std::string> kept;
+    } cases[] = {
+        // The patches below the refused one are installed again.
+        {{"1.2.6", "1.2.7"}, {"1.2.6"}},
+        {{"1.2.7"}, {}},
+        // A newer version ends the refusal: the whole chain again.
+        {{"1.2.6", "1.2.7", "1.2.8"}, {"1.2.6", "1.2.7", "1.2.8"}},
+        {{"1.2.6", "1.2.7"}, {"1.2.6", "1.2.7"}},
+    };
+    for (const auto& c : cases) {
+        VersionJson record;
+        for (const auto& v : c.served) {
+            record.patchlist.push_back(Patch(v));
+        }
+        Launcher().ClearRunData();
+        (void)Launcher().EvaluateVersion(record);
+        EXPECT_EQ(VersionsOf(Launcher().patchList), c.kept);
+    }
+    EXPECT_FALSE(
+        Engine::Framework::PlayerPrefsTool::HasKey(LauncherController::REFUSED_VERSION_KEY));
 }
 
 TEST_F(LauncherControllerTest, RepairRecordsTakeTheirWholeListOrEnterTheGame) {
@@ -204,10 +232,12 @@ TEST_F(ClearInstalledPatchesTest, DeletesThePatchFoldersTheListedFilesAndTheList
     Write("art/a.bundle");
     Write("script/zscript/game.lua");
     Write("meta/lib.lua");
-    Write("data/t.bytes");      // listed: a patch put it there
-    Write("data/player.dat");   // not listed: the player's own
-    Write("cg/intro.txt");      // listed
-    Write("patchs/1.2.7.zip");  // downloads are not installed files
+    Write("data/t.bytes");                 // listed: a patch put it there
+    Write("data/player.dat");              // not listed: the player's own
+    Write("cg/intro.txt");                 // listed
+    Write("patchs/1.2.7.zip");             // downloads are not installed files
+    Write("patchstaging/complete", "{}");  // a staged install goes whatever its marker
+    Write("patchstaging/files/art/b.bundle");
     fs::create_directories(m_root.path() / "outside");
     std::ofstream(m_root.path() / "outside" / "victim.txt") << "keep";
     Write(LauncherController::PATCH_FILE_LIST_NAME,
@@ -215,7 +245,7 @@ TEST_F(ClearInstalledPatchesTest, DeletesThePatchFoldersTheListedFilesAndTheList
           "../outside/victim.txt|1.2.7\n/etc/passwd|1.2.7\ndata|1.2.7\n");
     Launcher().ClearInstalledPatches();
     for (const char* gone : {"art", "script", "meta", "data/t.bytes", "cg/intro.txt",
-                             LauncherController::PATCH_FILE_LIST_NAME}) {
+                             LauncherController::PATCH_FILE_LIST_NAME, "patchstaging"}) {
         EXPECT_FALSE(Exists(gone)) << gone;
     }
     EXPECT_TRUE(Exists("data/player.dat"));

@@ -110,7 +110,7 @@ protected:
 
         auto& versions = Versions();
         versions.AppVersion.ResetGameVersion("1.2.0");
-        versions.SaveHotVersion("1.2.0");
+        ASSERT_TRUE(versions.SaveHotVersion("1.2.0"));
         versions.gameInfo.repair_http = m_versionServer.base() + "/repair";
         auto& net = Engine::Framework::Net::ServerNetManager::Instance();
         net.Init();

@@ -13,6 +13,7 @@
 #include "framework/data/PathTools.h"
 #include "framework/platform/GlobalTools.h"
 #include "runtime/Engine.h"
+#include "framework/data/PlayerPrefsTool.h"
 #include "tests/app/launcher/LauncherFixture.h"
 
 namespace {
@@ -21,7 +22,7 @@ class LauncherGameHooksTest : public vesk::test::LauncherFixture {};
 
 TEST_F(LauncherGameHooksTest, StartedRecordsTheModuleAndTheVersionOfTheCodeThatRuns) {
     const GameModuleHooks hooks = MakeLauncherGameHooks();
-    Versions().SaveHotVersion("1.2.7");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.7"));
     hooks.started("Game.GameEntry", false, "1.2.7");
     EXPECT_EQ(Launcher().launchRecord.gameModule, "Game.GameEntry");
     EXPECT_EQ(Launcher().launchRecord.gameCode, "1.2.7");
@@ -38,16 +39,20 @@ TEST_F(LauncherGameHooksTest, FallBackClearsThePatchesAndResetsTheHotVersion) {
     std::filesystem::create_directories(Root() + "script");
     std::ofstream(Root() + "script/game.lua") << "broken";
     std::ofstream(Root() + LauncherController::PATCH_FILE_LIST_NAME) << "script/game.lua|1.2.7\n";
-    Versions().SaveHotVersion("1.2.7");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.7"));
     EXPECT_TRUE(MakeLauncherGameHooks().fallBackToShipped());
     EXPECT_EQ(Versions().HotVersion.StrVersion(), "1.2.0");
     EXPECT_FALSE(Exists("script"));
     EXPECT_FALSE(Exists(LauncherController::PATCH_FILE_LIST_NAME));
     EXPECT_EQ(m_services->reloads, 1);
+    // The broken version is remembered, so it is not fetched again at once.
+    EXPECT_EQ(
+        Engine::Framework::PlayerPrefsTool::GetString(LauncherController::REFUSED_VERSION_KEY),
+        "1.2.7");
 }
 
 TEST_F(LauncherGameHooksTest, TheFallBackFailsWhenTheHotVersionDoesNotReset) {
-    Versions().SaveHotVersion("1.2.7");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.7"));
     // What a store refusing the version leaves: the hot version unchanged.
     engine().application().version = "not a version";
     Versions().Init();

@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(PatchWindowLaunchThreaded, TheWindowFollowsALaunchAndIsClosedAfterTheReload) {
-    Versions().SaveHotVersion("1.2.5");
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
     const auto p126 = Serve("1.2.6", {{"art/a.txt", "a6"}}, "art/a.txt|1.2.6\n");
     const auto p127 = Serve("1.2.7", {{"art/b.txt", "b7"}}, "art/a.txt|1.2.6\nart/b.txt|1.2.7\n");
     ReplyVersion(UpdateRecord({Record(p127), Record(p126)}));

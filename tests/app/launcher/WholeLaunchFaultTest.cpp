@@ -243,4 +243,26 @@ TEST_F(WholeLaunchFault, RefusedPatchedCodeFallsBackToTheShippedCode) {
     }
 }
 
+TEST_F(WholeLaunchFault, ARefusedVersionIsNotFetchedAgainUntilANewerOneIsListed) {
+    MakePatch101(Signing::Unsigned);
+    const LaunchRun refused = Launch();
+    ASSERT_EQ(refused.exitCode, 0) << refused.output;
+    ASSERT_TRUE(Has(refused, "falling back to the shipped game code")) << refused.output;
+
+    const LaunchRun again = Launch();
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_TRUE(Has(again, "Launcher: skipping patch 1.0.1")) << again.output;
+    EXPECT_EQ(Report()["installed"], Json::array());
+    EXPECT_EQ(Report()["gameCode"], "shipped");
+
+    // A fixed 1.0.2 on top: the chain below it is installed again.
+    BuildPatch("1.0.2", m_v101, MakeDataDir("v102", {{"art/one.txt", "one"}}, "1.0.2"),
+               ListOf("1.0.1"));
+    const LaunchRun fixed = Launch();
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.output;
+    EXPECT_EQ(Report()["installed"], Json::array({"1.0.1", "1.0.2"}));
+    EXPECT_EQ(Report()["gameCode"], "1.0.2");
+    EXPECT_TRUE(Has(fixed, PatchedCodeLine("1.0.2"))) << fixed.output;
+}
+
 }  // namespace

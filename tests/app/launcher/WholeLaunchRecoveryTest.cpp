@@ -161,6 +161,32 @@ TEST_F(WholeLaunchRecovery, DeletedPatchFilesAreRepairedFromTheRepairRecord) {
               vesk::test::ReadFile(m_v101 / "art/package_code.bundle"));
 }
 
+TEST_F(WholeLaunchRecovery, DamageAtRestIsNeverLoadedThroughALinkAndIsRepaired) {
+    const fs::path v101 = MakeDataDir("v101", {{"art/one.txt", "one"}}, "1.0.1");
+    BuildPatch("1.0.1", MakeDataDir("empty", {}), v101);
+    const std::string list = ListOf("1.0.1");
+    const Json p102 = BuildPatch(
+        "1.0.2", v101,
+        MakeDataDir("v102", {{"art/one.txt", "one"}, {"data/two.txt", "two two"}}, "1.0.2"), list);
+    ExpectPatchedGame(Launch(), "1.0.2");
+    // The code archive becomes a link to the older signed one outside the
+    // folder (a downgrade), and a data file is cut short.
+    fs::remove(Writable() / "art/package_code.bundle");
+    fs::create_symlink(v101 / "art/package_code.bundle", Writable() / "art/package_code.bundle");
+    std::ofstream(Writable() / "data/two.txt", std::ios::trunc) << "two";
+
+    const LaunchRun offline = Launch({"--reachability", "none"});
+    ASSERT_EQ(offline.exitCode, 0) << offline.output;
+    EXPECT_FALSE(Has(offline, PatchedCodeLine("1.0.1"))) << offline.output;
+
+    WriteRepairRecord({{"state", 1}, {"patchlist", Json::array({p102})}});
+    const LaunchRun run = Launch();
+    ExpectPatchedGame(run, "1.0.2");
+    EXPECT_TRUE(Has(run, "Launcher: 2 patch files of 1 versions are missing")) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Writable() / "art/package_code.bundle")));
+    EXPECT_EQ(WritableFile("data/two.txt"), "two two");
+}
+
 TEST_F(WholeLaunchRecovery, ANewApplicationVersionClearsTheOldPatches) {
     MakePatch101();
     ExpectPatchedGame(Launch(), "1.0.1");

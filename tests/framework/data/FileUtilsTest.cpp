@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "framework/platform/GlobalTools.h"
@@ -262,6 +264,57 @@ TEST_F(FileUtilsTest, RelativeNamesFromOutsideStayInsideTheirFolder) {
     }
     EXPECT_EQ(*FileUtils::ResolveInside(folder, "sub/a.txt"),
               std::filesystem::path(folder) / "sub/a.txt");
+}
+
+TEST_F(FileUtilsTest, OnlyRegularFilesReachedWithoutALinkArePlainFiles) {
+    const fs::path folder = m_root.path() / "data";
+    fs::create_directories(folder / "sub/dir");
+    std::ofstream(folder / "sub/a.txt") << "abc";
+    std::ofstream(m_root.path() / "outside.txt") << "outside";
+    fs::create_symlink(folder / "sub/a.txt", folder / "link.txt");
+    fs::create_directory_symlink(folder / "sub", folder / "linked");
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> size;
+    } cases[] = {
+        {"sub/a.txt", 3},
+        {"sub/dir", std::nullopt},
+        {"sub/none", std::nullopt},
+        {"link.txt", std::nullopt},
+        {"linked/a.txt", std::nullopt},
+        {"../outside.txt", std::nullopt},
+        {"", std::nullopt},
+        {"/etc/hostname", std::nullopt},
+    };
+    Engine::Framework::FolderProbe probe(folder.string());
+    for (const auto& c : cases) {
+        EXPECT_EQ(probe.PlainFileSize(c.name), c.size) << c.name;
+        EXPECT_EQ(FileUtils::PlainFileSize(folder.string(), c.name), c.size) << c.name;
+    }
+    EXPECT_FALSE(Engine::Framework::FolderProbe((m_root.path() / "none").string()).opened());
+}
+
+TEST_F(FileUtilsTest, MoveIntoReplacesWhatIsInTheWayWithoutFollowingIt) {
+    const fs::path folder = m_root.path() / "data";
+    const fs::path outside = m_root.path() / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(folder);
+    fs::create_directory_symlink(outside, folder / "a");  // a link where a folder belongs
+    std::ofstream(folder / "b") << "a file where a folder belongs";
+    fs::create_directories(folder / "c/x.txt/inner");  // a folder where a file belongs
+    std::set<fs::path> changed;
+    for (const char* name : {"a/x.txt", "b/x.txt", "c/x.txt"}) {
+        const fs::path source = m_root.path() / "source.txt";
+        std::ofstream(source) << name;
+        ASSERT_TRUE(FileUtils::MoveInto(source, folder.string(), name, changed).ok()) << name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / name))) << name;
+        EXPECT_FALSE(fs::exists(source));
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(changed.contains(folder));
+    EXPECT_TRUE(changed.contains(folder / "a"));
+    EXPECT_FALSE(
+        FileUtils::MoveInto(m_root.path() / "source.txt", folder.string(), "../x", changed).ok());
 }
 
 }  // namespace

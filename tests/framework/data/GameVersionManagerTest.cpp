@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "framework/data/PathTools.h"
 #include "framework/data/PlayerPrefsTool.h"
+#include "framework/data/StagedInstall.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/PreferenceStore.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ZipArchiveMaker.h"
 
 namespace {
 
@@ -66,16 +71,56 @@ TEST_F(GameVersionManagerTest, ADamagedStoredVersionReadsAsTheApplicationVersion
     EXPECT_TRUE(GameVersionManager::Instance().AppVersion.IsEmpty());
 }
 
+TEST_F(GameVersionManagerTest, InitSettlesAStagedInstallBeforeReadingTheGameInformation) {
+    const std::filesystem::path archive = std::filesystem::path(m_writable) / "patchs/1.0.2.zip";
+    std::filesystem::create_directories(archive.parent_path());
+    for (const bool firstStart : {true, false}) {
+        SCOPED_TRACE(firstStart ? "first start" : "normal start");
+        GameVersionManager& manager = Init("1.0.0");
+        if (firstStart) {
+            PlayerPrefsTool::DeleteKey(kKey);
+            ASSERT_TRUE(PlayerPrefsTool::Save());
+        } else {
+            ASSERT_TRUE(manager.SaveHotVersion("1.0.1"));
+        }
+        vesk::test::MakeZipWithPython(
+            archive, {{GameVersionManager::GAME_INFO_PATH, R"({"infos":[{"channel":"staged"}]})"}});
+        ASSERT_TRUE(Engine::Framework::StagedInstall().Stage(archive.string(), "1.0.2", "").ok());
+
+        Init("1.0.0");
+        EXPECT_EQ(manager.HotVersion.StrVersion(), firstStart ? "" : "1.0.2");
+        EXPECT_EQ(manager.gameInfo.channel, firstStart ? "" : "staged");
+        EXPECT_FALSE(std::filesystem::exists(Engine::Framework::PathTools::PatchsStagingPath()));
+    }
+}
+
+TEST_F(GameVersionManagerTest, AHotVersionThatCannotBeStoredChangesNothing) {
+    GameVersionManager& manager = Init("1.0.0");
+    ASSERT_TRUE(manager.SaveHotVersion("1.0.5"));
+    // A folder where the store writes its temporary file makes the save fail.
+    const std::filesystem::path store = rt::PreferenceStore::Default().file();
+    const std::filesystem::path blocker = store.string() + ".tmp";
+    std::filesystem::create_directory(blocker);
+    EXPECT_FALSE(manager.SaveHotVersion("1.0.6"));
+    EXPECT_EQ(manager.HotVersion.StrVersion(), "1.0.5");
+    EXPECT_EQ(PlayerPrefsTool::GetString(kKey), "1.0.5");
+    std::filesystem::remove(blocker);
+    // A later save of the store does not store the refused version either.
+    PlayerPrefsTool::SetInt("other", 1);
+    ASSERT_TRUE(PlayerPrefsTool::Save());
+    EXPECT_EQ(rt::PreferenceStore(store).GetString(kKey), "1.0.5");
+}
+
 TEST_F(GameVersionManagerTest, SaveHotVersionStoresOnlyVersions) {
     GameVersionManager& manager = Init("1.0.0");
-    manager.SaveHotVersion("1.0.5");
+    ASSERT_TRUE(manager.SaveHotVersion("1.0.5"));
     EXPECT_TRUE(m_console.Contains("SaveHotVersion :1.0.5"));
     EXPECT_EQ(manager.HotVersion.StrVersion(), "1.0.5");
     // Written through at once: a fresh read of the store file sees it.
     EXPECT_EQ(rt::PreferenceStore(rt::PreferenceStore::Default().file()).GetString(kKey), "1.0.5");
 
     for (const char* bad : {"1.0.x", "", "1.0", "2.0.0-rc"}) {
-        manager.SaveHotVersion(bad);
+        EXPECT_FALSE(manager.SaveHotVersion(bad));
         EXPECT_EQ(manager.HotVersion.StrVersion(), "1.0.5") << bad;
         EXPECT_EQ(PlayerPrefsTool::GetString(kKey), "1.0.5") << bad;
     }
