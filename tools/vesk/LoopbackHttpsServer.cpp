@@ -1,9 +1,6 @@
 #include "tools/vesk/LoopbackHttpsServer.h"
 
-#include <netinet/in.h>
 #include <pthread.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <csignal>
@@ -11,33 +8,6 @@
 #include <thread>
 
 namespace vesk::tool {
-namespace {
-
-// The library listens with a backlog of 5 and does not show its socket: a
-// burst of clients (a room of launchers) then has its connection attempts
-// dropped by the kernel and retried a second later. Find the listening
-// socket on the bound port and listen again with room for the burst.
-void RaiseListenBacklog(int port) {
-    constexpr int kBacklog = 1024;
-    rlimit limit{};
-    const int highest = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
-                            ? static_cast<int>(limit.rlim_cur)
-                            : 65536;
-    for (int fd = 0; fd < highest; ++fd) {
-        int listening = 0;
-        socklen_t size = sizeof listening;
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-            address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
-            ::listen(fd, kBacklog);
-            return;
-        }
-    }
-}
-
-}  // namespace
 
 void LimitClients(httplib::Server& server, std::chrono::milliseconds timeout, std::size_t workers) {
     server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
@@ -71,7 +41,6 @@ int ServeOnLoopback(const std::string& certFile, const std::string& keyFile, int
         std::fprintf(stderr, "%s: cannot listen on 127.0.0.1:%d\n", command.c_str(), port);
         return 1;
     }
-    RaiseListenBacklog(bound);
     onListening(bound);
 
     std::thread stopper([&server, stopSignals] {
