@@ -10,12 +10,6 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-# The library listens with a backlog of 5, so a burst of clients (a room of
-# launchers, a hundred requests of one test) has its connection attempts
-# dropped by the kernel and retried a second or more later. Every user of the
-# header gets the same value through this target.
-set_property(TARGET PkgConfig::HTTPLIB APPEND PROPERTY
-  INTERFACE_COMPILE_DEFINITIONS CPPHTTPLIB_LISTEN_BACKLOG=1024)
 # The code interpreter of the runtime (downloadable game code).
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 # The runtime's real audio device (the null device needs nothing).

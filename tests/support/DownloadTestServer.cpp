@@ -1,5 +1,7 @@
 #include "tests/support/DownloadTestServer.h"
 
+#include "base/ListenBacklog.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -64,6 +66,7 @@ void DownloadTestServer::Start() {
     if (m_port <= 0) {
         throw std::runtime_error("test server: cannot bind");
     }
+    rt::RaiseListenBacklog(m_port);  // several downloads connect at once
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     while (!m_server->is_running()) {
         std::this_thread::sleep_for(

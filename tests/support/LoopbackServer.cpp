@@ -1,5 +1,7 @@
 #include "tests/support/LoopbackServer.h"
 
+#include "base/ListenBacklog.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -39,6 +41,8 @@ void LoopbackServer::Start() {
     if (m_port <= 0) {
         throw std::runtime_error("the loopback server cannot bind");
     }
+    // A test may open a hundred connections at once (a frame's worth of requests).
+    rt::RaiseListenBacklog(m_port);
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     while (!m_server->is_running()) {
         std::this_thread::yield();

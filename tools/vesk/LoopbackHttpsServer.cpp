@@ -1,5 +1,7 @@
 #include "tools/vesk/LoopbackHttpsServer.h"
 
+#include "base/ListenBacklog.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -41,6 +43,7 @@ int ServeOnLoopback(const std::string& certFile, const std::string& keyFile, int
         std::fprintf(stderr, "%s: cannot listen on 127.0.0.1:%d\n", command.c_str(), port);
         return 1;
     }
+    rt::RaiseListenBacklog(bound);
     onListening(bound);
 
     std::thread stopper([&server, stopSignals] {
