@@ -50,11 +50,13 @@ using Json = GameServerEndpoints::Json;
 constexpr const char* kCommand = "vesk patch server";
 constexpr int kDefaultPort = 6601;
 constexpr std::size_t kFileChunk = 64 * 1024;
-// Loopback clients send their request at once; one silent for this long is
-// gone or hostile. Long enough for a loaded machine's TLS handshake.
-constexpr std::chrono::milliseconds kConnectionTimeout{2000};
-// Enough that a crowd of idle connections leaves workers for real clients.
-constexpr std::size_t kWorkerThreads = 256;
+// A client silent for this long is gone or hostile. Two seconds proved too
+// short: on a loaded machine a launcher's TLS handshake can stall that long,
+// and the server then cut it off mid-handshake.
+constexpr std::chrono::milliseconds kConnectionTimeout{10000};
+// Enough that a crowd of idle connections leaves workers for real clients
+// (each idle one holds a worker for the time-out above).
+constexpr std::size_t kWorkerThreads = 1024;
 
 struct ServerArgs {
     std::string root;
