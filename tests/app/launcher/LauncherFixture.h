@@ -30,9 +30,9 @@
 #include "framework/util/LogUtils.h"
 #include "runtime/GameObject.h"
 #include "runtime/Reachability.h"
-#include "tests/support/DownloadFixture.h"
+#include "tests/fixtures/DownloadFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/DownloadTestServer.h"
-#include "tests/support/EngineFixture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ZipArchiveMaker.h"
 

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/fixtures/WholeLaunchFixture.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/Shell.h"
-#include "tests/support/WholeLaunchFixture.h"
 
 namespace {
 
