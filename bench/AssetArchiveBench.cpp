@@ -21,6 +21,7 @@
 namespace {
 
 using namespace vesk::bench;
+using namespace vesk::test;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kAssets = 200;
@@ -51,7 +52,7 @@ double NanosPer(int count, const std::function<void()>& body) {
 
 int main() {
     rt::Engine::Get().console().SetEnabled(false);
-    ScratchDir scratch;
+    TempDir scratch;
     rt::AssetArchiveWriter writer;
     std::vector<std::string> texts;
     for (int i = 0; i < kAssets; ++i) {

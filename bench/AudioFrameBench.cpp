@@ -113,7 +113,7 @@ double MicrosPerFrame() {
 }  // namespace
 
 int main() {
-    vesk::bench::ScratchDir root;
+    vesk::test::TempDir root;
     rt::Engine& engine = rt::Engine::Get();
     engine.clock().SetManual(true);
     rt::Application& app = engine.application();

@@ -26,13 +26,16 @@
 #include "framework/net/AsyncFileHelper.h"
 #include "framework/net/AsyncFileManager.h"
 #include "runtime/Engine.h"
-// The benchmark programs link no test support library; the nginx helper is self-contained.
-#include "tests/support/NginxServer.cpp"
+#include "tests/support/NginxServer.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Engine::Framework::Net;
+using vesk::test::RunChecked;
+using vesk::test::ShellQuote;
 
 constexpr int kFiles = 5;
 // VESK_BENCH_MIB makes the files smaller, for a run under valgrind.
@@ -106,10 +109,6 @@ bool RunManager(const std::vector<std::string>& urls, const std::vector<std::str
     return ok;
 }
 
-int Shell(const std::string& command) {
-    return std::system(command.c_str());
-}
-
 }  // namespace
 
 int main() {
@@ -117,15 +116,15 @@ int main() {
         std::printf("nginx is not installed; run scripts/setup\n");
         return 1;
     }
-    char pattern[] = "/tmp/vesk-bench-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
+    const vesk::test::TempDir scratch;
+    const fs::path& root = scratch.path();
     const fs::path files = root / "cdn";
     fs::create_directories(files);
     // A fresh folder per run, with every earlier byte on the disk already.
     const auto folderFor = [&](const char* name) {
         const fs::path folder = root / name;
         fs::create_directories(folder);
-        Shell("sync -f '" + root.string() + "'");
+        RunChecked("sync -f " + ShellQuote(root));
         return folder;
     };
     std::printf("making %d files of %zu MiB...\n", kFiles, kFileSize >> 20);
@@ -137,7 +136,6 @@ int main() {
     std::string error;
     if (!nginx.Start(error)) {
         std::printf("nginx did not start: %s\n", error.c_str());
-        fs::remove_all(root);
         return 1;
     }
     std::vector<std::string> urls;
@@ -153,31 +151,31 @@ int main() {
     std::string sums = "md5sum";
     const fs::path outA = folderFor("a");
     for (int i = 0; i < kFiles; ++i) {
-        const std::string file = (outA / ("a" + std::to_string(i))).string();
-        parallel += " -o '" + file + "' '" + urls[i] + "'";
-        sums += " '" + file + "'";
+        const std::string file = ShellQuote(outA / ("a" + std::to_string(i)));
+        parallel += " -o " + file + " " + ShellQuote(urls[i]);
+        sums += " " + file;
     }
     const Measure baselineA =
-        Time(RUSAGE_CHILDREN, [&] { Shell(parallel + " && " + sums + " >/dev/null"); });
+        Time(RUSAGE_CHILDREN, [&] { RunChecked(parallel + " && " + sums + " >/dev/null"); });
 
     std::string pipelines = "(";
     const fs::path outB = folderFor("b");
     for (int i = 0; i < kFiles; ++i) {
-        pipelines += "curl -s '" + urls[i] + "' | tee '" +
-                     (outB / ("b" + std::to_string(i))).string() + "' | md5sum >/dev/null & ";
+        pipelines += "curl -s " + ShellQuote(urls[i]) + " | tee " +
+                     ShellQuote(outB / ("b" + std::to_string(i))) + " | md5sum >/dev/null & ";
     }
     pipelines += "wait)";
-    const Measure baselineB = Time(RUSAGE_CHILDREN, [&] { Shell(pipelines); });
+    const Measure baselineB = Time(RUSAGE_CHILDREN, [&] { RunChecked(pipelines); });
     std::string synced = "(";
     std::string syncFiles = "sync";
     const fs::path outC = folderFor("c");
     for (int i = 0; i < kFiles; ++i) {
-        const std::string file = (outC / ("c" + std::to_string(i))).string();
-        synced += "curl -s '" + urls[i] + "' | tee '" + file + "' | md5sum >/dev/null & ";
-        syncFiles += " '" + file + "'";
+        const std::string file = ShellQuote(outC / ("c" + std::to_string(i)));
+        synced += "curl -s " + ShellQuote(urls[i]) + " | tee " + file + " | md5sum >/dev/null & ";
+        syncFiles += " " + file;
     }
-    synced += "wait) && " + syncFiles + " '" + outC.string() + "'";
-    const Measure baselineC = Time(RUSAGE_CHILDREN, [&] { Shell(synced); });
+    synced += "wait) && " + syncFiles + " " + ShellQuote(outC);
+    const Measure baselineC = Time(RUSAGE_CHILDREN, [&] { RunChecked(synced); });
 
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     std::printf("AsyncFileManager, 5 parallel + MD5:   %6.2f s wall, %6.2f s CPU (%s)\n", ours.wall,
@@ -193,6 +191,5 @@ int main() {
                 ours.wall / baselineC.wall);
     std::printf("ratio ours / B: %.2f (aim <= 1.5 on 4+ cores)\n", ours.wall / baselineB.wall);
     nginx.Stop();
-    fs::remove_all(root);
     return managerOk ? 0 : 1;
 }

@@ -1,53 +1,28 @@
-// Helpers of the file and crypto benchmarks: a scratch folder removed at the
-// end, generated content, wall-clock timing (median of runs) and running
-// external tools. Benchmark data is made here at run time, never committed.
+// Helpers of the file and crypto benchmarks: generated content, wall-clock
+// timing (median of runs) and disk figures; scratch folders and external
+// tools come from the support library (tests/support). Benchmark data is
+// made at run time, never committed.
 #pragma once
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/Engine.h"
+#include "tests/support/TempDir.h"
 
 namespace vesk::bench {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_path = pattern;
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 // The engine on its manual clock with a silent console and its shipped,
 // writable and application data folders below `scratch`.
-inline rt::Engine& ScratchEngine(const ScratchDir& scratch) {
+inline rt::Engine& ScratchEngine(const vesk::test::TempDir& scratch) {
     rt::Engine& engine = rt::Engine::Get();
     engine.clock().SetManual(true);
     engine.console().SetEnabled(false);
@@ -106,23 +81,6 @@ inline double MedianSeconds(int runs, const std::function<void()>& body,
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-inline void Shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("command failed: " + command);
-    }
-}
-
-inline std::string Quote(const std::filesystem::path& p) {
-    std::string quoted(1, '\'');
-    quoted.append(p.string()).push_back('\'');
-    return quoted;
-}
-
-// The folder this benchmark program lives in (the build's bin folder).
-inline std::filesystem::path ProgramFolder() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
 // write_bytes minus cancelled_write_bytes of /proc/<process>/io: what the

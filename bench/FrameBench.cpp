@@ -2,8 +2,6 @@
 // operations: their cost, and proof that they allocate nothing once warm.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -14,31 +12,17 @@
 #include "bench/CountingAllocator.h"
 #include "framework/util/ObjectPool.h"
 #include "runtime/Engine.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 using Engine::Framework::ObjectPool;
 
-// Removes the benchmark's temporary folder when the program ends.
-struct TemporaryRoot {
-    std::string path;
-    ~TemporaryRoot() {
-        std::error_code ec;
-        if (!path.empty()) {
-            std::filesystem::remove_all(path, ec);
-        }
-    }
-};
-
-// Base folders in a fresh temporary folder, so the start-up's files (the
-// log file, the preferences) land there.
+// Base folders in a fresh temporary folder, removed when the program ends,
+// so the start-up's files (the log file, the preferences) land there.
 void UseTemporaryFolders() {
-    static TemporaryRoot temporary;
-    std::string root = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
-    if (mkdtemp(root.data()) == nullptr) {
-        return;
-    }
-    temporary.path = root;
+    static const vesk::test::TempDir temporary;
+    const std::string root = temporary.str();
     rt::Application& app = rt::Engine::Get().application();
     for (const char* sub : {"/shipped", "/writable", "/appdata"}) {
         std::filesystem::create_directories(root + sub);

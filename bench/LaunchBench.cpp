@@ -22,14 +22,15 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/FileBenchSupport.h"
-// The benchmark programs link no test support library; these helpers are self-contained.
-#include "tests/support/ChildProcess.cpp"
-#include "tests/support/NginxServer.cpp"
-#include "tests/support/TempDir.cpp"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace vesk::bench;
+using namespace vesk::test;
 namespace fs = std::filesystem;
 
 const std::size_t kPatchBytes = [] {
@@ -75,22 +76,6 @@ std::uint64_t MakeVersion(const fs::path& previous, const fs::path& next, int pa
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-std::string Run(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        throw std::runtime_error("cannot run " + command);
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, n);
-    }
-    if (::pclose(pipe) != 0) {
-        throw std::runtime_error("command failed: " + command);
-    }
-    return output;
 }
 
 struct LaunchResult {
@@ -155,9 +140,9 @@ struct KindResult {
 };
 
 bool BenchKind(const KindInfo& info, KindResult& out) {
-    const fs::path bin = ProgramFolder();
+    const fs::path bin = BinaryFolder();
     const fs::path shipped = bin.parent_path() / "shipped";
-    ScratchDir scratch;
+    TempDir scratch;
     const fs::path root = scratch.path();
     const fs::path cdn = root / "cdn";
     fs::create_directories(cdn);
@@ -176,9 +161,10 @@ bool BenchKind(const KindInfo& info, KindResult& out) {
     for (std::size_t i = 0; i < kVersions.size(); ++i) {
         const fs::path next = root / "versions" / kVersions[i];
         installedBytes += MakeVersion(previous, next, static_cast<int>(i), info.kind);
-        Run(Quote(bin / "vesk") + " patch build --version " + kVersions[i] + " --from " +
-            Quote(previous) + " --to " + Quote(next) + " --out " + Quote(cdn) + " --base-url " +
-            Quote(nginx.Url("")) + " --record " + Quote(record) + " 2>/dev/null");
+        RunChecked(ShellQuote(bin / "vesk") + " patch build --version " + kVersions[i] +
+                   " --from " + ShellQuote(previous) + " --to " + ShellQuote(next) + " --out " +
+                   ShellQuote(cdn) + " --base-url " + ShellQuote(nginx.Url("")) + " --record " +
+                   ShellQuote(record) + " 2>/dev/null");
         previous = next;
     }
     fs::remove_all(root / "versions");
@@ -204,7 +190,7 @@ bool BenchKind(const KindInfo& info, KindResult& out) {
         fs::remove_all(root / "writable");
         fs::remove_all(root / "appdata");
         // No earlier byte may reach the disk inside the launch's syncs.
-        Shell("sync -f " + Quote(root));
+        RunChecked("sync -f " + ShellQuote(root));
         const fs::path reportFile = root / "report.json";
         fs::remove(reportFile);
         const LaunchResult ours = Launch(
@@ -237,25 +223,25 @@ bool BenchKind(const KindInfo& info, KindResult& out) {
         const std::string version = patch["clientversion"].get<std::string>();
         const fs::path archive = tools / (version + ".zip");
         const fs::path digest = tools / (version + ".md5");
-        fetch += "curl -s -f " + Quote(patch["cdnurl"].get<std::string>()) + " | tee " +
-                 Quote(archive) + " | md5sum > " + Quote(digest) + " & ";
-        check += " && grep -q " + patch["md5"].get<std::string>() + " " + Quote(digest);
-        unzip += " && unzip -q -o " + Quote(archive) + " -d " + Quote(unpacked);
+        fetch += "curl -s -f " + ShellQuote(patch["cdnurl"].get<std::string>()) + " | tee " +
+                 ShellQuote(archive) + " | md5sum > " + ShellQuote(digest) + " & ";
+        check += " && grep -q " + patch["md5"].get<std::string>() + " " + ShellQuote(digest);
+        unzip += " && unzip -q -o " + ShellQuote(archive) + " -d " + ShellQuote(unpacked);
     }
     fetch += "wait)";
     const std::string pipeline = fetch + " && " + check + " && " + unzip;
     // What it unpacked, files and folders, synced on as many processes as cores.
-    const std::string syncUnpacked = "find " + Quote(unpacked) + " -print0 | xargs -0 -P " +
+    const std::string syncUnpacked = "find " + ShellQuote(unpacked) + " -print0 | xargs -0 -P " +
                                      std::to_string(Cores()) + " -n 500 sync --";
     const auto clear = [&] {
         fs::remove_all(tools);
         fs::create_directories(unpacked);
-        Shell("sync -f " + Quote(root));
+        RunChecked("sync -f " + ShellQuote(root));
     };
     out.tools = MedianSeconds(
-        kRuns, [&] { Shell(pipeline); }, clear);
+        kRuns, [&] { RunChecked(pipeline); }, clear);
     out.toolsSync = MedianSeconds(
-        kRuns, [&] { Shell(pipeline + " && " + syncUnpacked); }, clear);
+        kRuns, [&] { RunChecked(pipeline + " && " + syncUnpacked); }, clear);
     out.launch = Median(launches);
     out.written = Median(written);
     return true;

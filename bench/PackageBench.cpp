@@ -208,7 +208,7 @@ void BenchReads(const fs::path& shipped) {
 }  // namespace
 
 int main() {
-    vesk::bench::ScratchDir scratch;
+    vesk::test::TempDir scratch;
     (void)vesk::bench::ScratchEngine(scratch);
     BenchLookup(scratch.path(), 1000);
     BenchLookup(scratch.path(), 50000);

@@ -91,7 +91,7 @@ void WriteArchive(const std::filesystem::path& file, const std::string& entry) {
 }  // namespace
 
 int main() {
-    vesk::bench::ScratchDir scratch;
+    vesk::test::TempDir scratch;
     (void)vesk::bench::ScratchEngine(scratch);
     auto& manager = ResourceManagerBasic::Instance();
 

@@ -4,21 +4,18 @@
 // mixed files (~120 MiB), 20,000 files of 4 KiB, and one 500 MiB entry.
 // Then the bytes an in-process UnZip sends to the disk (write_bytes minus
 // cancelled_write_bytes of /proc/self/io) against the bytes it installs.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 
 #include "bench/FileBenchSupport.h"
 #include "framework/data/ZipTools.h"
+#include "tests/support/Shell.h"
 
 namespace {
 
 using namespace vesk::bench;
+using namespace vesk::test;
 namespace fs = std::filesystem;
 
 struct DataSet {
@@ -74,28 +71,18 @@ struct ProcessRun {
 // Runs argv to its end, then `sync -f` of `target`; the time covers both,
 // the peak memory is the tool's own.
 ProcessRun RunTool(const std::vector<std::string>& args, const fs::path& target) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, STDOUT_FILENO);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
+    std::string command;
+    for (const std::string& a : args) {
+        command.append(ShellQuote(a)).push_back(' ');
     }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const auto start = std::chrono::steady_clock::now();
+    const MeasuredRun run = RunCommandMeasured(command + ">/dev/null");
+    if (run.exitCode != 0) {
         throw std::runtime_error("tool failed: " + args.front());
     }
-    Shell("sync -f " + Quote(target));
+    RunChecked("sync -f " + ShellQuote(target));
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            usage.ru_maxrss};
+            run.peakKib};
 }
 
 ProcessRun MedianRun(int runs, const std::function<std::vector<std::string>()>& args,
@@ -104,7 +91,7 @@ ProcessRun MedianRun(int runs, const std::function<std::vector<std::string>()>& 
     for (int i = 0; i < runs; ++i) {
         fs::remove_all(target);
         fs::create_directories(target);
-        Shell("sync -f " + Quote(target));
+        RunChecked("sync -f " + ShellQuote(target));
         all.push_back(RunTool(args(), target));
     }
     std::sort(all.begin(), all.end(),
@@ -123,15 +110,15 @@ std::int64_t TreeBytes(const fs::path& folder) {
 }
 
 int Bench() {
-    ScratchDir scratch;
+    TempDir scratch;
     ScratchEngine(scratch);  // a silent console for the in-process unpack
-    const std::string vesk = (ProgramFolder() / "vesk").string();
+    const std::string tool = VeskToolPath();
     const DataSet sets[] = {
         {"2,000 files / 120 MiB", MakeMixed, "<= 0.5 on 8+ cores"},
         {"20,000 files x 4 KiB", MakeSmall, "<= 1.0"},
         {"one 500 MiB entry", MakeBig, "<= 1.0"},
     };
-    const ProcessRun idle = RunTool({vesk, "--help"}, scratch.path());
+    const ProcessRun idle = RunTool({tool, "--help"}, scratch.path());
     std::printf("cores: %u; shared machine, figures are noisy; medians of 3 runs\n", Cores());
     std::printf("peak memory of the vesk tool doing nothing (--help): %ld KiB\n", idle.peakKiB);
     std::printf("%-24s %10s %10s %7s %12s %12s %8s  %s\n", "archive", "vesk (s)", "bsdtar (s)",
@@ -143,7 +130,7 @@ int Bench() {
         const fs::path ours = scratch.path() / "ours";
         const fs::path theirs = scratch.path() / "theirs";
         set.make(content, rng);
-        Shell("cd " + Quote(content) + " && zip -q -r " + Quote(archive) + " .");
+        RunChecked("cd " + ShellQuote(content) + " && zip -q -r " + ShellQuote(archive) + " .");
         fs::remove_all(content);
         constexpr int kRuns = 3;
         const ProcessRun bsdtar = MedianRun(
@@ -155,11 +142,11 @@ int Bench() {
         const ProcessRun unpack = MedianRun(
             kRuns,
             [&] {
-                return std::vector<std::string>{vesk, "zip", "unpack", archive, ours};
+                return std::vector<std::string>{tool, "zip", "unpack", archive, ours};
             },
             ours);
         fs::remove_all(ours);
-        Shell("sync -f " + Quote(scratch.path()));
+        RunChecked("sync -f " + ShellQuote(scratch.path()));
         const std::int64_t before = BytesWritten();
         if (!Engine::Framework::ZipTools::UnZip(archive.string(), ours.string(), "", true, true)) {
             std::printf("UnZip failed\n");

@@ -3,9 +3,6 @@
 // half of the time, so the zip reader behind the CRC check is reached), and
 // reads every entry it offers. Opening and reading must fail cleanly or
 // succeed; entry names that pass must be safe content names.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +13,7 @@
 #include "runtime/assets/ArchivePrefix.h"
 #include "runtime/assets/AssetArchive.h"
 #include "runtime/assets/ContentName.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -51,11 +49,9 @@ void OpenAndReadAll(std::uint64_t offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    std::string pattern = (fs::temp_directory_path() / "vesk-archive-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        return 1;
-    }
-    g_file = fs::path(pattern) / "fuzz.bundle";
+    // Removed with everything in it when the fuzzer exits.
+    static const vesk::test::TempDir scratch;
+    g_file = scratch.path() / "fuzz.bundle";
     rt::Engine::Get().console().SetEnabled(false);  // every rejected input logs a line
     return 0;
 }

@@ -1,8 +1,6 @@
 // Unpacks arbitrary bytes as a zip archive held in memory into a scratch
 // folder. UnZip must fail cleanly or succeed, and whatever the archive says,
 // nothing may appear beside the target folder.
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -10,6 +8,7 @@
 
 #include "framework/data/ZipTools.h"
 #include "runtime/Engine.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -21,11 +20,9 @@ fs::path g_target;  // where entries are unpacked
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    std::string pattern = (fs::temp_directory_path() / "vesk-unzip-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        return 1;
-    }
-    g_root = pattern;
+    // Removed with everything in it when the fuzzer exits.
+    static const vesk::test::TempDir scratch;
+    g_root = scratch.path();
     g_target = g_root / "target";
     rt::Engine::Get().console().SetEnabled(false);  // every rejected input logs a line
     return 0;

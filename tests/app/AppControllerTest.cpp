@@ -9,7 +9,7 @@
 
 #include "app/Main.h"
 #include "framework/platform/GlobalTools.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

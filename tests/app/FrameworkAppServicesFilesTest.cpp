@@ -7,7 +7,7 @@
 #include "app/AppServices.h"
 #include "framework/data/AESHelper.h"
 #include "framework/platform/CryptoConfig.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "framework/core/MessageDispatcher.h"
 #include "framework/resource/ResourceManagerBasic.h"
 #include "runtime/assets/AssetSystem.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "framework/platform/GlobalTools.h"
 #include "framework/resource/VeskMain.h"
 #include "framework/util/LogUtils.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/LuaChunks.h"
 #include "tests/support/PackageFiles.h"
 #include "tests/support/ZipArchiveMaker.h"
@@ -566,13 +566,27 @@ TEST_F(GameModuleTest, TheShippedFallBackClearsResetsAndReloadsInOrder) {
     EXPECT_TRUE(MakeShippedFallBack({}, {})()) << "empty steps are skipped";
 }
 
-TEST_F(GameModuleTest, GameModuleItselfIsInertAndNeverInited) {
-    GameModule module(m_resources, m_hooks);
-    EXPECT_FALSE(module.Inited());
-    module.Update(0.1f);
-    module.Release();
-    EXPECT_TRUE(m_resources->calls.empty());
-    EXPECT_TRUE(m_events.empty());
+TEST_F(GameModuleTest, AfterAFailedStartTheControllerRunsNoCodeAndItsQuitReleasesNothing) {
+    Patch("Assets/Code/package_code/game.lua", "return {}", vesk::test::MakeOtherKeyPem());
+    m_hooks.fallBackToShipped = [this] {
+        m_events.push_back("fallBack");
+        return false;
+    };
+    StartThroughController();
+    ASSERT_EQ(m_events.size(), 2u);
+    EXPECT_TRUE(m_events[1].starts_with("fail: ")) << m_events[1];
+    EXPECT_EQ(RunningScript(), nullptr) << "no game code runs";
+    Engine::Framework::IModule* current = AppController::Instance().CurrentModule();
+    ASSERT_NE(current, nullptr);
+    EXPECT_FALSE(current->Inited()) << "the controller must not release what never started";
+
+    const std::vector<std::string> callsAtFailure = m_resources->calls;
+    current->Update(0.016f);
+    AppController::Instance().FocusChanged(false);
+    AppController::Instance().PauseChanged(true);
+    AppController::Instance().QuitApplication();
+    EXPECT_EQ(m_resources->calls, callsAtFailure) << "frames and the quit touch no resource";
+    EXPECT_EQ(m_events.size(), 2u) << "nor any hook";
 }
 
 }  // namespace

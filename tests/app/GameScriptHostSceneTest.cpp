@@ -18,7 +18,7 @@
 #include "runtime/ui/Shown.h"
 #include "runtime/ui/Text.h"
 #include "runtime/ui/UiInput.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

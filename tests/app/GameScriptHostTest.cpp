@@ -19,7 +19,7 @@
 #include "framework/report/BiManager.h"
 #include "framework/util/GameObjectCreator.h"
 #include "runtime/GameObject.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "framework/data/AESHelper.h"
 #include "framework/data/PlayerPrefsTool.h"
-#include "framework/util/LogUtils.h"
 #include "framework/platform/GlobalTools.h"
+#include "framework/util/LogUtils.h"
 #include "runtime/PreferenceStore.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/Shell.h"
 
 namespace {

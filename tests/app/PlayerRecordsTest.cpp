@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/data/PlayerPrefsTool.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/Toggle.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace rt {
 namespace {

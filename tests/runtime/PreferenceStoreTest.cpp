@@ -12,7 +12,7 @@
 #include <fstream>
 #include <limits>
 
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

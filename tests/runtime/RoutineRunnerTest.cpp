@@ -11,7 +11,7 @@
 #include "runtime/Component.h"
 #include "runtime/Engine.h"
 #include "runtime/GameObject.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace rt {
 namespace {

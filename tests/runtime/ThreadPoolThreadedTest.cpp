@@ -6,7 +6,7 @@
 #include <future>
 #include <stdexcept>
 
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace rt {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "base/HttpSettings.h"
 #include "runtime/WebRequest.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestCertificates.h"
 

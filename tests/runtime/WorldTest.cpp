@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/Engine.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

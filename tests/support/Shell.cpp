@@ -46,6 +46,13 @@ MeasuredRun RunCommandMeasured(const std::string& command) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
 }
 
+void RunChecked(const std::string& command) {
+    const int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("command failed: " + command);
+    }
+}
+
 std::string ShellQuote(std::string_view text) {
     std::string quoted = "'";
     for (const char c : text) {
@@ -59,9 +66,13 @@ std::string ShellQuote(std::string_view text) {
     return quoted;
 }
 
-std::string VeskToolPath() {
+std::filesystem::path BinaryFolder() {
     const char* dir = std::getenv("VESK_TEST_BINARY_DIR");
-    return std::string(dir != nullptr ? dir : VESK_BINARY_DIR) + "/bin/vesk";
+    return std::filesystem::path(dir != nullptr ? dir : VESK_BINARY_DIR) / "bin";
+}
+
+std::string VeskToolPath() {
+    return (BinaryFolder() / "vesk").string();
 }
 
 }  // namespace vesk::test

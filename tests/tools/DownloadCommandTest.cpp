@@ -15,7 +15,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/support/DownloadFixture.h"
+#include "tests/fixtures/DownloadFixture.h"
 #include "tests/support/DownloadTestServer.h"
 #include "tests/support/TempDir.h"
 

@@ -8,7 +8,7 @@
 #include "framework/data/ZFile.h"
 #include "framework/data/ZFileManager.h"
 #include "framework/util/VeskAdapter.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/LuaChunks.h"
 #include "tests/support/PackageFiles.h"
 #include "tests/support/Shell.h"

@@ -12,7 +12,7 @@
 #include "app/launcher/LauncherController.h"
 #include "framework/report/ServerEnvelopeCodec.h"
 #include "framework/report/ServerNetData.h"
-#include "tests/support/DownloadFixture.h"
+#include "tests/fixtures/DownloadFixture.h"
 #include "tests/support/DownloadTestServer.h"
 #include "tests/support/LauncherProcess.h"
 #include "tests/support/LoopbackServer.h"

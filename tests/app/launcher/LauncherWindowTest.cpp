@@ -10,7 +10,7 @@
 #include "app/launcher/LauncherWindow.h"
 #include "runtime/GameObject.h"
 #include "runtime/ui/WidgetRenderer.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Shown.h"
 #include "runtime/ui/Text.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/PatchWindowTree.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "runtime/ui/Shown.h"
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/Text.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/DataTableFiles.h"
-#include "tests/support/EngineFixture.h"
 #include "tests/support/PatchWindowTree.h"
 
 namespace {

@@ -17,9 +17,9 @@
 
 #include "framework/report/ServerEnvelopeCodec.h"
 #include "framework/report/ServerNetData.h"
+#include "tests/fixtures/WholeLaunchFixture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Shell.h"
-#include "tests/support/WholeLaunchFixture.h"
 
 namespace {
 

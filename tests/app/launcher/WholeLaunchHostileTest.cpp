@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tests/support/DownloadFixture.h"
-#include "tests/support/WholeLaunchFixture.h"
+#include "tests/fixtures/DownloadFixture.h"
+#include "tests/fixtures/WholeLaunchFixture.h"
 #include "tests/support/ZipArchiveMaker.h"
 
 namespace {

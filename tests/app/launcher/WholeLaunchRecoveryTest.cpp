@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
+#include "tests/fixtures/WholeLaunchFixture.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/Shell.h"
-#include "tests/support/WholeLaunchFixture.h"
 
 namespace {
 

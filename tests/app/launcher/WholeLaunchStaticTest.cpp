@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/fixtures/StaticLaunchFixture.h"
 #include "tests/support/Shell.h"
-#include "tests/support/StaticLaunchFixture.h"
 
 namespace {
 

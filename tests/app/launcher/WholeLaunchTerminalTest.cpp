@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/WholeLaunchFixture.h"
+#include "tests/fixtures/WholeLaunchFixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/fixtures/WholeLaunchFixture.h"
 #include "tests/support/Shell.h"
-#include "tests/support/WholeLaunchFixture.h"
 
 namespace {
 

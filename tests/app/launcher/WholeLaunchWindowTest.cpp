@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/WholeLaunchFixture.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/Shell.h"
-#include "tests/support/WholeLaunchFixture.h"
 #include "tests/support/XWindow.h"
 #include "tests/support/XvfbServer.h"
 

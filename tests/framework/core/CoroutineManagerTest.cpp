@@ -9,7 +9,7 @@
 
 #include "runtime/Engine.h"
 #include "runtime/Routine.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace Engine::Framework {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace Engine::Framework {
 namespace {

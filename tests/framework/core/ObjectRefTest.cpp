@@ -8,7 +8,7 @@
 
 #include "runtime/Component.h"
 #include "runtime/GameObject.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace Engine::Framework {
 namespace {

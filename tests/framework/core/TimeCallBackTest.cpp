@@ -9,7 +9,7 @@
 
 #include "framework/platform/TimeTools.h"
 #include "runtime/Engine.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace Engine::Framework {
 namespace {

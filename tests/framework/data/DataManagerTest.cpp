@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/platform/GlobalTools.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/DataTableFiles.h"
-#include "tests/support/EngineFixture.h"
 
 namespace Game::Data {
 

@@ -12,7 +12,7 @@
 
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/StepUntil.h"
 

@@ -12,7 +12,7 @@
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/PreferenceStore.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/ZipArchiveMaker.h"
 
 namespace {

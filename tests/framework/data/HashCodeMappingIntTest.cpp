@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "framework/data/PackBinary.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/PackageFiles.h"
 #include "tests/support/ZipArchiveMaker.h"
 

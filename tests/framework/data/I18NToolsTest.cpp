@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "framework/data/AESHelper.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/DataTableFiles.h"
-#include "tests/support/EngineFixture.h"
 
 namespace {
 

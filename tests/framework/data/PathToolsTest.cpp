@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "framework/data/DataPathConfig.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

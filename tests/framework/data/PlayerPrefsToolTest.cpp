@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/PreferenceStore.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 // Stand-ins for the game's records, in their own namespace: the real ones
 // (app/PlayerRecords.h) must never meet these in one program.

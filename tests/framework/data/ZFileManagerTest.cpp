@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/data/ZipFileWithIndex.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/PackageFiles.h"
 #include "tests/support/ZipArchiveMaker.h"
 

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/Shell.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/ZipArchiveMaker.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "framework/data/ZipTools.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipArchiveMaker.h"

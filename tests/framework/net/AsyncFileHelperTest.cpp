@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tests/support/DownloadFixture.h"
+#include "tests/fixtures/DownloadFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace vesk::test {

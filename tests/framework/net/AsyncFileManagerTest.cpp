@@ -4,7 +4,7 @@
 
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace vesk::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/DownloadFixture.h"
+#include "tests/fixtures/DownloadFixture.h"
 #include "tests/support/DownloadTestServer.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/SmallDisk.h"

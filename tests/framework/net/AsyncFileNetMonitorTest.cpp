@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/net/AsyncFileManager.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace vesk::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/HttpSettings.h"
-#include "tests/support/DownloadFixture.h"
+#include "tests/fixtures/DownloadFixture.h"
 #include "tests/support/DownloadTestServer.h"
 #include "tests/support/TestCertificates.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "runtime/WebRequest.h"
-#include "tests/support/DownloadFixture.h"
+#include "tests/fixtures/DownloadFixture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/StepUntil.h"
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <set>
 
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/StepUntil.h"
 

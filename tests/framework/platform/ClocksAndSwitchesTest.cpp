@@ -4,7 +4,7 @@
 #include "framework/platform/GlobalTools.h"
 #include "framework/platform/TimeTools.h"
 #include "runtime/Reachability.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "framework/util/LogUtils.h"
 #include "runtime/AndroidBridge.h"
 #include "runtime/DeviceInfo.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "framework/platform/QualityManager.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/QualitySettings.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/HostFacts.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "framework/platform/UtcDateTime.h"
 #include "runtime/DeviceInfo.h"
 #include "runtime/Reachability.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/AnalyticsSink.h"
-#include "tests/support/EngineFixture.h"
 #include "tests/support/HostFacts.h"
 #include "tests/support/StepUntil.h"
 

@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 
-#include "framework/data/GameVersionManager.h"
+#include "base/HttpSettings.h"
 #include "framework/data/PathTools.h"
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/net/WebRequestManager.h"
@@ -23,11 +21,12 @@
 #include "framework/report/ServerNetManager.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/DeviceInfo.h"
-#include "base/HttpSettings.h"
 #include "runtime/Reachability.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/AnalyticsSink.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/support/EventReportServices.h"
 #include "tests/support/HostFacts.h"
+#include "tests/support/Shell.h"
 #include "tests/support/StepUntil.h"
 
 namespace {
@@ -49,23 +48,6 @@ std::string SuccessAnswer() {
     return ServerEnvelopeCodec::Encode(R"({"code":0,"message":"","bBuff":""})");
 }
 
-// The game code's side: the services it relies on, then the manager.
-void StartServices(const std::string& gameServerBase) {
-    rt::DeviceInfo::Settings().profile = rt::DeviceProfile::AndroidSim;
-    GameVersionManager::Instance().Init();
-    PlatformManager::Instance().Init();
-    SystemInfoManager::Instance().Init();
-    Net::ServerNetManager::Instance().Init();
-    Net::ServerNetManager::Instance().SetRemoteServerGameAddress(gameServerBase);
-}
-
-// One frame of the game code: its own pump, the server client's, the engine's.
-void GameFrame() {
-    EventReportManager::Instance().Update();
-    Net::ServerNetManager::Instance().Update();
-    rt::Engine::Get().loop().Step(0us);
-}
-
 void WriteTable(const std::string& shippedFolder) {
     const std::filesystem::path dir = std::filesystem::path(shippedFolder) / "data";
     std::filesystem::create_directories(dir);
@@ -83,7 +65,7 @@ protected:
         WriteTable(m_shipped);
         m_sink = std::make_unique<vesk::test::AnalyticsSink>(m_root.path() / "certs");
         m_sink->SetGameServerAnswer(SuccessAnswer());
-        StartServices(m_sink->GameServerBase());
+        vesk::test::StartEventReportServices(m_sink->GameServerBase());
     }
     void TearDown() override {
         rt::Reachability::Force(std::nullopt);
@@ -127,7 +109,7 @@ protected:
     }
     void SettleAll() {
         ASSERT_TRUE(StepUntil([&] {
-            GameFrame();
+            vesk::test::EventReportFrame();
             return Net::ServerNetManager::Instance().QueuedCount() == 0 &&
                    m_sink->Count() == m_expectedRequests;
         }));
@@ -254,7 +236,7 @@ TEST_F(EventReportManagerThreaded, ARetriedEventFailsThreeTimesAndIsCachedForIts
     ASSERT_TRUE(StepUntil([&] { return Manager().WaitingRetryCount() == 1; }));
     for (int attempt = 2; attempt <= 3; ++attempt) {
         clock().Advance(4999ms);
-        GameFrame();
+        vesk::test::EventReportFrame();
         EXPECT_EQ(Manager().WaitingRetryCount(), 1u) << "retry " << attempt << " is not due yet";
         clock().Advance(1ms);
         m_expectedRequests += 1;
@@ -315,60 +297,17 @@ TEST_F(EventReportManagerThreaded, AnUnreadableStoredCacheStartsEmpty) {
 
 // --- a restart of the process ---
 
-// The game code's run in a process of its own: its folders, server and
-// clock come from the parent test through the environment.
-TEST(EventReportGameCode, DISABLED_Run) {
-    const char* root = std::getenv("VESK_EVENT_ROOT");
-    ASSERT_NE(root, nullptr);
-    rt::Engine& engine = rt::Engine::Get();
-    engine.clock().SetManual(true);
-    engine.clock().SetUtcMillis(std::atoll(std::getenv("VESK_EVENT_UTC")));
-    rt::Application& app = engine.application();
-    app.streamingAssetsPath = std::string(root) + "/shipped";
-    app.persistentDataPath = std::string(root) + "/writable";
-    app.dataPath = std::string(root) + "/appdata";
-    rt::HttpSettings::SetExtraCaFile(std::getenv("VESK_EVENT_CA"));
-    rt::Reachability::Force(rt::NetworkReachability::ReachableViaLocalAreaNetwork);
-    StartServices(std::getenv("VESK_EVENT_SERVER"));
-    EventReportManager& manager = EventReportManager::Instance();
-    manager.Init();
-    if (std::string(std::getenv("VESK_EVENT_PHASE")) == "fail") {
-        manager.SendHotUpdateReport("1.0.7", 4);
-        // Each failed answer first, then the 5 s to its retry: time moves only
-        // while nothing is in flight, so no request runs into its time-out.
-        for (int attempt = 0; attempt < 3 && manager.CachedEvents().empty(); ++attempt) {
-            ASSERT_TRUE(StepUntil([&] {
-                GameFrame();
-                return manager.WaitingRetryCount() == 1 || !manager.CachedEvents().empty();
-            }));
-            engine.clock().Advance(5s);
-        }
-        ASSERT_EQ(manager.CachedEvents().size(), 1u);
-    } else {
-        ASSERT_TRUE(StepUntil([&] {
-            GameFrame();
-            return manager.CachedEvents().empty() &&
-                   Net::ServerNetManager::Instance().QueuedCount() == 0;
-        }));
-        // The last answer has arrived and its callback has run.
-        ASSERT_TRUE(StepUntil([] {
-            const auto& requests = Net::WebRequestManager::Instance();
-            return requests.QueuedCount() == 0 && requests.InFlightCount() == 0;
-        }));
-    }
-    engine.loop().Quit();
-}
-
 TEST_F(EventReportManagerThreaded, TheCacheSurvivesARestartAndIsSentOnce) {
     const auto runGameCode = [&](const char* phase) {
-        const std::string command = "VESK_EVENT_ROOT='" + m_root.str() + "' VESK_EVENT_SERVER='" +
-                                    m_sink->GameServerBase() + "' VESK_EVENT_CA='" +
-                                    m_sink->certificates().caCert + "' VESK_EVENT_PHASE=" + phase +
-                                    " VESK_EVENT_UTC=" + std::to_string(clock().UtcNowMillis()) +
-                                    " /proc/" + std::to_string(getpid()) +
-                                    "/exe --gtest_also_run_disabled_tests "
-                                    "--gtest_filter=EventReportGameCode.DISABLED_Run > '" +
-                                    m_root.str() + "/child-" + phase + ".log' 2>&1";
+        using vesk::test::ShellQuote;
+        const std::string command =
+            "VESK_EVENT_ROOT=" + ShellQuote(m_root.str()) +
+            " VESK_EVENT_SERVER=" + ShellQuote(m_sink->GameServerBase()) +
+            " VESK_EVENT_CA=" + ShellQuote(m_sink->certificates().caCert) +
+            " VESK_EVENT_PHASE=" + phase +
+            " VESK_EVENT_UTC=" + std::to_string(clock().UtcNowMillis()) + " " +
+            ShellQuote(vesk::test::BinaryFolder() / "vesk-event-report-game-code") + " > " +
+            ShellQuote(m_root.path() / ("child-" + std::string(phase) + ".log")) + " 2>&1";
         return std::system(command.c_str());
     };
     m_sink->SetStatus(500);

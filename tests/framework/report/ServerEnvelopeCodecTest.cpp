@@ -22,20 +22,21 @@ std::string RunPython(const std::string& script, const vesk::test::TempDir& dir)
     return vesk::test::ReadFile(out);
 }
 
-TEST(ServerEnvelopeCodecTest, Base64MatchesTheStandardVectors) {
-    const std::pair<const char*, const char*> vectors[] = {
-        {"", ""},
-        {"f", "Zg=="},
-        {"fo", "Zm8="},
-        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"},
-        {"\xff\xfe", "//4="},
+// Bodies as the game server sends them (zlib at the default level, then
+// standard Base64): each decodes to its text, and encoding the text gives the
+// same bytes back, so a peer comparing bodies sees no difference.
+TEST(ServerEnvelopeCodecTest, KnownWireBodiesDecodeAndEncodeToTheSameBytes) {
+    const std::pair<std::string, const char*> bodies[] = {
+        {R"({"code":0,"message":"","bBuff":""})",
+         "eJyrVkrOT0lVsjLQUcpNLS5OTAeylZR0lJKcStPSQMxaALRnCeg="},
+        {"{\"event_id\":1014,\"tag\":\"\xe6\x9b\xb4\xe6\x96\xb0\"}",
+         "eJyrVkotS80ric9MUbIyNDA00VEqSUxXslJ6NnvLs2kblGoBtGIMFg=="},
     };
-    for (const auto& [plain, encoded] : vectors) {
-        EXPECT_EQ(ServerEnvelopeCodec::ToBase64(plain), encoded);
-        EXPECT_EQ(ServerEnvelopeCodec::FromBase64(encoded), std::string(plain));
+    for (const auto& [text, body] : bodies) {
+        const auto decoded = ServerEnvelopeCodec::DecodeJson(body);
+        ASSERT_TRUE(decoded.ok()) << body << ": " << decoded.reason;
+        EXPECT_EQ(decoded.text, text);
+        EXPECT_EQ(ServerEnvelopeCodec::Encode(text), body);
     }
 }
 

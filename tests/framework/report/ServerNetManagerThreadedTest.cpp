@@ -17,7 +17,7 @@
 #include "framework/report/ServerEnvelopeCodec.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Reachability.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "runtime/assets/AssetArchiveWriter.h"
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/assets/DependencyManifest.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace Engine::Framework::test {
 

@@ -4,7 +4,7 @@
 
 #include "framework/core/LoomUtils.h"
 #include "framework/resource/ResourceManagerBasic.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace Engine::Framework {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "framework/platform/GlobalTools.h"
 #include "runtime/Vector3.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace Engine::Framework {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/ui/Text.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace Engine::Framework {
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "framework/platform/GlobalTools.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/Text.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace Engine::Framework {
 namespace {

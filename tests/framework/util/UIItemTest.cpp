@@ -5,7 +5,7 @@
 #include "runtime/components/Renderer.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Text.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace Engine::Framework {
 namespace {

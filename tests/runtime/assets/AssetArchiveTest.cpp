@@ -9,8 +9,8 @@
 #include "runtime/assets/DependencyManifest.h"
 #include "runtime/assets/SceneAsset.h"
 #include "runtime/assets/TemplateAsset.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/BundleMaker.h"
-#include "tests/support/EngineFixture.h"
 
 namespace vesk::test {
 namespace {

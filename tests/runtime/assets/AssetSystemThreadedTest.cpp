@@ -9,8 +9,8 @@
 #include "runtime/assets/AssetArchive.h"
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/assets/TemplateAsset.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/BundleMaker.h"
-#include "tests/support/EngineFixture.h"
 #include "tests/support/StepUntil.h"
 
 namespace vesk::test {

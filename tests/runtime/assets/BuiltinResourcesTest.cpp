@@ -4,7 +4,7 @@
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/assets/BuiltinResources.h"
 #include "runtime/assets/TemplateAsset.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace vesk::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "runtime/assets/ContentName.h"
 #include "runtime/assets/DependencyManifest.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace vesk::test {
 namespace {

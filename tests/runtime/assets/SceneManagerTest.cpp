@@ -6,8 +6,8 @@
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/assets/SceneManager.h"
 #include "runtime/assets/TemplateAsset.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/BundleMaker.h"
-#include "tests/support/EngineFixture.h"
 #include "tests/support/StepUntil.h"
 
 namespace vesk::test {

@@ -10,7 +10,7 @@
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/Text.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace vesk::test {
 namespace {

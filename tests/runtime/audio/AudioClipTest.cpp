@@ -8,8 +8,8 @@
 
 #include "runtime/assets/Asset.h"
 #include "runtime/audio/AudioClip.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/BundleMaker.h"
-#include "tests/support/EngineFixture.h"
 
 namespace {
 

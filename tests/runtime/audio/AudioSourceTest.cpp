@@ -9,7 +9,7 @@
 #include "runtime/World.h"
 #include "runtime/audio/AudioSource.h"
 #include "runtime/audio/AudioSystem.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "runtime/assets/AssetArchive.h"
 #include "runtime/assets/TemplateAsset.h"
 #include "runtime/audio/AudioSource.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

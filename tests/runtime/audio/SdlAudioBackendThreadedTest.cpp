@@ -13,7 +13,7 @@
 
 #include "runtime/audio/AudioSystem.h"
 #include "runtime/audio/SdlAudioBackend.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "runtime/assets/TemplateAsset.h"
 #include "runtime/pool/PoolRegistry.h"
 #include "runtime/pool/SpawnPool.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace vesk::test {
 namespace {

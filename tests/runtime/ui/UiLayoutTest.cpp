@@ -10,7 +10,7 @@
 #include "runtime/ui/RectTransform.h"
 #include "runtime/ui/Shown.h"
 #include "runtime/ui/UiLayout.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 

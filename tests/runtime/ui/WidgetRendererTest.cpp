@@ -14,7 +14,7 @@
 #include "runtime/ui/Text.h"
 #include "runtime/ui/Toggle.h"
 #include "runtime/ui/UiInput.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/Shell.h"
 
 namespace {

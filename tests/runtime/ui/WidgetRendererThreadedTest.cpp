@@ -9,7 +9,7 @@
 #include "runtime/GameObject.h"
 #include "runtime/ui/Text.h"
 #include "runtime/ui/WidgetRenderer.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 
 namespace {
 
