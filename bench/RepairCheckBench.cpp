@@ -56,7 +56,7 @@ std::size_t CanonicalScan(const std::string& root,
 }  // namespace
 
 int main() {
-    const vesk::bench::ScratchDir scratch;
+    const vesk::test::TempDir scratch;
     vesk::bench::ScratchEngine(scratch);
     const fs::path root = scratch.path() / "writable";
     std::printf("making %d installed files...\n", kFiles);

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tests/support/WholeLaunchFixture.h"
+#include "tests/fixtures/WholeLaunchFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/support/Shell.h"
-#include "tests/support/WholeLaunchFixture.h"
+#include "tests/fixtures/WholeLaunchFixture.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "framework/platform/CryptoConfig.h"
 #include "runtime/Application.h"
 #include "runtime/PreferenceStore.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/LauncherProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TmpfsMount.h"

@@ -9,7 +9,7 @@
 
 #include "framework/data/GameVersion.h"
 #include "framework/data/PatchFileList.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/fixtures/EngineFixture.h"
 #include "tests/support/Shell.h"
 #include "tests/support/ZipArchiveMaker.h"
 
