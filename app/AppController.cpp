@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <typeinfo>
 
-#include "app/CheckListInfo.h"
+#include "app/game/CheckListInfo.h"
 #include "framework/data/FileUtils.h"
 #include "framework/data/PathTools.h"
 #include "framework/platform/GlobalTools.h"

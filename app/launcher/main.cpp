@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/AppController.h"
-#include "app/GameArgs.h"
+#include "app/game/GameArgs.h"
 #include "app/Main.h"
 #include "app/launcher/LaunchReport.h"
 #include "app/launcher/LauncherController.h"

@@ -1,4 +1,4 @@
-#include "app/GameModule.h"
+#include "app/game/GameModule.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "app/AppController.h"
-#include "app/CheckListInfo.h"
-#include "app/GameArgs.h"
-#include "app/GameScriptHost.h"
+#include "app/game/CheckListInfo.h"
+#include "app/game/GameArgs.h"
+#include "app/game/GameScriptHost.h"
 #include "framework/core/ScriptModule.h"
 #include "framework/data/CodeSignature.h"
 #include "framework/data/GameVersionManager.h"

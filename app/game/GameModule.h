@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/IGameResources.h"
+#include "app/game/IGameResources.h"
 #include "framework/core/IModule.h"
 #include "runtime/ScriptVm.h"
 

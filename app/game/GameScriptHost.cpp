@@ -1,4 +1,4 @@
-#include "app/GameScriptHost.h"
+#include "app/game/GameScriptHost.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/PlayerRecordStore.h"
+#include "app/game/PlayerRecordStore.h"
 #include "framework/audio/AudioManager.h"
 #include "framework/core/TimeCallBack.h"
 #include "framework/data/I18NTools.h"
