@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/AppController.h"
+#include "app/host/AppController.h"
 #include "app/game/CheckListInfo.h"
 #include "app/game/GameArgs.h"
 #include "app/game/GameScriptHost.h"

@@ -1,6 +1,6 @@
 #include "app/launcher/LauncherModule.h"
 
-#include "app/AppController.h"
+#include "app/host/AppController.h"
 #include "app/launcher/PatchModule.h"
 
 using Engine::Framework::FiniteState;

@@ -1,6 +1,6 @@
 #include "app/launcher/PatchModule.h"
 
-#include "app/AppController.h"
+#include "app/host/AppController.h"
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherServices.h"
 #include "framework/util/LogUtils.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppController.h"
+#include "app/host/AppController.h"
 #include "app/game/GameArgs.h"
 #include "app/game/PlayerRecordStore.h"
 #include "framework/audio/AudioManager.h"

@@ -1,4 +1,4 @@
-#include "app/AppController.h"
+#include "app/host/AppController.h"
 
 #include <cstdio>
 #include <filesystem>

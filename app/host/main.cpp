@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppController.h"
+#include "app/host/AppController.h"
 #include "app/game/GameArgs.h"
-#include "app/Main.h"
-#include "app/launcher/LaunchReport.h"
+#include "app/host/Main.h"
+#include "app/host/LaunchReport.h"
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherWindow.h"
 #include "app/launcher/VersionJson.h"
