@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/AppController.h"
-#include "app/Main.h"
+#include "app/host/AppController.h"
+#include "app/host/Main.h"
 #include "bench/CountingAllocator.h"
 #include "framework/util/ObjectPool.h"
 #include "runtime/Engine.h"

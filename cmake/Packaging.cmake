@@ -1,7 +1,7 @@
 # What `cmake --install` puts in a prefix and what `cpack` packs:
 #   bin/vesk, bin/vesk-launcher                          (tools)
 #   share/vesk/shipped, versions/, patches/                (sample content)
-#   include/vesk/{base,runtime,framework/<layer>,app}/     (headers)
+#   include/vesk/{base,runtime,framework/<layer>,app/<room>}/ (headers)
 #   lib/libbase.a ..., lib/cmake/Vesk/                     (libraries, CMake package)
 # Included last, once every library has been declared.
 include(CMakePackageConfigHelpers)

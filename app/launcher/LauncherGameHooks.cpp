@@ -1,6 +1,6 @@
 #include "app/launcher/LauncherGameHooks.h"
 
-#include "app/PlayerRecordStore.h"
+#include "app/game/PlayerRecordStore.h"
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherServices.h"
 #include "framework/data/DataManager.h"

@@ -10,6 +10,6 @@
 // Thread rule: main thread only (every hook runs inside GameModule::Init).
 #pragma once
 
-#include "app/GameModule.h"
+#include "app/game/GameModule.h"
 
 GameModuleHooks MakeLauncherGameHooks();

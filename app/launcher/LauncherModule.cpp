@@ -1,7 +1,7 @@
 #include "app/launcher/LauncherModule.h"
 
-#include "app/AppController.h"
 #include "app/launcher/PatchModule.h"
+#include "framework/core/ModuleSwitch.h"
 
 using Engine::Framework::FiniteState;
 
@@ -35,6 +35,6 @@ void LauncherModule::Update(float deltaTime) {
     stateMachine->Tick(deltaTime);
     if (stateMachine->GetStateType() == LauncherModuleStateType::LauncherEnd) {
         // Releases this module; the controller keeps it alive until the frame ends.
-        AppController::Instance().ChangeModule(std::make_unique<PatchModule>(), nullptr);
+        Engine::Framework::SwitchModule(std::make_unique<PatchModule>(), nullptr);
     }
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/GameModule.h"
-#include "app/GameResources.h"
+#include "app/game/GameModule.h"
+#include "app/game/GameResources.h"
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherGameHooks.h"
 #include "framework/resource/LoaderManagerBasic.h"

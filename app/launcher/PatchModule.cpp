@@ -1,8 +1,8 @@
 #include "app/launcher/PatchModule.h"
 
-#include "app/AppController.h"
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherServices.h"
+#include "framework/core/ModuleSwitch.h"
 #include "framework/util/LogUtils.h"
 
 void PatchModule::Init(std::function<void()> /*onChangeFinishEvent*/) {
@@ -28,5 +28,5 @@ void PatchModule::Update(float /*deltaTime*/) {
         return;
     }
     // Releases this module (stopping the launcher); it is destroyed at the end of the frame.
-    AppController::Instance().ChangeModule(std::move(game), nullptr);
+    Engine::Framework::SwitchModule(std::move(game), nullptr);
 }

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppController.h"
+#include "app/host/AppController.h"
 #include "app/launcher/LauncherModule.h"
 #include "app/launcher/PatchModule.h"
 #include "app/launcher/PatchWindow.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/PlayerRecordStore.h"
+#include "app/game/PlayerRecordStore.h"
 #include "framework/data/AESHelper.h"
 #include "framework/data/FileHelper.h"
 #include "framework/data/PathTools.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PlayerRecordStore.h"
+#include "app/game/PlayerRecordStore.h"
 #include "framework/data/AESHelper.h"
 #include "framework/data/FileHelper.h"
 #include "framework/platform/CryptoConfig.h"

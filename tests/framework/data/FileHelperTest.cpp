@@ -9,7 +9,7 @@
 #include "tests/fixtures/EngineFixture.h"
 
 // Stand-ins for the game's records, in their own namespace: the real ones
-// (app/PlayerRecords.h) must never meet these in one program.
+// (app/game/PlayerRecords.h) must never meet these in one program.
 namespace serialize_fixture::Record {
 
 struct EvaluateRecord {

@@ -2,7 +2,7 @@
 // each observed from C++ (a preference stored, a timer fired on the manual
 // clock, a message received, a resource given back, ...); callbacks that
 // throw; callbacks and handles whose owner or target is gone.
-#include "app/GameScriptHost.h"
+#include "app/game/GameScriptHost.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PlayerRecordStore.h"
+#include "app/game/PlayerRecordStore.h"
 #include "framework/core/MessageDispatcher.h"
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/report/BiManager.h"

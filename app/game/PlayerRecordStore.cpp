@@ -1,4 +1,4 @@
-#include "app/PlayerRecordStore.h"
+#include "app/game/PlayerRecordStore.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,16 +1,17 @@
-#include "app/AppController.h"
+#include "app/host/AppController.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <typeinfo>
 
-#include "app/CheckListInfo.h"
+#include "app/game/CheckListInfo.h"
+#include "base/StackTrace.h"
+#include "framework/core/ModuleSwitch.h"
 #include "framework/data/FileUtils.h"
 #include "framework/data/PathTools.h"
 #include "framework/platform/GlobalTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "base/StackTrace.h"
 #include "runtime/WebRequest.h"
 
 using Engine::Framework::GlobalTools;
@@ -19,7 +20,14 @@ using Engine::Framework::LogUtils;
 using Engine::Framework::PathTools;
 namespace fs = std::filesystem;
 
-AppController::AppController() : m_services(MakeFrameworkAppServices()) {}
+AppController::AppController() : m_services(MakeFrameworkAppServices()) {
+    // The modules hand over through the switch; it names the controller
+    // afresh each time, so a replaced controller is never reached.
+    Engine::Framework::SetModuleSwitch(
+        [](std::unique_ptr<Engine::Framework::IModule> module, std::function<void()> onFinish) {
+            AppController::Instance().ChangeModule(std::move(module), std::move(onFinish));
+        });
+}
 
 void AppController::PrepareStart() {
     m_services->LoadVersionRecords();

@@ -36,7 +36,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/IGameResources.h"
+#include "app/game/IGameResources.h"
 #include "framework/audio/AudioInfo.h"
 #include "framework/core/MessageDispatcher.h"
 #include "framework/core/ObjectRef.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/GameScriptHost.h"
+#include "app/game/GameScriptHost.h"
 #include "runtime/GameObject.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/RectTransform.h"

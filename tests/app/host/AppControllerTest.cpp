@@ -1,4 +1,4 @@
-#include "app/AppController.h"
+#include "app/host/AppController.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/Main.h"
+#include "app/host/Main.h"
 #include "framework/platform/GlobalTools.h"
 #include "tests/fixtures/EngineFixture.h"
 

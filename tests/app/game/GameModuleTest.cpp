@@ -3,7 +3,7 @@
 // downloaded code can be refused followed by the fall-back to the shipped
 // code, the libraries of the metadata list, and the end of the road when the
 // shipped code fails too.
-#include "app/GameModule.h"
+#include "app/game/GameModule.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AppController.h"
-#include "app/GameArgs.h"
-#include "app/PlayerRecordStore.h"
+#include "app/host/AppController.h"
+#include "app/game/GameArgs.h"
+#include "app/game/PlayerRecordStore.h"
 #include "framework/audio/AudioManager.h"
 #include "framework/core/ScriptModule.h"
 #include "framework/data/AESHelper.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameScriptHost.h"
+#include "app/game/GameScriptHost.h"
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/util/GameObjectCreator.h"
 #include "runtime/GameObject.h"

@@ -1,4 +1,4 @@
-#include "app/GameModule.h"
+#include "app/game/GameModule.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "app/AppController.h"
-#include "app/CheckListInfo.h"
-#include "app/GameArgs.h"
-#include "app/GameScriptHost.h"
+#include "app/game/CheckListInfo.h"
+#include "app/game/GameArgs.h"
+#include "app/game/GameScriptHost.h"
+#include "framework/core/ModuleSwitch.h"
 #include "framework/core/ScriptModule.h"
 #include "framework/data/CodeSignature.h"
 #include "framework/data/GameVersionManager.h"
@@ -162,7 +162,7 @@ void GameModule::OnStopped(const std::shared_ptr<IGameResources>& resources,
     if (hooks.changeModule) {
         hooks.changeModule(std::move(shipped), [] {});
     } else {
-        AppController::Instance().ChangeModule(std::move(shipped), [] {});
+        Engine::Framework::SwitchModule(std::move(shipped), [] {});
     }
 }
 
@@ -390,7 +390,7 @@ bool GameModule::CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm,
     if (m_hooks.changeModule) {
         m_hooks.changeModule(std::move(entry), std::move(closePatchWindow));
     } else {
-        AppController::Instance().ChangeModule(std::move(entry), std::move(closePatchWindow));
+        Engine::Framework::SwitchModule(std::move(entry), std::move(closePatchWindow));
     }
     if (!m_afterFallBack) {
         RecordHasRun(version);

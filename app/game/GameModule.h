@@ -38,17 +38,17 @@
 #include <string_view>
 #include <vector>
 
-#include "app/IGameResources.h"
+#include "app/game/IGameResources.h"
 #include "framework/core/IModule.h"
 #include "runtime/ScriptVm.h"
 
 class GameScriptHost;
 
 // What GameModule needs from its host. Every member may be empty; an empty
-// member does nothing, except changeModule (empty: the application
-// controller's) and requestQuit (empty: the engine's main loop quits).
+// member does nothing, except changeModule (empty: the installed module
+// switch) and requestQuit (empty: the engine's main loop quits).
 struct GameModuleHooks {
-    // AppController.ChangeModule; empty: AppController::Instance().ChangeModule.
+    // AppController.ChangeModule; empty: Engine::Framework::SwitchModule.
     std::function<void(std::unique_ptr<Engine::Framework::IModule>, std::function<void()>)>
         changeModule;
     // LauncherController.ClosePatchWindow, the entry module's start-up callback.

@@ -14,16 +14,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/AppController.h"
-#include "app/GameArgs.h"
-#include "app/Main.h"
-#include "app/launcher/LaunchReport.h"
+#include "app/game/GameArgs.h"
+#include "app/host/AppController.h"
+#include "app/host/LaunchReport.h"
+#include "app/host/Main.h"
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherWindow.h"
 #include "app/launcher/VersionJson.h"
+#include "base/FileIo.h"
+#include "base/HttpSettings.h"
+#include "base/UniqueFd.h"
 #include "framework/data/FileUtils.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/platform/BuildConfig.h"
@@ -31,9 +35,6 @@
 #include "framework/util/VeskAdapter.h"
 #include "runtime/DeviceInfo.h"
 #include "runtime/Engine.h"
-#include "base/FileIo.h"
-#include "base/HttpSettings.h"
-#include "base/UniqueFd.h"
 #include "runtime/PreferenceStore.h"
 #include "runtime/Reachability.h"
 #include "runtime/UrlOpener.h"
@@ -172,96 +173,103 @@ void Report(const StartUpReport& report, std::int64_t frames) {
     std::printf("vesk-launcher: %lld frames, quit cleanly\n", static_cast<long long>(frames));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Status lines reach a pipe as they are written: whoever watches the
-    // launcher (a benchmark timing its start, a log collector) sees each one
-    // when it happens, not when a buffer fills or the process ends.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    CLI::App cli{"vesk-launcher: boots the game framework, brings it up to date and runs it"};
+// Everything the command line sets, read once and handed to each step.
+struct LaunchOptions {
     std::string shippedDir = DefaultShippedDir();
     std::string writableDir = DefaultUserDir("writable");
     std::string appDataDir = DefaultUserDir("appdata");
     std::int64_t frames = -1;
     std::string reachability;
-    cli.add_option("--shipped-dir", shippedDir, "Shipped (read-only) data folder")
-        ->capture_default_str();
-    cli.add_option("--writable-dir", writableDir, "Writable data folder (created when missing)")
-        ->capture_default_str();
-    cli.add_option("--app-data-dir", appDataDir, "Application data folder (created when missing)")
-        ->capture_default_str();
-    cli.add_option("--frames", frames, "Quit after this many frames (default: run until Ctrl-C)")
-        ->check(CLI::PositiveNumber);
-    cli.add_option("--reachability", reachability, "Force the network reachability")
-        ->check(CLI::IsMember({"none", "carrier", "lan"}));
     std::string deviceProfile = "desktop";
+    bool deviceProfileGiven = false;
     std::string deviceSettingsFile;
-    cli.add_option("--device-profile", deviceProfile,
+    std::optional<std::string> analyticsUrl;
+    std::optional<std::string> gameServer;
+    std::string caFile;
+    std::string packagePasswordFile;
+    std::vector<std::string> gameArgs;
+    std::string audioDevice = "null";
+    std::string versionServer;
+    std::string appVersion;
+    std::string answer;
+    WindowChoice window;
+    std::string reportFile;
+};
+
+// Reads the command line into options; an exit code when it ends the program
+// (--help, a bad flag).
+std::optional<int> ParseOptions(int argc, char** argv, LaunchOptions& options) {
+    CLI::App cli{"vesk-launcher: boots the game framework, brings it up to date and runs it"};
+    cli.add_option("--shipped-dir", options.shippedDir, "Shipped (read-only) data folder")
+        ->capture_default_str();
+    cli.add_option("--writable-dir", options.writableDir,
+                   "Writable data folder (created when missing)")
+        ->capture_default_str();
+    cli.add_option("--app-data-dir", options.appDataDir,
+                   "Application data folder (created when missing)")
+        ->capture_default_str();
+    cli.add_option("--frames", options.frames,
+                   "Quit after this many frames (default: run until Ctrl-C)")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--reachability", options.reachability, "Force the network reachability")
+        ->check(CLI::IsMember({"none", "carrier", "lan"}));
+    cli.add_option("--device-profile", options.deviceProfile,
                    "Device the platform layers act as (android-sim: an Android phone answering "
                    "from the device "
                    "settings)")
         ->check(CLI::IsMember({"desktop", "android-sim"}))
         ->capture_default_str();
     cli.add_option(
-           "--device-settings", deviceSettingsFile,
+           "--device-settings", options.deviceSettingsFile,
            "JSON file with screen size, safe area and phone-only values (see runtime/DeviceInfo.h)")
         ->check(CLI::ExistingFile);
-    cli.add_option("--analytics-url", Engine::Framework::EndpointOverrides::analyticsUrl,
+    cli.add_option("--analytics-url", options.analyticsUrl,
                    "Analytics upload URL in place of the build's endpoint (development)");
     cli.add_option(
-        "--game-server", Engine::Framework::EndpointOverrides::gameServerBase,
+        "--game-server", options.gameServer,
         "Game server base address ending in /api/v1/ in place of the build's (development)");
-    std::string caFile;
-    cli.add_option("--ca-file", caFile,
+    cli.add_option("--ca-file", options.caFile,
                    "PEM CA certificates trusted besides the system store (a local endpoint such as "
                    "vesk events tail)")
         ->check(CLI::ExistingFile);
-    std::string packagePasswordFile;
-    cli.add_option("--package-password-file", packagePasswordFile,
+    cli.add_option("--package-password-file", options.packagePasswordFile,
                    "File holding the password of the zip packages (a development adapter "
                    "answers it)")
         ->check(CLI::ExistingFile);
-    std::vector<std::string> gameArgs;
-    cli.add_option("--game-arg", gameArgs,
+    cli.add_option("--game-arg", options.gameArgs,
                    "KEY=VALUE handed to the game code (host.arg in Lua); repeatable")
         ->check(CLI::Validator(
             [](const std::string& text) {
                 return GameArgs::Add(text) ? std::string() : "expected KEY=VALUE, got " + text;
             },
             "KEY=VALUE"));
-    std::string audioDevice = "null";
-    cli.add_option("--audio", audioDevice, "Audio device (sdl: the SDL2 device, null without one)")
+    cli.add_option("--audio", options.audioDevice,
+                   "Audio device (sdl: the SDL2 device, null without one)")
         ->check(CLI::IsMember({"sdl", "null"}))
         ->capture_default_str();
 #if !defined(VESK_CONFIG_RELEASE)
-    std::string versionServer;
     cli.add_option(
-        "--version-server", versionServer,
+        "--version-server", options.versionServer,
         "Version server base address (https, ending in /), e.g. https://127.0.0.1:6601/api/v1/");
-    std::string appVersion;
-    cli.add_option("--app-version", appVersion,
+    cli.add_option("--app-version", options.appVersion,
                    "Act as this application version X.Y.Z (to try a new version over old patches)");
 #endif
-    std::string answer;
     cli.add_option(
-           "--answer", answer,
+           "--answer", options.answer,
            "Answer the launcher's dialogs: dismiss, or confirm (opens the store page) then dismiss")
         ->check(CLI::IsMember({"confirm", "dismiss"}));
-    WindowChoice window;
-    cli.add_option("--window", window.window,
+    cli.add_option("--window", options.window.window,
                    "Where the interface shows: sdl (a window), terminal (an ANSI block), none "
                    "(log lines); default: a window when a display is there, else the terminal "
                    "when standard output is one, else none")
         ->check(CLI::IsMember({"sdl", "terminal", "none"}));
-    cli.add_option("--screenshot", window.screenshotFiles,
+    cli.add_option("--screenshot", options.window.screenshotFiles,
                    "PNG file of what the window shows at the matching --screenshot-frame "
                    "(repeatable; one file with {frame} serves every frame)");
-    cli.add_option("--screenshot-frame", window.screenshotFrames,
+    cli.add_option("--screenshot-frame", options.window.screenshotFrames,
                    "Frame number of a --screenshot (repeatable)")
         ->check(CLI::PositiveNumber);
-    std::string reportFile;
-    cli.add_option("--report", reportFile,
+    cli.add_option("--report", options.reportFile,
                    "Write what the launch did as JSON to this file on exit");
     try {
         cli.parse(argc, argv);
@@ -269,121 +277,145 @@ int main(int argc, char** argv) {
         // --help is a parse "error" of its own that exits 0; bad flags are usage errors.
         return cli.exit(e) == 0 ? 0 : kExitBadFolders;
     }
+    options.deviceProfileGiven = cli.count("--device-profile") > 0;
+    return std::nullopt;
+}
 
-    // From here on every exit writes the report.
-    auto finish = [&reportFile](int code, const char* exit) {
-        LaunchRecord& record = LauncherController::Instance().launchRecord;
-        record.saved = !rt::PreferenceStore::DefaultHasUnsavedChanges();
-        if (!reportFile.empty()) {
-            const auto& versions = Engine::Framework::GameVersionManager::Instance();
-            if (!WriteLaunchReport(reportFile, record, versions.AppVersion.StrVersion(),
-                                   versions.HotVersion.StrVersion(), exit) &&
-                code == 0) {
-                code = kExitStartUpFailed;
-            }
+// Every exit after parsing goes through here: it writes the report.
+int Finish(const LaunchOptions& options, int code, const char* exit) {
+    LaunchRecord& record = LauncherController::Instance().launchRecord;
+    record.saved = !rt::PreferenceStore::DefaultHasUnsavedChanges();
+    if (!options.reportFile.empty()) {
+        const auto& versions = Engine::Framework::GameVersionManager::Instance();
+        if (!WriteLaunchReport(options.reportFile, record, versions.AppVersion.StrVersion(),
+                               versions.HotVersion.StrVersion(), exit) &&
+            code == 0) {
+            code = kExitStartUpFailed;
         }
-        return code;
-    };
+    }
+    return code;
+}
+
+// Hands the options to the framework, the launcher and the device before any
+// folder is touched; false (the reason printed) on a bad value.
+bool ApplySettings(const LaunchOptions& options,
+                   std::vector<rt::SdlRenderer::Screenshot>& screenshots) {
+    if (options.analyticsUrl) {
+        Engine::Framework::EndpointOverrides::analyticsUrl = *options.analyticsUrl;
+    }
+    if (options.gameServer) {
+        Engine::Framework::EndpointOverrides::gameServerBase = *options.gameServer;
+    }
 #if !defined(VESK_CONFIG_RELEASE)
+    const std::string& versionServer = options.versionServer;
     if (!versionServer.empty()) {
         if (versionServer.rfind("https://", 0) != 0 || versionServer.back() != '/') {
             std::fprintf(
                 stderr,
                 "vesk-launcher: --version-server must be an https address ending in /: %s\n",
                 versionServer.c_str());
-            return finish(kExitBadFolders, "error");
+            return false;
         }
         Engine::Framework::EndpointOverrides::versionServerBase = versionServer;
     }
-    if (!appVersion.empty() && !IsCanonicalVersion(appVersion)) {
+    if (!options.appVersion.empty() && !IsCanonicalVersion(options.appVersion)) {
         std::fprintf(stderr, "vesk-launcher: --app-version must be X.Y.Z: %s\n",
-                     appVersion.c_str());
-        return finish(kExitBadFolders, "error");
+                     options.appVersion.c_str());
+        return false;
     }
 #endif
-    std::vector<rt::SdlRenderer::Screenshot> screenshots;
-    if (const std::string error = ScreenshotsOf(window, screenshots); !error.empty()) {
+    if (const std::string error = ScreenshotsOf(options.window, screenshots); !error.empty()) {
         std::fprintf(stderr, "vesk-launcher: %s\n", error.c_str());
-        return finish(kExitBadFolders, "error");
+        return false;
     }
-    if (answer == "confirm") {
+    if (options.answer == "confirm") {
         LauncherController::Instance().dialogAnswer = E_DialogAnswer::Confirm;
-    } else if (answer == "dismiss") {
+    } else if (options.answer == "dismiss") {
         LauncherController::Instance().dialogAnswer = E_DialogAnswer::Dismiss;
     }
-    if (!packagePasswordFile.empty()) {
-        auto password = Engine::Framework::FileUtils::ReadSecretFile(packagePasswordFile);
+    if (!options.packagePasswordFile.empty()) {
+        auto password = Engine::Framework::FileUtils::ReadSecretFile(options.packagePasswordFile);
         if (!password) {
             std::fprintf(stderr, "vesk-launcher: %s: no package password in it\n",
-                         packagePasswordFile.c_str());
-            return finish(kExitBadFolders, "error");
+                         options.packagePasswordFile.c_str());
+            return false;
         }
         Engine::Framework::VeskAdapter::SetAdapter(
             std::make_unique<Engine::Framework::PasswordAdapter>(std::move(*password)));
     }
     // The flag wins over the CA file the build names.
-    if (!caFile.empty()) {
-        rt::HttpSettings::SetExtraCaFile(caFile);
+    if (!options.caFile.empty()) {
+        rt::HttpSettings::SetExtraCaFile(options.caFile);
     } else if (*Engine::Framework::BuildConfig::kExtraCaFile != '\0') {
         rt::HttpSettings::SetExtraCaFile(Engine::Framework::BuildConfig::kExtraCaFile);
     }
-    if (!deviceSettingsFile.empty()) {
-        const rt::Result<std::string> text = rt::ReadWholeFile(deviceSettingsFile);
+    if (!options.deviceSettingsFile.empty()) {
+        const rt::Result<std::string> text = rt::ReadWholeFile(options.deviceSettingsFile);
         if (!text.ok()) {
             std::fprintf(stderr, "vesk-launcher: %s\n", text.status().message().c_str());
-            return finish(kExitBadFolders, "error");
+            return false;
         }
         if (const auto error = rt::DeviceInfo::Settings().ApplyJson(text.value())) {
-            std::fprintf(stderr, "vesk-launcher: %s: %s\n", deviceSettingsFile.c_str(),
+            std::fprintf(stderr, "vesk-launcher: %s: %s\n", options.deviceSettingsFile.c_str(),
                          error->c_str());
-            return finish(kExitBadFolders, "error");
+            return false;
         }
     }
-    if (cli.count("--device-profile") > 0) {
-        rt::DeviceInfo::Settings().profile = *rt::ParseDeviceProfile(deviceProfile);
+    if (options.deviceProfileGiven) {
+        rt::DeviceInfo::Settings().profile = *rt::ParseDeviceProfile(options.deviceProfile);
     }
+    return true;
+}
 
-    shippedDir = WithoutTrailingSeparator(shippedDir);
-    writableDir = WithoutTrailingSeparator(writableDir);
-    appDataDir = WithoutTrailingSeparator(appDataDir);
+// Checks, creates and locks the folders; the exit code when the launch cannot
+// use them. The lock is held until the process ends.
+std::optional<int> PrepareFolders(LaunchOptions& options, rt::UniqueFd& folderLock) {
+    options.shippedDir = WithoutTrailingSeparator(options.shippedDir);
+    options.writableDir = WithoutTrailingSeparator(options.writableDir);
+    options.appDataDir = WithoutTrailingSeparator(options.appDataDir);
     std::error_code ec;
-    if (!fs::is_directory(shippedDir, ec)) {
+    if (!fs::is_directory(options.shippedDir, ec)) {
         std::fprintf(stderr, "vesk-launcher: the shipped folder %s does not exist\n",
-                     shippedDir.c_str());
-        return finish(kExitBadFolders, "error");
+                     options.shippedDir.c_str());
+        return kExitBadFolders;
     }
-    if (!PrepareWritable(writableDir, "writable") ||
-        !PrepareWritable(appDataDir, "application data")) {
-        return finish(kExitBadFolders, "error");
+    if (!PrepareWritable(options.writableDir, "writable") ||
+        !PrepareWritable(options.appDataDir, "application data")) {
+        return kExitBadFolders;
     }
-    // Held until the process ends, before anything (the first-start copy
-    // included) touches the folders.
-    rt::UniqueFd folderLock;
+    // Taken before anything (the first-start copy included) touches the folders.
     bool heldElsewhere = false;
-    if (!LockFolders(writableDir, folderLock, &heldElsewhere)) {
-        return finish(heldElsewhere ? kExitStartUpFailed : kExitBadFolders, "error");
+    if (!LockFolders(options.writableDir, folderLock, &heldElsewhere)) {
+        return heldElsewhere ? kExitStartUpFailed : kExitBadFolders;
     }
     // The hot version and the player's records live there: a launch that
     // cannot keep them must not start as if it could.
     const std::string prefsFolder =
-        rt::PreferenceStore::LocationFor(writableDir, rt::Engine::Get().application().identifier)
+        rt::PreferenceStore::LocationFor(options.writableDir,
+                                         rt::Engine::Get().application().identifier)
             .parent_path()
             .string();
     if (!PrepareWritable(prefsFolder, "preferences")) {
-        return finish(kExitBadFolders, "error");
+        return kExitBadFolders;
     }
-    if (!reachability.empty()) {
-        rt::Reachability::Force(rt::Reachability::Parse(reachability));
-    }
+    return std::nullopt;
+}
 
+// Points the engine at the folders, opens the window and runs the frames;
+// the number of frames run.
+std::int64_t RunLaunch(const LaunchOptions& options,
+                       std::vector<rt::SdlRenderer::Screenshot> screenshots) {
+    if (!options.reachability.empty()) {
+        rt::Reachability::Force(rt::Reachability::Parse(options.reachability));
+    }
     rt::Engine& engine = rt::Engine::Get();
     rt::Application& app = engine.application();
-    app.streamingAssetsPath = shippedDir;
-    app.persistentDataPath = writableDir;
-    app.dataPath = appDataDir;
+    app.streamingAssetsPath = options.shippedDir;
+    app.persistentDataPath = options.writableDir;
+    app.dataPath = options.appDataDir;
 #if !defined(VESK_CONFIG_RELEASE)
-    if (!appVersion.empty()) {
-        app.version = appVersion;
+    if (!options.appVersion.empty()) {
+        app.version = options.appVersion;
     }
 #endif
 
@@ -392,15 +424,16 @@ int main(int argc, char** argv) {
                 app.version.c_str());
     std::printf("vesk-launcher: device profile %s\n",
                 rt::DeviceProfileName(rt::DeviceInfo::Settings().profile));
-    std::printf("vesk-launcher: shipped folder %s\n", shippedDir.c_str());
-    std::printf("vesk-launcher: writable folder %s\n", writableDir.c_str());
+    std::printf("vesk-launcher: shipped folder %s\n", options.shippedDir.c_str());
+    std::printf("vesk-launcher: writable folder %s\n", options.writableDir.c_str());
 
     std::printf("vesk-launcher: audio device %s\n",
-                std::string(rt::AudioSystem::Get().SelectDevice(audioDevice)).c_str());
+                std::string(rt::AudioSystem::Get().SelectDevice(options.audioDevice)).c_str());
     rt::MainLoop::InstallSignalHandlers();
     RegisterAppScenes();
     engine.world().LoadScene(kBootSceneName);
-    const E_WindowKind shown = AttachRenderer(window, shippedDir, std::move(screenshots));
+    const E_WindowKind shown =
+        AttachRenderer(options.window, options.shippedDir, std::move(screenshots));
     std::printf("vesk-launcher: window %s\n", WindowKindName(shown));
     // Without a window or keys (and without --answer) nobody could press a dialog button.
     LauncherController::Instance().dialogInput =
@@ -409,30 +442,62 @@ int main(int argc, char** argv) {
     if (rt::DeviceInfo::Settings().profile == rt::DeviceProfile::Desktop) {
         app.SetUrlOpener(OpenUrlOnDesktop);
     }
-    const std::int64_t ran = engine.loop().Run(frames);
+    const std::int64_t ran = engine.loop().Run(options.frames);
     rt::AudioSystem::Get().Shutdown();
+    return ran;
+}
 
+struct LaunchOutcome {
+    int code = 0;
+    const char* exit = "frames";
+};
+
+// Prints what the launch did and what it ends with.
+LaunchOutcome Outcome(std::int64_t ran) {
     const StartUpReport& report = AppController::Instance().Report();
     Report(report, ran);
     if (!report.error.empty()) {
         std::fprintf(stderr, "vesk-launcher: start-up failed: %s\n", report.error.c_str());
-        return finish(kExitStartUpFailed, "error");
+        return {kExitStartUpFailed, "error"};
     }
     const std::string& gameError = LauncherController::Instance().launchRecord.error;
     if (!gameError.empty()) {
         std::fprintf(stderr, "vesk-launcher: the game could not start: %s\n", gameError.c_str());
-        return finish(kExitStartUpFailed, "error");
+        return {kExitStartUpFailed, "error"};
     }
     // A quit the loop did not ask for itself came from the game or from a signal.
-    const char* exit = engine.loop().QuitBySignal()      ? "signal"
-                       : engine.loop().IsQuitRequested() ? "quit"
-                                                         : "frames";
+    rt::MainLoop& loop = rt::Engine::Get().loop();
+    const char* exit = loop.QuitBySignal() ? "signal" : loop.IsQuitRequested() ? "quit" : "frames";
     if (rt::PreferenceStore::DefaultHasUnsavedChanges()) {
         std::fprintf(stderr,
                      "vesk-launcher: not everything was saved: the preferences (hot version, "
                      "player records, settings) could not be written to %s\n",
                      rt::PreferenceStore::Default().file().c_str());
-        return finish(kExitNotSaved, exit);
+        return {kExitNotSaved, exit};
     }
-    return finish(0, exit);
+    return {0, exit};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Status lines reach a pipe as they are written: whoever watches the
+    // launcher (a benchmark timing its start, a log collector) sees each one
+    // when it happens, not when a buffer fills or the process ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    LaunchOptions options;
+    if (const std::optional<int> parsed = ParseOptions(argc, argv, options)) {
+        return *parsed;
+    }
+    std::vector<rt::SdlRenderer::Screenshot> screenshots;
+    if (!ApplySettings(options, screenshots)) {
+        return Finish(options, kExitBadFolders, "error");
+    }
+    rt::UniqueFd folderLock;
+    if (const std::optional<int> refused = PrepareFolders(options, folderLock)) {
+        return Finish(options, *refused, "error");
+    }
+    const std::int64_t ran = RunLaunch(options, std::move(screenshots));
+    const LaunchOutcome outcome = Outcome(ran);
+    return Finish(options, outcome.code, outcome.exit);
 }

@@ -1,4 +1,4 @@
-#include "app/CheckListInfo.h"
+#include "app/game/CheckListInfo.h"
 
 #include "base/JsonParse.h"
 

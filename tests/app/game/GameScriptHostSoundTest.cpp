@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameScriptHost.h"
+#include "app/game/GameScriptHost.h"
 #include "framework/audio/AudioManager.h"
 #include "framework/core/LoomUtils.h"
 #include "framework/data/AESHelper.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppServices.h"
+#include "app/host/AppServices.h"
 #include "framework/core/IModule.h"
 #include "framework/core/Singleton.h"
 

@@ -1,7 +1,7 @@
 // PlayerRecordStore: legacy record files written outside our code (a Python
 // CBOR encoder following docs/formats.md, and openssl for the AES/Base64
 // layer) move once into the preference store.
-#include "app/PlayerRecordStore.h"
+#include "app/game/PlayerRecordStore.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // The JSON form of the player records: initial values, nulls for empty
 // references, dictionaries keyed by decimal text, and what reading refuses.
-#include "app/PlayerRecords.h"
+#include "app/game/PlayerRecords.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppServices.h"
+#include "app/host/AppServices.h"
 #include "framework/data/AESHelper.h"
 #include "framework/platform/CryptoConfig.h"
 #include "tests/fixtures/EngineFixture.h"

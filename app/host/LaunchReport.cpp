@@ -1,4 +1,4 @@
-#include "app/launcher/LaunchReport.h"
+#include "app/host/LaunchReport.h"
 
 #include <cstdint>
 #include <cstdio>

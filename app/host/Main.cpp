@@ -1,6 +1,6 @@
-#include "app/Main.h"
+#include "app/host/Main.h"
 
-#include "app/AppController.h"
+#include "app/host/AppController.h"
 #include "runtime/Engine.h"
 
 void EmptyMain::Start() {

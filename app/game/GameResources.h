@@ -9,6 +9,6 @@
 
 #include <memory>
 
-#include "app/IGameResources.h"
+#include "app/game/IGameResources.h"
 
 std::shared_ptr<IGameResources> MakeGameResources();

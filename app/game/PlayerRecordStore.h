@@ -26,7 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/PlayerRecords.h"
+#include "app/game/PlayerRecords.h"
 #include "framework/core/Singleton.h"
 
 // Like the other launcher classes, in the global namespace; its records live

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppServices.h"
+#include "app/host/AppServices.h"
 #include "framework/core/MessageDispatcher.h"
 #include "framework/resource/ResourceManagerBasic.h"
 #include "runtime/assets/AssetSystem.h"

@@ -1,7 +1,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppServices.h"
+#include "app/host/AppServices.h"
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherModule.h"
 #include "framework/core/CoroutineManager.h"

@@ -1,4 +1,4 @@
-#include "app/GameResources.h"
+#include "app/game/GameResources.h"
 
 #include <string>
 
