@@ -27,11 +27,15 @@ std::string PathErrorText(const fs::path& path, int errnum) {
     return path.string() + ": " + std::strerror(errnum);
 }
 
+Status PathError(const fs::path& path, int errnum) {
+    return Status::FromErrno(errnum, PathErrorText(path, errnum));
+}
+
 Status SyncFolder(const fs::path& folder) {
     const fs::path where = folder.empty() ? fs::path(".") : folder;
     UniqueFd dir(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid() || ::fsync(dir.get()) != 0) {
-        return Status::Error(PathErrorText(where, errno));
+        return PathError(where, errno);
     }
     return Status::Ok();
 }
@@ -57,14 +61,14 @@ Result<UniqueFd> LockFileExclusively(const fs::path& path, bool* heldElsewhere) 
     *heldElsewhere = false;
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid()) {
-        return Status::Error(PathErrorText(path, errno));
+        return PathError(path, errno);
     }
     while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
         *heldElsewhere = errno == EWOULDBLOCK;
-        return Status::Error(PathErrorText(path, errno));
+        return PathError(path, errno);
     }
     return fd;
 }
@@ -74,7 +78,12 @@ Status CreateFolders(const fs::path& folder) {
     if (!folder.empty()) {
         fs::create_directories(folder, ec);
     }
-    return ec ? Status::Error(folder.string() + ": " + ec.message()) : Status::Ok();
+    if (!ec) {
+        return Status::Ok();
+    }
+    return ec.category() == std::generic_category() || ec.category() == std::system_category()
+               ? Status::FromErrno(ec.value(), folder.string() + ": " + ec.message())
+               : Status::IoError(folder.string() + ": " + ec.message());
 }
 
 Result<std::string> ReadWholeFile(const fs::path& path) {
@@ -88,17 +97,17 @@ Result<std::string> ReadWholeFile(const fs::path& path, const ReadLimits& limits
                       (limits.regularFileOnly ? O_NONBLOCK : 0);
     UniqueFd fd(::open(path.c_str(), flags));
     if (!fd.valid()) {
-        return Status::Error(PathErrorText(path, errno));
+        return PathError(path, errno);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        return Status::Error(PathErrorText(path, errno));
+        return PathError(path, errno);
     }
     if (S_ISDIR(info.st_mode)) {
-        return Status::Error(PathErrorText(path, EISDIR));
+        return PathError(path, EISDIR);
     }
     if (limits.regularFileOnly && !S_ISREG(info.st_mode)) {
-        return Status::Error(path.string() + ": not a regular file");
+        return Status::Invalid(path.string() + ": not a regular file");
     }
     // One byte more than the size, so that a file read whole ends with an
     // empty read and no regrowth; a file that grows meanwhile doubles the buffer.
@@ -112,7 +121,7 @@ Result<std::string> ReadWholeFile(const fs::path& path, const ReadLimits& limits
     for (;;) {
         if (filled == bytes.size()) {
             if (filled >= cap) {
-                return Status::Error(PathErrorText(path, EFBIG));
+                return PathError(path, EFBIG);
             }
             bytes.resize(std::min(bytes.size() * 2, cap));
         }
@@ -121,7 +130,7 @@ Result<std::string> ReadWholeFile(const fs::path& path, const ReadLimits& limits
             continue;
         }
         if (n < 0) {
-            return Status::Error(PathErrorText(path, errno));
+            return PathError(path, errno);
         }
         if (n == 0) {
             break;

@@ -10,7 +10,8 @@
 // (CreateFolders makes it).
 //
 // Failures come back as a Status whose message names the path and the
-// system's reason; nothing here logs, the caller decides how loudly to fail.
+// system's reason, coded by that reason (NotFound, NoSpace, IoError); nothing here logs, the caller
+// decides how loudly to fail.
 //
 // Thread rule: any thread; calls on different paths are independent.
 #pragma once
@@ -59,5 +60,8 @@ Result<UniqueFd> LockFileExclusively(const std::filesystem::path& path, bool* he
 
 // "<path>: <strerror(errnum)>", the message shape of every failure above.
 std::string PathErrorText(const std::filesystem::path& path, int errnum);
+// That message with the code errnum means (Status::FromErrno): a missing
+// path is NotFound, a full disk NoSpace, any other system failure IoError.
+Status PathError(const std::filesystem::path& path, int errnum);
 
 }  // namespace rt

@@ -57,8 +57,8 @@ int main() {
     auto vm = std::make_shared<rt::ScriptVm>();
     rt::ScriptRef code;
     rt::ScriptRef object;
-    if (!vm->LoadModule("bench.lua", kLuaModule, &code).ok ||
-        !vm->CreateObject(code, "Game.GameEntry", &object).ok) {
+    if (!vm->LoadModule("bench.lua", kLuaModule, &code).ok() ||
+        !vm->CreateObject(code, "Game.GameEntry", &object).ok()) {
         std::fprintf(stderr, "the benchmark module does not load\n");
         return 1;
     }

@@ -860,12 +860,12 @@ void ScriptVm::EndOutermostCall() {
     }
 }
 
-ScriptStatus ScriptVm::RunProtected(const Body& body) {
+Status ScriptVm::RunProtected(const Body& body) {
     if (m_state == nullptr) {
-        return ScriptStatus::Failure("the script interpreter is not available (out of memory)");
+        return Status::Error("the script interpreter is not available (out of memory)");
     }
     if (m_stopped) {
-        return ScriptStatus::Failure(m_stopReason);
+        return Status::Error(m_stopReason);
     }
     char spentMessage[128];
     // A call made from inside a host call (a callback run by the host) shares
@@ -873,10 +873,10 @@ ScriptStatus ScriptVm::RunProtected(const Body& body) {
     if (m_callDepth == 0 && !BeginOutermostCall()) {
         (void)ScriptVmAccess::SpentMessage(*this, spentMessage, sizeof spentMessage);
         EndOutermostCall();
-        return ScriptStatus::Failure(spentMessage);
+        return Status::Error(spentMessage);
     }
     if (m_callDepth > 0 && ScriptVmAccess::SpentMessage(*this, spentMessage, sizeof spentMessage)) {
-        return ScriptStatus::Failure(spentMessage);
+        return Status::Error(spentMessage);
     }
     lua_State* L = m_state;
     const int base = lua_gettop(L);
@@ -887,17 +887,17 @@ ScriptStatus ScriptVm::RunProtected(const Body& body) {
     ++m_callDepth;
     const int result = lua_pcall(L, 1, 0, base + 1);
     --m_callDepth;
-    ScriptStatus status;
+    Status status = Status::Ok();
     if (result != LUA_OK) {
         const char* message = lua_tostring(L, -1);
         if (result == LUA_ERRMEM &&
             ScriptVmAccess::SpentMessage(*this, spentMessage, sizeof spentMessage)) {
-            status = ScriptStatus::Failure(spentMessage);  // growth refused as the budget ran out
+            status = Status::Error(spentMessage);  // growth refused as the budget ran out
         } else {
-            status = ScriptStatus::Failure(
-                result == LUA_ERRMEM ? "not enough memory (the script memory limit was reached)"
-                : message != nullptr ? message
-                                     : "unknown script error");
+            status = Status::Error(result == LUA_ERRMEM
+                                       ? "not enough memory (the script memory limit was reached)"
+                                   : message != nullptr ? message
+                                                        : "unknown script error");
         }
     }
     lua_settop(L, base);
@@ -907,7 +907,7 @@ ScriptStatus ScriptVm::RunProtected(const Body& body) {
     return status;
 }
 
-ScriptStatus ScriptVm::AddLibrary(const std::string& name, std::string_view text) {
+Status ScriptVm::AddLibrary(const std::string& name, std::string_view text) {
     const std::string chunkName = "=" + name;
     return Protected([&](lua_State* L) {
         lua_getfield(L, LUA_REGISTRYINDEX, kPreloadKey);
@@ -919,12 +919,12 @@ ScriptStatus ScriptVm::AddLibrary(const std::string& name, std::string_view text
     });
 }
 
-ScriptStatus ScriptVm::LoadModule(const std::string& chunkName, std::string_view text,
-                                  ScriptRef* module) {
+Status ScriptVm::LoadModule(const std::string& chunkName, std::string_view text,
+                            ScriptRef* module) {
     *module = {};
     const std::string name = "=" + chunkName;
     int index = -1;
-    ScriptStatus status = Protected([&](lua_State* L) {
+    Status status = Protected([&](lua_State* L) {
         CompileText(L, text, name.c_str());
         lua_call(L, 0, 1);
         if (!lua_istable(L, -1)) {
@@ -932,17 +932,17 @@ ScriptStatus ScriptVm::LoadModule(const std::string& chunkName, std::string_view
         }
         index = luaL_ref(L, LUA_REGISTRYINDEX);
     });
-    if (status.ok) {
+    if (status.ok()) {
         module->index = index;
     }
     return status;
 }
 
-ScriptStatus ScriptVm::CreateObject(ScriptRef module, const std::string& fullTypeName,
-                                    ScriptRef* object) {
+Status ScriptVm::CreateObject(ScriptRef module, const std::string& fullTypeName,
+                              ScriptRef* object) {
     *object = {};
     int index = -1;
-    ScriptStatus status = Protected([&](lua_State* L) {
+    Status status = Protected([&](lua_State* L) {
         PushRef(L, module);
         const char* name = fullTypeName.c_str();
         // Walk "A.B.C" one segment at a time.
@@ -974,7 +974,7 @@ ScriptStatus ScriptVm::CreateObject(ScriptRef module, const std::string& fullTyp
         }
         index = luaL_ref(L, LUA_REGISTRYINDEX);
     });
-    if (status.ok) {
+    if (status.ok()) {
         object->index = index;
     }
     return status;
@@ -982,17 +982,17 @@ ScriptStatus ScriptVm::CreateObject(ScriptRef module, const std::string& fullTyp
 
 bool ScriptVm::HasMethod(ScriptRef object, const char* name) {
     bool found = false;
-    const ScriptStatus status = Protected([&](lua_State* L) {
+    const Status status = Protected([&](lua_State* L) {
         PushRef(L, object);
         if (lua_istable(L, -1) || lua_isuserdata(L, -1)) {
             lua_getfield(L, -1, name);
             found = lua_isfunction(L, -1) || luaL_getmetafield(L, -1, "__call") != LUA_TNIL;
         }
     });
-    return status.ok && found;
+    return status.ok() && found;
 }
 
-ScriptStatus ScriptVm::CallMethod(ScriptRef object, const char* name, const ScriptArg& arg) {
+Status ScriptVm::CallMethod(ScriptRef object, const char* name, const ScriptArg& arg) {
     return Protected([&](lua_State* L) {
         PushRef(L, object);
         if (lua_getfield(L, -1, name) == LUA_TNIL) {
@@ -1073,7 +1073,7 @@ void ScriptVm::SetHostCall(const std::string& path, HostCall call) {
     });
 }
 
-ScriptStatus ScriptVm::CallFunction(int index, const ScriptValues& args) {
+Status ScriptVm::CallFunction(int index, const ScriptValues& args) {
     return Protected([&](lua_State* L) {
         luaL_checkstack(L, static_cast<int>(args.size()) + 2, "too many callback arguments");
         lua_rawgeti(L, LUA_REGISTRYINDEX, index);
@@ -1090,9 +1090,9 @@ ScriptFunction::~ScriptFunction() {
     }
 }
 
-ScriptStatus ScriptFunction::Call(const ScriptValues& args) const {
+Status ScriptFunction::Call(const ScriptValues& args) const {
     if (!IsAlive()) {
-        return ScriptStatus::Failure("the script interpreter of this callback is gone");
+        return Status::Error("the script interpreter of this callback is gone");
     }
     return m_vm->CallFunction(m_index, args);
 }

@@ -25,8 +25,8 @@
 // (ScriptLibraryBounds.h): string.rep, table.insert/remove/move and the
 // pattern functions on long subjects.
 //
-// Every call from C++ into Lua is protected: a failure comes back as a
-// ScriptStatus whose error text carries the Lua traceback; nothing throws
+// Every call from C++ into Lua is protected: a failure comes back as an
+// rt::Status whose message carries the Lua traceback; nothing throws
 // and nothing aborts. Host functions called from Lua that throw become Lua
 // errors.
 //
@@ -59,6 +59,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Status.h"
+
 struct lua_State;
 
 namespace rt {
@@ -80,15 +82,6 @@ struct ScriptClock {
     std::function<bool()> quitRequested;
     // The number of the running frame; empty: no frame budget.
     std::function<std::int64_t()> frame;
-};
-
-// The outcome of a call into Lua. REQUIRES: error is empty exactly when ok.
-struct [[nodiscard]] ScriptStatus {
-    bool ok = true;
-    std::string error;  // message and Lua traceback
-
-    static ScriptStatus Ok() { return {}; }
-    static ScriptStatus Failure(std::string message) { return {false, std::move(message)}; }
 };
 
 // A value held by the VM (a table the code returned, an object it created).
@@ -121,7 +114,7 @@ public:
     bool IsAlive() const { return !m_alive.expired(); }
     // Calls it protected, like every call from C++; a failure carries the
     // traceback. Fails without calling when the VM is gone.
-    ScriptStatus Call(const ScriptValues& args = {}) const;
+    Status Call(const ScriptValues& args = {}) const;
 
 private:
     friend class ScriptVm;
@@ -151,7 +144,7 @@ public:
     // Registers a library text chunk for require(name). The chunk is compiled
     // now (a syntax error or a binary chunk fails here) and runs at the first
     // require; a later AddLibrary of the same name replaces it.
-    ScriptStatus AddLibrary(const std::string& name, std::string_view text);
+    Status AddLibrary(const std::string& name, std::string_view text);
     // Where require looks for a name that no AddLibrary registered: the
     // source returns the library's text (nullopt: not there). The text is
     // compiled like AddLibrary's (text only) and its result cached. The
@@ -159,14 +152,14 @@ public:
     using LibrarySource = std::function<std::optional<std::string>(std::string_view name)>;
     void SetLibrarySource(LibrarySource source) { m_librarySource = std::move(source); }
     // Compiles and runs the code module text chunk; it must return a table.
-    ScriptStatus LoadModule(const std::string& chunkName, std::string_view text, ScriptRef* module);
+    Status LoadModule(const std::string& chunkName, std::string_view text, ScriptRef* module);
     // Looks up fullTypeName ("A.B.C") in the table `module`, calls its new()
     // and keeps the result, which must be a table or a userdata.
-    ScriptStatus CreateObject(ScriptRef module, const std::string& fullTypeName, ScriptRef* object);
+    Status CreateObject(ScriptRef module, const std::string& fullTypeName, ScriptRef* object);
     // Whether object[name] is a function (a failing lookup reads false).
     bool HasMethod(ScriptRef object, const char* name);
     // object:name(arg). A missing method is not an error.
-    ScriptStatus CallMethod(ScriptRef object, const char* name, const ScriptArg& arg = {});
+    Status CallMethod(ScriptRef object, const char* name, const ScriptArg& arg = {});
     // Drops a reference; the value is collected once Lua holds it no more.
     void Release(ScriptRef& ref);
 
@@ -201,7 +194,7 @@ private:
     friend struct ScriptVmAccess;
     friend struct ScriptVmBodyRunner;
     friend class ScriptFunction;
-    ScriptStatus CallFunction(int index, const ScriptValues& args);
+    Status CallFunction(int index, const ScriptValues& args);
     // A call to run protected, without a std::function: a frame's calls
     // allocate nothing on the host side.
     struct Body {
@@ -212,13 +205,13 @@ private:
     // Runs body(L) under lua_pcall with the traceback handler and the
     // instruction budget reset.
     template <typename F>
-    ScriptStatus Protected(F&& body) {
+    Status Protected(F&& body) {
         using Callable = std::remove_reference_t<F>;
         return RunProtected(
             Body{const_cast<void*>(static_cast<const void*>(&body)),
                  [](void* context, lua_State* L) { (*static_cast<Callable*>(context))(L); }});
     }
-    ScriptStatus RunProtected(const Body& body);
+    Status RunProtected(const Body& body);
     // The budget of an outermost call: the call's, the frame's remainder and,
     // when quitting, the grace. False when nothing is left to run.
     bool BeginOutermostCall();

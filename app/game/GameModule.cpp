@@ -265,10 +265,11 @@ void GameModule::LoadMetadata(rt::ScriptVm& vm) {
         const bool loaded = LoadSigned(
             path,
             [&](const std::string& text, const std::string& /*version*/) {
-                const rt::ScriptStatus status = vm.AddLibrary(RequireName(name), text);
-                if (!status.ok) {
+                const rt::Status status = vm.AddLibrary(RequireName(name), text);
+                if (!status.ok()) {
                     // A library the interpreter rejects is ignored, as a faulty image would be.
-                    LogUtils::LogError("GameModule: library {0} rejected: {1}", path, status.error);
+                    LogUtils::LogError("GameModule: library {0} rejected: {1}", path,
+                                       status.message());
                 }
             },
             &reason);
@@ -352,16 +353,16 @@ bool GameModule::CreateEntryModule(const std::shared_ptr<rt::ScriptVm>& vm,
                                    const std::string& text, const std::string& version,
                                    std::string* reason) {
     rt::ScriptRef code;
-    rt::ScriptStatus status = vm->LoadModule(kCodeModulePath, text, &code);
-    if (!status.ok) {
-        *reason = std::string(kCodeModulePath) + " failed to load: " + status.error;
+    rt::Status status = vm->LoadModule(kCodeModulePath, text, &code);
+    if (!status.ok()) {
+        *reason = std::string(kCodeModulePath) + " failed to load: " + status.message();
         return false;
     }
     rt::ScriptRef object;
     status = vm->CreateObject(code, kEntryTypeName, &object);
     vm->Release(code);
-    if (!status.ok) {
-        *reason = std::string(kEntryTypeName) + " could not be created: " + status.error;
+    if (!status.ok()) {
+        *reason = std::string(kEntryTypeName) + " could not be created: " + status.message();
         return false;
     }
     std::string missing;

@@ -111,9 +111,9 @@ void GameScriptHost::Set(rt::ScriptVm& vm, const std::string& path,
 
 void GameScriptHost::RunCallback(const rt::ScriptFunction& function, const ScriptValues& args,
                                  std::string_view what) {
-    const rt::ScriptStatus status = function.Call(args);
-    if (!status.ok) {
-        LogUtils::LogError("[script] {0} failed: {1}", what, status.error);
+    const rt::Status status = function.Call(args);
+    if (!status.ok()) {
+        LogUtils::LogError("[script] {0} failed: {1}", what, status.message());
     }
 }
 

@@ -59,10 +59,7 @@ std::string ArchiveIn(const std::string& folder, const PatchVersionInfo& patch) 
 
 // True for success; a failure is logged.
 bool LoggedOk(const rt::Status& status) {
-    if (!status.ok()) {
-        LogUtils::LogError("Launcher: " + status.message());
-    }
-    return status.ok();
+    return LogUtils::LogIfFailed(status, "Launcher");
 }
 
 // The archive's MD5, or the default string when there is no file.
@@ -393,9 +390,7 @@ bool RepairUnzipState::MoveRepairedFiles(const PatchVersionInfo& patch) {
         const rt::Status moved =
             FileUtils::MoveInto(PathTools::RepairPatchsUnZipPath() + entry.relativePath,
                                 PathTools::PatchsUnZipPath(), entry.relativePath, changed);
-        if (!moved.ok()) {
-            LogUtils::LogError("Launcher: cannot move the repaired file into place: " +
-                               moved.message());
+        if (!LoggedOk(moved.WithContext("cannot move the repaired file into place"))) {
             return false;
         }
         files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));

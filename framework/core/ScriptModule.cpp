@@ -67,9 +67,9 @@ void ScriptModule::Release() {
 
 void ScriptModule::Call(const char* name, const rt::ScriptArg& arg) {
     if (!m_vm->IsStopped()) {
-        const rt::ScriptStatus status = m_vm->CallMethod(m_object, name, arg);
-        if (!status.ok) {
-            LogUtils::LogError("[script] {0}:{1} failed: {2}", m_typeName, name, status.error);
+        const rt::Status status = m_vm->CallMethod(m_object, name, arg);
+        if (!status.ok()) {
+            LogUtils::LogError("[script] {0}:{1} failed: {2}", m_typeName, name, status.message());
         }
     }
     if (m_vm->IsStopped()) {

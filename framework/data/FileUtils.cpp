@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "framework/data/PathTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "base/FileIo.h"
 #include "runtime/Routine.h"
 #include "runtime/RoutineRunner.h"
 #include "runtime/WebRequest.h"
@@ -338,10 +338,7 @@ bool FileUtils::WriteFileAtomically(const std::string& filePath,
     if (written.ok()) {
         written = rt::ReplaceFileAtomically(filePath, bytes);
     }
-    if (!written.ok()) {
-        LogUtils::LogError(written.message());
-    }
-    return written.ok();
+    return LogUtils::LogIfFailed(written);
 }
 
 std::optional<std::string> FileUtils::ReadAllText(const std::string& filePath) {
@@ -350,8 +347,7 @@ std::optional<std::string> FileUtils::ReadAllText(const std::string& filePath) {
         return std::nullopt;  // absent is an answer, not an error
     }
     rt::Result<std::string> text = rt::ReadWholeFile(filePath);
-    if (!text.ok()) {
-        LogUtils::LogError(text.status().message());
+    if (!LogUtils::LogIfFailed(text.status())) {
         return std::nullopt;
     }
     return std::move(text).value();

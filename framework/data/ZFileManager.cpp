@@ -5,13 +5,13 @@
 #include <fstream>
 #include <optional>
 
+#include "base/FileIo.h"
 #include "framework/data/FileUtils.h"
 #include "framework/data/PackBinary.h"
 #include "framework/data/PathTools.h"
 #include "framework/data/ResMappingFile.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "base/FileIo.h"
 
 namespace Engine::Framework {
 
@@ -83,8 +83,7 @@ void ZFileManager::FillMapping(const std::vector<std::string>& mappingFiles) {
                 ? rt::ReadWholeFile(path,
                                     rt::ReadLimits{.followLinks = false, .regularFileOnly = true})
                 : rt::Result<std::string>(rt::Status::Error(path + ": not a regular file"));
-        if (!bytes.ok()) {
-            LogUtils::LogError("FillMapping refuses the mapping file: " + bytes.status().message());
+        if (!LogUtils::LogIfFailed(bytes.status(), "FillMapping refuses the mapping file")) {
             continue;
         }
         opened.emplace_back(path, std::move(bytes).value());

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "base/StackTrace.h"
 #include "framework/util/LogUtilsFile.h"
 #include "runtime/Engine.h"
-#include "base/StackTrace.h"
 
 namespace Engine::Framework {
 
@@ -65,6 +65,13 @@ void LogUtils::ReportException(std::string_view text, std::string_view trace) {
     }
     // The report itself is not gated by the switch; the console drops it when disabled.
     rt::Engine::Get().console().LogException(text, trace);
+}
+
+bool LogUtils::LogIfFailed(const rt::Status& status, std::string_view context) {
+    if (!status.ok()) {
+        LogError(status.WithContext(context).message());
+    }
+    return status.ok();
 }
 
 void LogUtils::LogException(const std::exception& e) {

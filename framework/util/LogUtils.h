@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Status.h"
 #include "runtime/Console.h"
 
 namespace Engine::Framework {
@@ -55,6 +56,11 @@ public:
     requires(sizeof...(Args) > 0) static void LogError(const char* format, const Args&... args) {
         WriteFormatted(rt::LogType::Error, format, args...);
     }
+
+    // For the bool-and-log interfaces that wrap a Status: true on success;
+    // a failure writes one error line, "<context>: <message>" (the message
+    // alone when context is empty), and gives false.
+    [[nodiscard]] static bool LogIfFailed(const rt::Status& status, std::string_view context = {});
 
     // Two error lines (the report with text and trace, then the trace alone)
     // and one exception report to the console.

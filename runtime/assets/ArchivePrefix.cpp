@@ -20,21 +20,18 @@ std::array<std::uint8_t, kArchivePrefixSize> EncodeArchivePrefix(const ArchivePr
     return out;
 }
 
-std::optional<ArchivePrefix> DecodeArchivePrefix(std::span<const std::uint8_t> bytes,
-                                                 std::string& error) {
+Result<ArchivePrefix> DecodeArchivePrefix(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kArchivePrefixSize) {
-        error = "shorter than the archive prefix";
-        return std::nullopt;
+        return Status::Corrupt("shorter than the archive prefix");
     }
     if (!std::equal(kArchiveMagic.begin(), kArchiveMagic.end(), bytes.begin())) {
-        error = "not an asset archive (wrong magic)";
-        return std::nullopt;
+        return Status::Corrupt("not an asset archive (wrong magic)");
     }
     ArchivePrefix prefix;
     prefix.version = bytes[4];
     if (prefix.version != kArchiveFormatVersion) {
-        error = "unsupported archive format version " + std::to_string(prefix.version);
-        return std::nullopt;
+        return Status::Invalid("unsupported archive format version " +
+                               std::to_string(prefix.version));
     }
     for (int i = 0; i < 8; ++i) {
         prefix.payloadLength |= static_cast<std::uint64_t>(bytes[5 + i]) << (8 * i);
@@ -58,22 +55,20 @@ std::uint32_t ArchiveCrc32(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint32_t>(crc);
 }
 
-bool VerifyPrefixedArchive(std::span<const std::uint8_t> file, std::string& error) {
-    const auto prefix = DecodeArchivePrefix(file, error);
-    if (!prefix) {
-        return false;
+Status VerifyPrefixedArchive(std::span<const std::uint8_t> file) {
+    const Result<ArchivePrefix> prefix = DecodeArchivePrefix(file);
+    if (!prefix.ok()) {
+        return prefix.status();
     }
     const std::uint64_t actual = file.size() - kArchivePrefixSize;
-    if (prefix->payloadLength != actual) {
-        error = "payload length " + std::to_string(prefix->payloadLength) + " in the prefix, " +
-                std::to_string(actual) + " in the file";
-        return false;
+    if (prefix.value().payloadLength != actual) {
+        return Status::Corrupt("payload length " + std::to_string(prefix.value().payloadLength) +
+                               " in the prefix, " + std::to_string(actual) + " in the file");
     }
-    if (ArchiveCrc32(file.subspan(kArchivePrefixSize)) != prefix->crc32) {
-        error = "payload CRC-32 does not match the prefix";
-        return false;
+    if (ArchiveCrc32(file.subspan(kArchivePrefixSize)) != prefix.value().crc32) {
+        return Status::Corrupt("payload CRC-32 does not match the prefix");
     }
-    return true;
+    return Status::Ok();
 }
 
 }  // namespace rt

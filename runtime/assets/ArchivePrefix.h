@@ -16,6 +16,8 @@
 #include <span>
 #include <string>
 
+#include "base/Status.h"
+
 namespace rt {
 
 inline constexpr std::size_t kArchivePrefixSize = 17;
@@ -29,13 +31,12 @@ struct ArchivePrefix {
 };
 
 std::array<std::uint8_t, kArchivePrefixSize> EncodeArchivePrefix(const ArchivePrefix& prefix);
-// None (and `error` set) when the bytes are short, the magic differs or the
+// Corrupt when the bytes are short or the magic differs; Invalid when the
 // version is not kArchiveFormatVersion.
-std::optional<ArchivePrefix> DecodeArchivePrefix(std::span<const std::uint8_t> bytes,
-                                                 std::string& error);
+Result<ArchivePrefix> DecodeArchivePrefix(std::span<const std::uint8_t> bytes);
 // CRC-32 (zlib) of `bytes`.
 std::uint32_t ArchiveCrc32(std::span<const std::uint8_t> bytes);
 // Checks a whole prefixed file held in memory: prefix, length and CRC.
-bool VerifyPrefixedArchive(std::span<const std::uint8_t> file, std::string& error);
+Status VerifyPrefixedArchive(std::span<const std::uint8_t> file);
 
 }  // namespace rt

@@ -96,8 +96,11 @@ std::shared_ptr<AssetArchive::Impl> AssetArchive::Impl::Open(
         return nullptr;
     }
     const std::span<const std::uint8_t> whole(impl->file);
-    if (offset == kArchivePrefixSize && !VerifyPrefixedArchive(whole, error)) {
-        return nullptr;
+    if (offset == kArchivePrefixSize) {
+        if (const Status verified = VerifyPrefixedArchive(whole); !verified.ok()) {
+            error = verified.message();
+            return nullptr;
+        }
     }
     if (offset > whole.size()) {
         error = "the file is shorter than the archive offset";

@@ -6,19 +6,22 @@ namespace rt {
 
 static_assert(kMaxContentJsonDepth <= kMaxJsonDepth);
 
-std::optional<nlohmann::json> ParseContentJson(std::string_view text, std::string& error) {
+Result<nlohmann::json> ParseContentJson(std::string_view text) {
+    std::string error;
     std::optional<nlohmann::json> value = ParseJson(text, error, kMaxContentJsonDepth);
-    if (!value) {
-        // The asset system's log lines name what was refused.
-        error = (error.starts_with("nested") ? "JSON " : "not valid JSON: ") + error;
+    if (value) {
+        return std::move(*value);
     }
-    return value;
+    // The asset system's log lines name what was refused.
+    if (error.starts_with("nested")) {
+        return Status::Invalid("JSON " + error);
+    }
+    return Status::Corrupt("not valid JSON: " + error);
 }
 
-std::optional<nlohmann::json> ParseContentJson(std::span<const std::uint8_t> bytes,
-                                               std::string& error) {
+Result<nlohmann::json> ParseContentJson(std::span<const std::uint8_t> bytes) {
     return ParseContentJson(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace rt

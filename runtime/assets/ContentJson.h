@@ -8,21 +8,22 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "base/Status.h"
+
 namespace rt {
 
 inline constexpr int kMaxContentJsonDepth = 96;
 
-// The parsed value, or none with `error` set (syntax, depth). Never throws.
-std::optional<nlohmann::json> ParseContentJson(std::string_view text, std::string& error);
+// The parsed value; a Corrupt failure for a syntax error, Invalid for text
+// nested too deep. Never throws.
+Result<nlohmann::json> ParseContentJson(std::string_view text);
 // The same for an entry's bytes (UTF-8 text).
-std::optional<nlohmann::json> ParseContentJson(std::span<const std::uint8_t> bytes,
-                                               std::string& error);
+Result<nlohmann::json> ParseContentJson(std::span<const std::uint8_t> bytes);
 
 }  // namespace rt

@@ -15,22 +15,24 @@ DependencyManifest::DependencyManifest(Graph graph)
 
 std::shared_ptr<DependencyManifest> DependencyManifest::Parse(std::span<const std::uint8_t> bytes,
                                                               std::string& error) {
-    const auto json = ParseContentJson(bytes, error);
-    if (!json) {
+    const Result<nlohmann::json> parsed = ParseContentJson(bytes);
+    if (!parsed.ok()) {
+        error = parsed.status().message();
         return nullptr;
     }
-    if (!json->is_object()) {
+    const nlohmann::json& json = parsed.value();
+    if (!json.is_object()) {
         error = "the manifest is not a JSON object";
         return nullptr;
     }
-    const auto format = json->find("format");
-    if (format == json->end() || !format->is_number_integer() ||
+    const auto format = json.find("format");
+    if (format == json.end() || !format->is_number_integer() ||
         format->get<std::int64_t>() != kManifestFormat) {
         error = "the manifest format is not " + std::to_string(kManifestFormat);
         return nullptr;
     }
-    const auto archives = json->find("archives");
-    if (archives == json->end() || !archives->is_object()) {
+    const auto archives = json.find("archives");
+    if (archives == json.end() || !archives->is_object()) {
         error = "the manifest has no \"archives\" object";
         return nullptr;
     }

@@ -22,16 +22,18 @@ SceneAsset::SceneAsset(std::string name, std::vector<TemplateNode> roots)
 
 std::shared_ptr<SceneAsset> SceneAsset::Parse(std::string name, std::span<const std::uint8_t> bytes,
                                               std::string& error) {
-    const auto json = ParseContentJson(bytes, error);
-    if (!json) {
+    const Result<nlohmann::json> parsed = ParseContentJson(bytes);
+    if (!parsed.ok()) {
+        error = parsed.status().message();
         return nullptr;
     }
-    if (!json->is_object()) {
+    const nlohmann::json& json = parsed.value();
+    if (!json.is_object()) {
         error = "a scene is not a JSON object";
         return nullptr;
     }
     std::vector<TemplateNode> roots;
-    if (const auto it = json->find("roots"); it != json->end()) {
+    if (const auto it = json.find("roots"); it != json.end()) {
         if (!it->is_array()) {
             error = "\"roots\" is not an array";
             return nullptr;

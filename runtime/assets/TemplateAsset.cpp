@@ -207,11 +207,13 @@ GameObject& BuildTemplateNode(const TemplateNode& node, Transform* parent) {
 std::shared_ptr<TemplateAsset> TemplateAsset::Parse(std::string name,
                                                     std::span<const std::uint8_t> bytes,
                                                     std::string& error) {
-    const auto json = ParseContentJson(bytes, error);
-    if (!json) {
+    const Result<nlohmann::json> parsed = ParseContentJson(bytes);
+    if (!parsed.ok()) {
+        error = parsed.status().message();
         return nullptr;
     }
-    auto root = ParseTemplateNode(*json, error);
+    const nlohmann::json& json = parsed.value();
+    auto root = ParseTemplateNode(json, error);
     if (!root) {
         return nullptr;
     }

@@ -124,10 +124,20 @@ TEST(FileIo, ReadWholeFileReadsFilesThatReportNoSize) {
 
 TEST(FileIo, ReadWholeFileFailsWithThePathForMissingFilesAndFolders) {
     TempDir dir;
-    for (const fs::path& path : {dir.path() / "missing.json", dir.path()}) {
-        const rt::Result<std::string> read = rt::ReadWholeFile(path);
-        ASSERT_FALSE(read.ok()) << path;
-        EXPECT_NE(read.status().message().find(path.string()), std::string::npos)
+    const fs::path file = dir.Write("file.json", "{}");
+    const struct {
+        fs::path path;
+        rt::StatusCode code;
+    } cases[] = {
+        {dir.path() / "missing.json", rt::StatusCode::NotFound},
+        {file / "below-a-file.json", rt::StatusCode::NotFound},
+        {dir.path(), rt::StatusCode::IoError},
+    };
+    for (const auto& c : cases) {
+        const rt::Result<std::string> read = rt::ReadWholeFile(c.path);
+        ASSERT_FALSE(read.ok()) << c.path;
+        EXPECT_EQ(read.status().code(), c.code) << read.status().message();
+        EXPECT_NE(read.status().message().find(c.path.string()), std::string::npos)
             << read.status().message();
     }
 }

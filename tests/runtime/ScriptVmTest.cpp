@@ -14,16 +14,16 @@
 namespace {
 
 using rt::ScriptRef;
-using rt::ScriptStatus;
 using rt::ScriptVm;
+using rt::Status;
 
 bool Has(const std::string& text, const std::string& fragment) {
     return text.find(fragment) != std::string::npos;
 }
 
-ScriptStatus RunChunk(ScriptVm& vm, const std::string& code) {
+Status RunChunk(ScriptVm& vm, const std::string& code) {
     ScriptRef module;
-    ScriptStatus status = vm.LoadModule("test.lua", code, &module);
+    Status status = vm.LoadModule("test.lua", code, &module);
     vm.Release(module);
     return status;
 }
@@ -79,11 +79,11 @@ TEST(ScriptVmSandbox, EveryEscapeIsRefused) {
     for (const EscapeCase& c : EscapeCases()) {
         ScriptVm vm;
         vm.SetHostFunction("log", [](std::string_view) {});
-        ASSERT_TRUE(RunChunk(vm, "print_host = host.log return {}").ok);
-        const ScriptStatus status = RunChunk(vm, c.code);
-        EXPECT_FALSE(status.ok) << c.name;
-        EXPECT_TRUE(Has(status.error, c.errorFragment)) << c.name << ": " << status.error;
-        EXPECT_TRUE(RunChunk(vm, "return {}").ok) << c.name << ": the interpreter stays usable";
+        ASSERT_TRUE(RunChunk(vm, "print_host = host.log return {}").ok());
+        const Status status = RunChunk(vm, c.code);
+        EXPECT_FALSE(status.ok()) << c.name;
+        EXPECT_TRUE(Has(status.message(), c.errorFragment)) << c.name << ": " << status.message();
+        EXPECT_TRUE(RunChunk(vm, "return {}").ok()) << c.name << ": the interpreter stays usable";
     }
 }
 
@@ -91,20 +91,20 @@ TEST(ScriptVmSandbox, BinaryChunksAreRefusedAsModuleAndAsLibrary) {
     const std::string binary = vesk::test::CompileToBinaryChunk("return { x = 1 }");
     ScriptVm vm;
     ScriptRef module;
-    const ScriptStatus asModule = vm.LoadModule("game.lua", binary, &module);
-    EXPECT_FALSE(asModule.ok);
-    EXPECT_TRUE(Has(asModule.error, "binary chunk")) << asModule.error;
+    const Status asModule = vm.LoadModule("game.lua", binary, &module);
+    EXPECT_FALSE(asModule.ok());
+    EXPECT_TRUE(Has(asModule.message(), "binary chunk")) << asModule.message();
     EXPECT_FALSE(module.IsSet());
-    const ScriptStatus asLibrary = vm.AddLibrary("lib", binary);
-    EXPECT_FALSE(asLibrary.ok);
-    EXPECT_TRUE(Has(asLibrary.error, "binary chunk")) << asLibrary.error;
+    const Status asLibrary = vm.AddLibrary("lib", binary);
+    EXPECT_FALSE(asLibrary.ok());
+    EXPECT_TRUE(Has(asLibrary.message(), "binary chunk")) << asLibrary.message();
 }
 
 TEST(ScriptVmSandbox, WhatTheGameMayUseWorks) {
     ScriptVm vm;
     std::vector<std::string> logged;
     vm.SetHostFunction("log", [&](std::string_view text) { logged.emplace_back(text); });
-    const ScriptStatus status = RunChunk(vm, R"(
+    const Status status = RunChunk(vm, R"(
         assert(type(os.time()) == "number" and type(os.clock()) == "number")
         assert(math.floor(2.5) == 2 and string.format("%03d", 7) == "007")
         assert(table.concat({1, 2}, ",") == "1,2" and utf8.char(72) == "H")
@@ -115,7 +115,7 @@ TEST(ScriptVmSandbox, WhatTheGameMayUseWorks) {
         host.log("direct")
         return {}
     )");
-    ASSERT_TRUE(status.ok) << status.error;
+    ASSERT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(logged, (std::vector<std::string>{"printed\t1\tnil", "direct"}));
 }
 
@@ -132,19 +132,19 @@ TEST(ScriptVmLimits, MemoryBombIsBoundedAndTheStateRecovers) {
         {"library at require", nullptr},
     };
     for (const Bomb& bomb : bombs) {
-        ScriptStatus status;
+        Status status = Status::Ok();
         if (bomb.code != nullptr) {
             status = RunChunk(vm, bomb.code);
         } else {
-            ASSERT_TRUE(vm.AddLibrary("bomb", "local t = {} while true do t[#t + 1] = {} end").ok);
+            ASSERT_TRUE(
+                vm.AddLibrary("bomb", "local t = {} while true do t[#t + 1] = {} end").ok());
             status = RunChunk(vm, "require('bomb')");
         }
-        EXPECT_FALSE(status.ok) << bomb.name;
-        EXPECT_TRUE(Has(status.error, "memory")) << bomb.name << ": " << status.error;
+        EXPECT_FALSE(status.ok()) << bomb.name;
+        EXPECT_TRUE(Has(status.message(), "memory")) << bomb.name << ": " << status.message();
         EXPECT_LE(vm.MemoryInUse(), vm.Limits().memoryBytes) << bomb.name;
-        const ScriptStatus after =
-            RunChunk(vm, "local t = {} for i = 1, 1000 do t[i] = i end return t");
-        EXPECT_TRUE(after.ok) << bomb.name << ": " << after.error;
+        const Status after = RunChunk(vm, "local t = {} for i = 1, 1000 do t[i] = i end return t");
+        EXPECT_TRUE(after.ok()) << bomb.name << ": " << after.message();
     }
 }
 
@@ -152,9 +152,10 @@ TEST(ScriptVmLimits, EndlessLoopRunsOutOfInstructionsPerCall) {
     ScriptVm vm({.memoryBytes = 8u << 20, .instructionsPerCall = 2'000'000});
     for (const char* loop : {"while true do end", "local function f() return f() end f()",
                              "local co = coroutine.wrap(function() while true do end end) co()"}) {
-        const ScriptStatus status = RunChunk(vm, loop);
-        EXPECT_FALSE(status.ok) << loop;
-        EXPECT_TRUE(Has(status.error, "instruction budget")) << loop << ": " << status.error;
+        const Status status = RunChunk(vm, loop);
+        EXPECT_FALSE(status.ok()) << loop;
+        EXPECT_TRUE(Has(status.message(), "instruction budget"))
+            << loop << ": " << status.message();
     }
     // The budget is per call: many calls of modest work each pass.
     ScriptRef module;
@@ -163,45 +164,45 @@ TEST(ScriptVmLimits, EndlessLoopRunsOutOfInstructionsPerCall) {
         function M.T.new() return { Work = function() for i = 1, 100000 do end end } end
         return M)",
                               &module)
-                    .ok);
+                    .ok());
     ScriptRef object;
-    ASSERT_TRUE(vm.CreateObject(module, "T", &object).ok);
+    ASSERT_TRUE(vm.CreateObject(module, "T", &object).ok());
     for (int i = 0; i < 50; ++i) {
-        ASSERT_TRUE(vm.CallMethod(object, "Work").ok) << i;
+        ASSERT_TRUE(vm.CallMethod(object, "Work").ok()) << i;
     }
 }
 
 TEST(ScriptVmErrors, FailuresCarryTheLuaTraceback) {
     ScriptVm vm;
-    const ScriptStatus status = RunChunk(vm,
-                                         "local function inner()\n  error('broken rule')\nend\n"
-                                         "local function outer() inner() end\nouter()\n");
-    ASSERT_FALSE(status.ok);
-    EXPECT_TRUE(Has(status.error, "test.lua:2: broken rule")) << status.error;
-    EXPECT_TRUE(Has(status.error, "stack traceback:")) << status.error;
-    EXPECT_TRUE(Has(status.error, "in upvalue 'inner'") || Has(status.error, "in local 'inner'") ||
-                Has(status.error, "'inner'"))
-        << status.error;
-    const ScriptStatus table = RunChunk(vm, "error({})");
-    EXPECT_TRUE(Has(table.error, "error object is a table value")) << table.error;
-    const ScriptStatus syntax = RunChunk(vm, "return {");
-    EXPECT_FALSE(syntax.ok);
-    EXPECT_TRUE(Has(syntax.error, "test.lua:1:")) << syntax.error;
-    const ScriptStatus notTable = RunChunk(vm, "return 42");
-    EXPECT_TRUE(Has(notTable.error, "returned number, not a table")) << notTable.error;
+    const Status status = RunChunk(vm,
+                                   "local function inner()\n  error('broken rule')\nend\n"
+                                   "local function outer() inner() end\nouter()\n");
+    ASSERT_FALSE(status.ok());
+    EXPECT_TRUE(Has(status.message(), "test.lua:2: broken rule")) << status.message();
+    EXPECT_TRUE(Has(status.message(), "stack traceback:")) << status.message();
+    EXPECT_TRUE(Has(status.message(), "in upvalue 'inner'") ||
+                Has(status.message(), "in local 'inner'") || Has(status.message(), "'inner'"))
+        << status.message();
+    const Status table = RunChunk(vm, "error({})");
+    EXPECT_TRUE(Has(table.message(), "error object is a table value")) << table.message();
+    const Status syntax = RunChunk(vm, "return {");
+    EXPECT_FALSE(syntax.ok());
+    EXPECT_TRUE(Has(syntax.message(), "test.lua:1:")) << syntax.message();
+    const Status notTable = RunChunk(vm, "return 42");
+    EXPECT_TRUE(Has(notTable.message(), "returned number, not a table")) << notTable.message();
 }
 
 TEST(ScriptVmErrors, HostFunctionThatThrowsBecomesALuaError) {
     ScriptVm vm;
     vm.SetHostFunction("explode",
                        [](std::string_view) { throw std::runtime_error("host side broke"); });
-    const ScriptStatus caught = RunChunk(vm, R"(
+    const Status caught = RunChunk(vm, R"(
         local ok, err = pcall(host.explode)
         assert(not ok and err:find("host side broke"))
         return {})");
-    EXPECT_TRUE(caught.ok) << caught.error;
-    const ScriptStatus uncaught = RunChunk(vm, "host.explode()");
-    EXPECT_TRUE(Has(uncaught.error, "host side broke")) << uncaught.error;
+    EXPECT_TRUE(caught.ok()) << caught.message();
+    const Status uncaught = RunChunk(vm, "host.explode()");
+    EXPECT_TRUE(Has(uncaught.message(), "host side broke")) << uncaught.message();
 }
 
 TEST(ScriptVmObjects, TypesAreFoundByDottedNameAndCreatedByNew) {
@@ -219,7 +220,7 @@ TEST(ScriptVmObjects, TypesAreFoundByDottedNameAndCreatedByNew) {
                    Number = { new = function() return 3 end }, NoNew = {} },
         })",
                               &module)
-                    .ok);
+                    .ok());
     struct Lookup {
         const char* name;
         const char* errorFragment;  // nullptr: created
@@ -230,31 +231,31 @@ TEST(ScriptVmObjects, TypesAreFoundByDottedNameAndCreatedByNew) {
           Lookup{"Game.Throws", "no object today"}, Lookup{"Game.Number", "not an object"},
           Lookup{"Game.NoNew", "has no new()"}}) {
         ScriptRef object;
-        const ScriptStatus status = vm.CreateObject(module, lookup.name, &object);
+        const Status status = vm.CreateObject(module, lookup.name, &object);
         if (lookup.errorFragment == nullptr) {
-            EXPECT_TRUE(status.ok) << lookup.name << ": " << status.error;
+            EXPECT_TRUE(status.ok()) << lookup.name << ": " << status.message();
             EXPECT_TRUE(object.IsSet());
         } else {
-            EXPECT_FALSE(status.ok) << lookup.name;
+            EXPECT_FALSE(status.ok()) << lookup.name;
             EXPECT_FALSE(object.IsSet()) << lookup.name;
-            EXPECT_TRUE(Has(status.error, lookup.errorFragment))
-                << lookup.name << ": " << status.error;
+            EXPECT_TRUE(Has(status.message(), lookup.errorFragment))
+                << lookup.name << ": " << status.message();
         }
         vm.Release(object);
     }
 
     ScriptRef object;
-    ASSERT_TRUE(vm.CreateObject(module, "Game.Deep.Entry", &object).ok);
+    ASSERT_TRUE(vm.CreateObject(module, "Game.Deep.Entry", &object).ok());
     std::string report;
     vm.SetHostFunction("report", [&](std::string_view text) { report = text; });
     int callbacks = 0;
-    EXPECT_TRUE(vm.CallMethod(object, "Take", 0.5).ok);
-    EXPECT_TRUE(vm.CallMethod(object, "Take", true).ok);
-    EXPECT_TRUE(vm.CallMethod(object, "Take", rt::ScriptArg{}).ok);
+    EXPECT_TRUE(vm.CallMethod(object, "Take", 0.5).ok());
+    EXPECT_TRUE(vm.CallMethod(object, "Take", true).ok());
+    EXPECT_TRUE(vm.CallMethod(object, "Take", rt::ScriptArg{}).ok());
     EXPECT_TRUE(
-        vm.CallMethod(object, "TakeCallback", std::function<void()>([&] { ++callbacks; })).ok);
-    EXPECT_TRUE(vm.CallMethod(object, "NotDefined", 1.0).ok) << "a missing method is skipped";
-    EXPECT_TRUE(vm.CallMethod(object, "Report").ok);
+        vm.CallMethod(object, "TakeCallback", std::function<void()>([&] { ++callbacks; })).ok());
+    EXPECT_TRUE(vm.CallMethod(object, "NotDefined", 1.0).ok()) << "a missing method is skipped";
+    EXPECT_TRUE(vm.CallMethod(object, "Report").ok());
     EXPECT_EQ(report, "0.5,true,nil");
     EXPECT_EQ(callbacks, 2);
     EXPECT_TRUE(vm.HasMethod(object, "Take"));
@@ -267,20 +268,20 @@ TEST(ScriptVmLibraries, RequireFindsOnlyRegisteredLibrariesAndRunsEachOnce) {
     ScriptVm vm;
     int runs = 0;
     vm.SetHostFunction("ran", [&](std::string_view) { ++runs; });
-    ASSERT_TRUE(vm.AddLibrary("util.text", "host.ran() return { Upper = string.upper }").ok);
-    ASSERT_TRUE(vm.AddLibrary("flag", "host.ran()").ok);
-    const ScriptStatus status = RunChunk(vm, R"(
+    ASSERT_TRUE(vm.AddLibrary("util.text", "host.ran() return { Upper = string.upper }").ok());
+    ASSERT_TRUE(vm.AddLibrary("flag", "host.ran()").ok());
+    const Status status = RunChunk(vm, R"(
         local a = require("util.text")
         local b = require("util.text")
         assert(a == b and a.Upper("x") == "X")
         assert(require("flag") == true)
         return {})");
-    EXPECT_TRUE(status.ok) << status.error;
+    EXPECT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(runs, 2);
-    const ScriptStatus syntax = vm.AddLibrary("broken", "return {");
-    EXPECT_FALSE(syntax.ok);
-    EXPECT_TRUE(Has(syntax.error, "broken:1:")) << syntax.error;
-    EXPECT_TRUE(Has(RunChunk(vm, "require('broken')").error, "not found"));
+    const Status syntax = vm.AddLibrary("broken", "return {");
+    EXPECT_FALSE(syntax.ok());
+    EXPECT_TRUE(Has(syntax.message(), "broken:1:")) << syntax.message();
+    EXPECT_TRUE(Has(RunChunk(vm, "require('broken')").message(), "not found"));
 }
 
 // The embedder's library source answers what no AddLibrary registered:
@@ -303,17 +304,17 @@ TEST(ScriptVmLibraries, LibrarySourceIsSearchedAfterTheRegisteredLibraries) {
         }
         return std::nullopt;
     });
-    ASSERT_TRUE(vm.AddLibrary("both", "return { from = 'registered' }").ok);
-    const ScriptStatus status = RunChunk(vm, R"(
+    ASSERT_TRUE(vm.AddLibrary("both", "return { from = 'registered' }").ok());
+    const Status status = RunChunk(vm, R"(
         assert(require("both").from == "registered")
         local p = require("ui.panel")
         assert(p.from == "source" and require("ui.panel") == p)
         return {})");
-    EXPECT_TRUE(status.ok) << status.error;
+    EXPECT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(asked, std::vector<std::string>{"ui.panel"});
-    EXPECT_TRUE(Has(RunChunk(vm, "require('absent')").error, "not found"));
-    EXPECT_TRUE(Has(RunChunk(vm, "require('binary')").error, "binary"));
-    EXPECT_TRUE(Has(RunChunk(vm, "require('throws')").error, "the library source failed"));
+    EXPECT_TRUE(Has(RunChunk(vm, "require('absent')").message(), "not found"));
+    EXPECT_TRUE(Has(RunChunk(vm, "require('binary')").message(), "binary"));
+    EXPECT_TRUE(Has(RunChunk(vm, "require('throws')").message(), "the library source failed"));
 }
 
 TEST(ScriptVmLifetime, AFinalizerAddedAfterSetmetatableNeverRuns) {
@@ -326,7 +327,7 @@ TEST(ScriptVmLifetime, AFinalizerAddedAfterSetmetatableNeverRuns) {
         mt.__gc = function() while true do end end
         collectgarbage()
         return {})")
-                    .ok);
+                    .ok());
     vm.reset();  // closing must not hang in a finalizer
     SUCCEED();
 }
@@ -360,7 +361,7 @@ TEST(ScriptVmHostCalls, ValuesTravelBothWaysWithTheirTypes) {
         assert(e[1] == 1 and e[3].x == 1 and n == nil)
         host.deep.capture({ [1] = "one", [3] = "three" }, {}, { name = "x", list = { "p", "q" } })
         return {})")
-                  .error,
+                  .message(),
               "");
     ASSERT_EQ(f.captured.size(), 3u);
     EXPECT_EQ(std::get<nlohmann::json>(f.captured[0]),
@@ -376,28 +377,28 @@ TEST(ScriptVmHostCalls, ResultsPastTheMemoryLimitFailInTheCallerAndTheStateRecov
     f.vm.SetHostCall("huge", [](const rt::ScriptValues&) {
         return rt::ScriptValues{std::string(16u << 20, 'x')};
     });
-    const ScriptStatus status = RunChunk(f.vm, "local s = host.huge() return {}");
-    EXPECT_FALSE(status.ok);
-    EXPECT_TRUE(Has(status.error, "not enough memory")) << status.error;
-    EXPECT_EQ(RunChunk(f.vm, "assert(host.echo('fine') == 'fine') return {}").error, "");
+    const Status status = RunChunk(f.vm, "local s = host.huge() return {}");
+    EXPECT_FALSE(status.ok());
+    EXPECT_TRUE(Has(status.message(), "not enough memory")) << status.message();
+    EXPECT_EQ(RunChunk(f.vm, "assert(host.echo('fine') == 'fine') return {}").message(), "");
 }
 
 TEST(ScriptVmHostCalls, ACallbackRunByAHostCallSharesTheBudgetOfTheRunningCall) {
     HostCallFixture f(rt::ScriptLimits{64u << 20, 2'000'000});
     f.vm.SetHostCall("now", [](const rt::ScriptValues& args) {
         const auto& callback = std::get<std::shared_ptr<rt::ScriptFunction>>(args.at(0));
-        const ScriptStatus status = callback->Call();
-        if (!status.ok) {
-            throw std::runtime_error(status.error);
+        const Status status = callback->Call();
+        if (!status.ok()) {
+            throw std::runtime_error(status.message());
         }
         return rt::ScriptValues{};
     });
     // Each loop alone fits the budget; both in one call from C++ do not.
     const std::string spin = "local n = 0 for i = 1, 800000 do n = n + i end ";
-    EXPECT_EQ(RunChunk(f.vm, spin + "host.now(function() end) return {}").error, "");
-    const ScriptStatus status =
-        RunChunk(f.vm, spin + "host.now(function() " + spin + " end) return {}");
-    EXPECT_TRUE(Has(status.error, "instruction budget of 2000000 exceeded")) << status.error;
+    EXPECT_EQ(RunChunk(f.vm, spin + "host.now(function() end) return {}").message(), "");
+    const Status status = RunChunk(f.vm, spin + "host.now(function() " + spin + " end) return {}");
+    EXPECT_TRUE(Has(status.message(), "instruction budget of 2000000 exceeded"))
+        << status.message();
 }
 
 namespace {
@@ -425,9 +426,9 @@ void ExpectUncatchable(ScriptVm& vm, const std::string& fragment) {
          "coroutine.resume(co) coroutine.close(co) end"},
     };
     for (const auto& c : catchers) {
-        const ScriptStatus status = RunChunk(vm, c.code);
-        EXPECT_FALSE(status.ok) << c.name;
-        EXPECT_TRUE(Has(status.error, fragment)) << c.name << ": " << status.error;
+        const Status status = RunChunk(vm, c.code);
+        EXPECT_FALSE(status.ok()) << c.name;
+        EXPECT_TRUE(Has(status.message(), fragment)) << c.name << ": " << status.message();
     }
 }
 
@@ -443,7 +444,7 @@ TEST(ScriptVmLimits, ASpentBudgetCannotBeCaught) {
         assert(co() == 1 and co() == 2)
         assert(select(2, coroutine.resume(coroutine.create(function() error("x", 0) end))) == "x")
         return {})")
-                  .error,
+                  .message(),
               "");
 }
 
@@ -452,11 +453,11 @@ TEST(ScriptVmLimits, AQuitEndsALoopingCallWithinTheGrace) {
     ScriptVm vm({.instructionsPerCall = 0, .instructionsAfterQuit = 1'000'000});
     vm.SetClock({.quitRequested = [&] { return quitting; }});
     vm.SetHostFunction("quitNow", [&](std::string_view) { quitting = true; });
-    const ScriptStatus looping = RunChunk(vm, "host.quitNow() while true do end");
-    EXPECT_TRUE(Has(looping.error, "the application is quitting")) << looping.error;
+    const Status looping = RunChunk(vm, "host.quitNow() while true do end");
+    EXPECT_TRUE(Has(looping.message(), "the application is quitting")) << looping.message();
     ExpectUncatchable(vm, "the application is quitting");
     // A short call (a module's Release) still runs once quitting.
-    EXPECT_EQ(RunChunk(vm, "local n = 0 for i = 1, 1000 do n = n + i end return {}").error, "");
+    EXPECT_EQ(RunChunk(vm, "local n = 0 for i = 1, 1000 do n = n + i end return {}").message(), "");
 }
 
 TEST(ScriptVmLimits, AllCallsOfAFrameShareItsBudgetAndCodeOverItTwiceInARowIsStopped) {
@@ -465,22 +466,22 @@ TEST(ScriptVmLimits, AllCallsOfAFrameShareItsBudgetAndCodeOverItTwiceInARowIsSto
     vm.SetClock({.frame = [&] { return frame; }});
     const std::string spin = "local n = 0 for i = 1, 600000 do n = n + i end return {}";
     // Two calls fit one frame; a third does not.
-    EXPECT_EQ(RunChunk(vm, spin).error, "");
-    EXPECT_EQ(RunChunk(vm, spin).error, "");
-    EXPECT_TRUE(Has(RunChunk(vm, spin).error, "instruction budget of the frame (3000000)"));
+    EXPECT_EQ(RunChunk(vm, spin).message(), "");
+    EXPECT_EQ(RunChunk(vm, spin).message(), "");
+    EXPECT_TRUE(Has(RunChunk(vm, spin).message(), "instruction budget of the frame (3000000)"));
     ++frame;  // a frame within its budget breaks the row
-    EXPECT_EQ(RunChunk(vm, spin).error, "");
+    EXPECT_EQ(RunChunk(vm, spin).message(), "");
     EXPECT_FALSE(vm.IsStopped());
     ++frame;
-    EXPECT_FALSE(RunChunk(vm, "while true do end").ok);
+    EXPECT_FALSE(RunChunk(vm, "while true do end").ok());
     EXPECT_FALSE(vm.IsStopped()) << "one frame over its budget is not yet stopped";
     ++frame;
-    EXPECT_FALSE(RunChunk(vm, "while true do pcall(function() while true do end end) end").ok);
+    EXPECT_FALSE(RunChunk(vm, "while true do pcall(function() while true do end end) end").ok());
     EXPECT_TRUE(vm.IsStopped());
     EXPECT_TRUE(Has(vm.StopReason(), "in 2 frames in a row")) << vm.StopReason();
     ++frame;
-    const ScriptStatus after = RunChunk(vm, "return {}");
-    EXPECT_EQ(after.error, vm.StopReason()) << "a stopped state runs nothing";
+    const Status after = RunChunk(vm, "return {}");
+    EXPECT_EQ(after.message(), vm.StopReason()) << "a stopped state runs nothing";
     EXPECT_EQ(vm.PeakFrameInstructions(), 3'000'000u);
 }
 
@@ -533,11 +534,11 @@ TEST(ScriptVmLimits, LibraryFunctionsThatWouldRunForEverAreBounded) {
          nullptr},
     };
     for (const auto& c : cases) {
-        const ScriptStatus status = RunChunk(vm, std::string(c.code) + "\nreturn {}");
+        const Status status = RunChunk(vm, std::string(c.code) + "\nreturn {}");
         if (c.error == nullptr) {
-            EXPECT_TRUE(status.ok) << c.name << ": " << status.error;
+            EXPECT_TRUE(status.ok()) << c.name << ": " << status.message();
         } else {
-            EXPECT_TRUE(Has(status.error, c.error)) << c.name << ": " << status.error;
+            EXPECT_TRUE(Has(status.message(), c.error)) << c.name << ": " << status.message();
         }
     }
 }
@@ -547,15 +548,15 @@ TEST(ScriptVmHostCalls, TablesOfOneCallAreBoundedInEntriesAltogether) {
     const std::string limit = std::to_string(ScriptVm::kMaxTableEntries);
     EXPECT_EQ(RunChunk(f.vm, "local t = {} for i = 1, " + limit +
                                  " do t[i] = i end host.deep.capture(t) return {}")
-                  .error,
+                  .message(),
               "");
     EXPECT_EQ(std::get<nlohmann::json>(f.captured.at(0)).size(), ScriptVm::kMaxTableEntries);
     // Split over two arguments and nested, one entry too many is still too many.
-    const ScriptStatus status =
+    const Status status =
         RunChunk(f.vm, "local a, b = {}, { inner = {} } for i = 1, " + limit +
                            " / 2 do a[i] = i b.inner[i] = i end host.deep.capture(a, b) return {}");
-    EXPECT_TRUE(Has(status.error, "tables with more than " + limit + " entries in all"))
-        << status.error;
+    EXPECT_TRUE(Has(status.message(), "tables with more than " + limit + " entries in all"))
+        << status.message();
 }
 
 TEST(ScriptVmLimits, LibraryWorkTheInstructionsDoNotShowIsChargedToTheBudget) {
@@ -570,8 +571,8 @@ TEST(ScriptVmLimits, LibraryWorkTheInstructionsDoNotShowIsChargedToTheBudget) {
              "local t = {} for i = 1, 100000 do t[i] = -i end while true do table.sort(t) end",
              "local s = string.rep('a', 8000000) while true do utf8.len(s) end",
          }) {
-        const ScriptStatus status = RunChunk(vm, code);
-        EXPECT_TRUE(Has(status.error, "instruction budget of 20000000 exceeded"))
-            << code << ": " << status.error;
+        const Status status = RunChunk(vm, code);
+        EXPECT_TRUE(Has(status.message(), "instruction budget of 20000000 exceeded"))
+            << code << ": " << status.message();
     }
 }

@@ -240,7 +240,6 @@ std::vector<std::string> VerifyBundles(const std::string& dir) {
         }
         const std::string archive = name.substr(0, name.size() - PACKAGE_EXTENSION.size());
         files.insert(archive);
-        std::string error;
         std::vector<std::uint8_t> bytes;
         try {
             bytes = ValueOrThrow(ReadWholeFile(entry.path().string()));
@@ -248,8 +247,8 @@ std::vector<std::string> VerifyBundles(const std::string& dir) {
             faults.push_back(e.what());
             continue;
         }
-        if (!rt::VerifyPrefixedArchive(bytes, error)) {
-            faults.push_back(name + ": " + error);
+        if (const rt::Status verified = rt::VerifyPrefixedArchive(bytes); !verified.ok()) {
+            faults.push_back(name + ": " + verified.message());
             continue;
         }
         auto opened = rt::AssetArchive::LoadFromFile(entry.path().string(),

@@ -74,9 +74,9 @@ protected:
     }
     std::string Run(const std::string& code) {
         rt::ScriptRef module;
-        const rt::ScriptStatus status = m_vm->LoadModule("test", code + "\nreturn {}", &module);
+        const rt::Status status = m_vm->LoadModule("test", code + "\nreturn {}", &module);
         m_vm->Release(module);
-        return status.error;
+        return status.message();
     }
     static rt::GameObject& Named(const char* name) {
         rt::GameObject* found = rt::Engine::Get().world().Find(name);

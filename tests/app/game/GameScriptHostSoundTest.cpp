@@ -77,9 +77,9 @@ public:
     // Runs a chunk; its failure, with the traceback, is the return value.
     std::string Lua(const std::string& code) {
         rt::ScriptRef module;
-        const rt::ScriptStatus status = m_vm->LoadModule("test", code + "\nreturn {}", &module);
+        const rt::Status status = m_vm->LoadModule("test", code + "\nreturn {}", &module);
         m_vm->Release(module);
-        return status.error;
+        return status.message();
     }
     static rt::AudioSource* Music() {
         return audio().CurAudioInfo ? audio().CurAudioInfo->Source.Get() : nullptr;

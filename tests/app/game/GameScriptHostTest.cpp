@@ -81,9 +81,9 @@ protected:
     // Runs a chunk; its failure, with the traceback, is the return value.
     std::string Run(const std::string& code) {
         rt::ScriptRef module;
-        const rt::ScriptStatus status = m_vm->LoadModule("test", code + "\nreturn {}", &module);
+        const rt::Status status = m_vm->LoadModule("test", code + "\nreturn {}", &module);
         m_vm->Release(module);
-        return status.error;
+        return status.message();
     }
     std::string Pref(const std::string& key) { return PlayerPrefsTool::GetString(key); }
 
@@ -371,14 +371,14 @@ TEST_F(GameScriptHostTest, ACallbackKeptByCppAfterTheInterpreterWentIsHarmless) 
         return rt::ScriptValues{};
     });
     ASSERT_EQ(Run("host.keep(function() host.prefs.setInt('called', 1) end)"), "");
-    ASSERT_TRUE(kept->Call().ok);
+    ASSERT_TRUE(kept->Call().ok());
     EXPECT_EQ(PlayerPrefsTool::GetInt("called"), 1);
     m_host.reset();
     m_vm.reset();
     EXPECT_FALSE(kept->IsAlive());
-    const rt::ScriptStatus status = kept->Call();
-    EXPECT_FALSE(status.ok);
-    EXPECT_NE(status.error.find("gone"), std::string::npos);
+    const rt::Status status = kept->Call();
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.message().find("gone"), std::string::npos);
     kept.reset();  // and its release touches no freed state (ASan)
 }
 

@@ -49,7 +49,7 @@ protected:
         m_vm = std::make_shared<rt::ScriptVm>();
         m_vm->SetHostFunction("note",
                               [this](std::string_view text) { m_calls.emplace_back(text); });
-        ASSERT_TRUE(m_vm->LoadModule("modules.lua", kRecorder, &m_code).ok);
+        ASSERT_TRUE(m_vm->LoadModule("modules.lua", kRecorder, &m_code).ok());
     }
     void TearDown() override {
         m_vm->Release(m_code);
@@ -57,7 +57,7 @@ protected:
     }
     rt::ScriptRef Create(const std::string& type) {
         rt::ScriptRef object;
-        EXPECT_TRUE(m_vm->CreateObject(m_code, type, &object).ok) << type;
+        EXPECT_TRUE(m_vm->CreateObject(m_code, type, &object).ok()) << type;
         return object;
     }
 

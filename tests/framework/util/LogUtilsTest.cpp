@@ -116,3 +116,30 @@ TEST_F(Logging, UnopenableLogFilePropagatesOutOfInit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Logging, LogIfFailedLogsOneErrorLineOnlyForAFailure) {
+    GlobalTools::bIsOpenDebugLog = true;
+    LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
+    m_console.Clear();
+    EXPECT_TRUE(LogUtils::LogIfFailed(rt::Status::Ok(), "Saving"));
+    EXPECT_TRUE(m_console.Lines().empty());
+    EXPECT_FALSE(LogUtils::LogIfFailed(rt::Status::NoSpace("/d/prefs.json: full"), "Saving"));
+    EXPECT_FALSE(LogUtils::LogIfFailed(rt::Status::NotFound("/d/v.json: absent")));
+    const auto lines = m_console.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].type, rt::LogType::Error);
+    EXPECT_EQ(lines[0].text, "Saving: /d/prefs.json: full");
+    EXPECT_EQ(lines[1].text, "/d/v.json: absent");
+}
+
+// A silenced log still reports the failure to the caller.
+TEST_F(Logging, LogIfFailedStillFailsWithTheSwitchOff) {
+    GlobalTools::bIsOpenDebugLog = false;
+    LogUtils::Init(Engine::Framework::GlobalTools::bIsOpenDebugLog);
+    EXPECT_FALSE(LogUtils::LogIfFailed(rt::Status::Error("x"), "Saving"));
+    EXPECT_TRUE(m_console.Lines().empty());
+}
+
+}  // namespace

@@ -172,13 +172,15 @@ TEST_F(TemplateAssetTest, DepthIsBoundedBeforeAnyRecursion) {
     EXPECT_NE(Parse(quoted, error), nullptr) << error;
 }
 
-TEST_F(TemplateAssetTest, ContentJsonDepthLimitIsExact) {
-    std::string error;
+TEST_F(TemplateAssetTest, ContentJsonDepthLimitIsExactAndTellsDepthFromDamage) {
     const std::string ok =
         std::string(rt::kMaxContentJsonDepth, '[') + std::string(rt::kMaxContentJsonDepth, ']');
-    EXPECT_TRUE(rt::ParseContentJson(ok, error).has_value()) << error;
-    const std::string deep = "[" + ok + "]";
-    EXPECT_FALSE(rt::ParseContentJson(deep, error).has_value());
+    const rt::Result<nlohmann::json> atLimit = rt::ParseContentJson(ok);
+    EXPECT_TRUE(atLimit.ok()) << atLimit.status().message();
+    const rt::Result<nlohmann::json> deep = rt::ParseContentJson("[" + ok + "]");
+    EXPECT_TRUE(deep.status().IsInvalid()) << deep.status().message();
+    const rt::Result<nlohmann::json> broken = rt::ParseContentJson(std::string_view("{\"a\":"));
+    EXPECT_TRUE(broken.status().IsCorrupt()) << broken.status().message();
 }
 
 }  // namespace
