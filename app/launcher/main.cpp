@@ -24,6 +24,10 @@
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherWindow.h"
 #include "app/launcher/VersionJson.h"
+#include "base/CurlSetup.h"
+#include "base/FileIo.h"
+#include "base/HttpSettings.h"
+#include "base/UniqueFd.h"
 #include "framework/data/FileUtils.h"
 #include "framework/data/GameVersionManager.h"
 #include "framework/platform/BuildConfig.h"
@@ -31,9 +35,6 @@
 #include "framework/util/VeskAdapter.h"
 #include "runtime/DeviceInfo.h"
 #include "runtime/Engine.h"
-#include "base/FileIo.h"
-#include "base/HttpSettings.h"
-#include "base/UniqueFd.h"
 #include "runtime/PreferenceStore.h"
 #include "runtime/Reachability.h"
 #include "runtime/UrlOpener.h"
@@ -286,7 +287,7 @@ int main(int argc, char** argv) {
     };
 #if !defined(VESK_CONFIG_RELEASE)
     if (!versionServer.empty()) {
-        if (versionServer.rfind("https://", 0) != 0 || versionServer.back() != '/') {
+        if (!rt::IsHttpsUrl(versionServer) || versionServer.back() != '/') {
             std::fprintf(
                 stderr,
                 "vesk-launcher: --version-server must be an https address ending in /: %s\n",
