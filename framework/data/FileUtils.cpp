@@ -1,5 +1,7 @@
 #include "framework/data/FileUtils.h"
 
+#include "base/RelativeName.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "framework/data/PathTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "base/FileIo.h"
 #include "runtime/Routine.h"
 #include "runtime/RoutineRunner.h"
 #include "runtime/WebRequest.h"
@@ -358,25 +360,11 @@ std::optional<std::string> FileUtils::ReadAllText(const std::string& filePath) {
 }
 
 bool FileUtils::EscapesFolder(std::string_view name) {
-    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
-    if (!name.empty() && isSeparator(name.front())) {
-        return true;  // absolute
-    }
-    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
-        return true;  // drive letter
-    }
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = start;
-        while (end < name.size() && !isSeparator(name[end])) {
-            ++end;
-        }
-        if (name.substr(start, end - start) == "..") {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
+    // Archive entries: either separator, "./" and "dir/" spellings are fine;
+    // only a way out of the folder refuses. The empty name escapes nothing.
+    static constexpr rt::RelativeNameRules kRules{
+        .backslashSeparates = true, .plainSegmentsOnly = false, .refuseControl = false};
+    return !name.empty() && !rt::IsSafeRelativeName(name, kRules);
 }
 
 std::optional<fs::path> FileUtils::ResolveInside(const std::string& folder,
@@ -395,17 +383,8 @@ std::optional<fs::path> FileUtils::ResolveInside(const std::string& folder,
         return std::nullopt;
     }
     // A link inside the folder may still point elsewhere: compare resolved paths.
-    auto t = target.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++t) {
-        if (r->empty()) {
-            continue;
-        }
-        if (t == target.end() || *t != *r) {
-            return std::nullopt;
-        }
-    }
-    if (t == target.end()) {
-        return std::nullopt;  // the folder itself
+    if (!rt::IsInsideFolder(target, root) || target.lexically_relative(root) == ".") {
+        return std::nullopt;  // outside, or the folder itself
     }
     return fs::path(folder) / fs::path(relativeName);
 }
