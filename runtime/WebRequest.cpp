@@ -49,6 +49,13 @@ std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
     return request;
 }
 
+std::unique_ptr<WebRequest> WebRequest::GetAndWait(std::string url) {
+    std::unique_ptr<WebRequest> request = Get(std::move(url));
+    request->SendWebRequest();
+    request->WaitForCompletion();
+    return request;
+}
+
 std::unique_ptr<WebRequest> WebRequest::Create() {
     return std::unique_ptr<WebRequest>(new WebRequest());
 }

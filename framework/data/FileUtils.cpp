@@ -42,13 +42,6 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
-std::unique_ptr<rt::WebRequest> FetchAndWait(const std::string& url) {
-    std::unique_ptr<rt::WebRequest> request = rt::WebRequest::Get(url);
-    request->SendWebRequest();
-    request->WaitForCompletion();
-    return request;
-}
-
 // The outcome is read only after the request is done: an error raised
 // during the wait must not be reported as success.
 void ReportText(const rt::WebRequest& request,
@@ -81,7 +74,7 @@ std::unique_ptr<std::istream> FileUtils::PlatformLoadFile(const std::string& fil
 }
 
 std::unique_ptr<std::istream> FileUtils::WWWLoadFile(const std::string& filePath) {
-    const std::unique_ptr<rt::WebRequest> request = FetchAndWait(filePath);
+    const std::unique_ptr<rt::WebRequest> request = rt::WebRequest::GetAndWait(filePath);
     if (!request->error().empty()) {
         LogUtils::LogError(std::string(kRequestTypeName) +
                            "出错:" + LogUtils::Printable(request->error()));
@@ -107,9 +100,10 @@ std::unique_ptr<std::istream> FileUtils::SafeOpenRead(const std::string& filePat
 
 std::unique_ptr<std::ostream> FileUtils::SafeOpenWrite(const std::string& filePath) {
     try {
-        const fs::path parent = fs::path(filePath).parent_path();
-        if (!parent.empty()) {
-            fs::create_directories(parent);
+        if (const rt::Status made = rt::CreateFolders(fs::path(filePath).parent_path());
+            !made.ok()) {
+            LogPathError(filePath, made.message());
+            return nullptr;
         }
         auto stream = std::make_unique<std::ofstream>(filePath, std::ios::binary | std::ios::trunc);
         if (!stream->is_open()) {
@@ -310,7 +304,7 @@ std::optional<std::string> FileUtils::SyncLoadText(const std::string& filePath, 
     const std::string path =
         absolute ? filePath : PathTools::StreamingAssetsPath() + "/" + filePath;
     LogUtils::LogError("SyncLoadText filePath:" + path);
-    const std::unique_ptr<rt::WebRequest> request = FetchAndWait(path);
+    const std::unique_ptr<rt::WebRequest> request = rt::WebRequest::GetAndWait(path);
     if (!request->error().empty()) {
         LogUtils::LogError("SyncLoadText " + LogUtils::Printable(path) +
                            " error = " + LogUtils::Printable(request->error()));
@@ -326,7 +320,7 @@ void FileUtils::WebRequestText(const std::string& filePath,
                                const std::function<void(bool, std::string)>& callBack,
                                bool bAsync) {
     if (!bAsync) {
-        ReportText(*FetchAndWait(filePath), callBack);
+        ReportText(*rt::WebRequest::GetAndWait(filePath), callBack);
         return;
     }
     std::unique_ptr<rt::WebRequest> request = rt::WebRequest::Get(filePath);
