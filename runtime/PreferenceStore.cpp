@@ -387,7 +387,8 @@ bool PreferenceStore::WriteFile(const std::string& bytes) {
     const fs::path temporary = WithSuffix(m_file, ".tmp");
     const fs::path backup = WithSuffix(m_file, ".bak");
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    // A folder that cannot be made shows as the failure to open the file below.
+    (void)CreateFolders(folder);
 
     UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode));
     if (!fd.valid()) {
