@@ -46,7 +46,7 @@ int AtomicFileWriter::FolderFd() const {
 
 namespace {
 
-constexpr std::string_view kRandomPart = "XXXXXX";
+constexpr std::string_view kRandomPart = TemporaryNames::kRandomPart;
 
 fs::path FolderOf(const fs::path& target) {
     return target.parent_path().empty() ? fs::path(".") : target.parent_path();

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "base/Status.h"
+#include "base/TemporaryNames.h"
 #include "base/UniqueFd.h"
 
 namespace rt {
@@ -44,7 +45,8 @@ public:
     ~AtomicFileWriter();
 
     // REQUIRES: not open. The target's folder must exist.
-    Status Open(const std::filesystem::path& target, std::string_view tag = ".");
+    Status Open(const std::filesystem::path& target,
+                std::string_view tag = TemporaryNames::kAtomicTag);
     // REQUIRES: not open; prefix starts with '.' and holds no '/'.
     Status OpenWithPrefix(const std::filesystem::path& target, std::string_view prefix);
     // REQUIRES: not open; `folder` is an open directory (of target's folder)

@@ -25,6 +25,7 @@
 #include "base/AtomicFileWriter.h"
 #include "base/FileIo.h"
 #include "base/ParallelFor.h"
+#include "base/TemporaryNames.h"
 #include "base/UniqueFd.h"
 #include "framework/data/FileUtils.h"
 #include "runtime/DiskSpace.h"
@@ -130,10 +131,10 @@ bool PassesThroughLink(const fs::path& target, std::string_view relative) {
     return false;
 }
 
-// Temporary files are ".vesk-unzip-" and six random characters, whatever
-// the entry is called: a name built from the entry's would pass the file
-// name limit for entries of 242 bytes and more.
-constexpr std::string_view kTemporaryPrefix = ".vesk-unzip-";
+// Temporary files are the unzip's prefix and six random characters,
+// whatever the entry is called: a name built from the entry's would pass the
+// file name limit for entries of 242 bytes and more.
+constexpr std::string_view kTemporaryPrefix = rt::TemporaryNames::kUnzipPrefix;
 
 // A folder the unpack writes into, held open so that files are made and
 // renamed relative to it: no path walk per file, and the folder can be

@@ -138,7 +138,7 @@ void AsyncFileManager::ClearPending() {
 }
 
 std::string AsyncFileManager::ValidatorPathOf(const std::string& tempFilePath) {
-    return tempFilePath + ".validator";
+    return tempFilePath + std::string(rt::TemporaryNames::kValidatorSuffix);
 }
 
 std::string AsyncFileManager::LastErrorOf(const std::string& url) const {
