@@ -46,7 +46,7 @@ int AtomicFileWriter::FolderFd() const {
 
 namespace {
 
-constexpr std::string_view kRandomPart = "XXXXXX";
+constexpr std::string_view kRandomPart = TemporaryNames::kRandomPart;
 
 fs::path FolderOf(const fs::path& target) {
     return target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -132,7 +132,7 @@ Status AtomicFileWriter::OpenTemporary(int folder, const fs::path& target, std::
     }
     m_temporary = std::move(temporary);
     m_fd = std::move(fd);
-    if (::fchmod(m_fd.get(), 0644) != 0) {
+    if (::fchmod(m_fd.get(), static_cast<mode_t>(m_mode)) != 0) {
         const int error = errno;
         Discard();
         return Status::Error(PathErrorText(target, error));

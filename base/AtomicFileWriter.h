@@ -3,7 +3,8 @@
 // (base/FileIo.h) for callers that stream their bytes.
 //
 // Open makes a hidden temporary file ".<name><tag>XXXXXX" in the target's
-// folder (mode 0644); OpenWithPrefix makes "<prefix>XXXXXX" instead, a name
+// folder (mode 0644, or the mode given at construction: 0600 for a private
+// key); OpenWithPrefix makes "<prefix>XXXXXX" instead, a name
 // whose length does not grow with the target's, for targets whose names are
 // near the file name limit (RemoveLeftTemporaries sweeps such names); OpenInFolder does the same
 // relative to a folder the caller holds open, so that writers of many files in one folder skip
@@ -22,6 +23,7 @@
 #include <string_view>
 
 #include "base/Status.h"
+#include "base/TemporaryNames.h"
 #include "base/UniqueFd.h"
 
 namespace rt {
@@ -32,13 +34,19 @@ public:
     // sync (for the rename itself) is left to the caller, who may batch it.
     enum class Sync { None, Data, DataAndFolder };
 
-    AtomicFileWriter() = default;
+    // The mode the target gets; the temporary has it from the start, so a
+    // private file is never readable by others, not even half written.
+    static constexpr unsigned kPublicMode = 0644;
+    static constexpr unsigned kPrivateMode = 0600;
+
+    explicit AtomicFileWriter(unsigned mode = kPublicMode) : m_mode(mode) {}
     AtomicFileWriter(AtomicFileWriter&&) noexcept = default;
     AtomicFileWriter& operator=(AtomicFileWriter&&) noexcept;
     ~AtomicFileWriter();
 
     // REQUIRES: not open. The target's folder must exist.
-    Status Open(const std::filesystem::path& target, std::string_view tag = ".");
+    Status Open(const std::filesystem::path& target,
+                std::string_view tag = TemporaryNames::kAtomicTag);
     // REQUIRES: not open; prefix starts with '.' and holds no '/'.
     Status OpenWithPrefix(const std::filesystem::path& target, std::string_view prefix);
     // REQUIRES: not open; `folder` is an open directory (of target's folder)
@@ -81,6 +89,7 @@ private:
     std::string m_temporary;
     std::string m_targetName;
     int m_folder = -1;  // not owned
+    unsigned m_mode = kPublicMode;
     UniqueFd m_fd;
 };
 

@@ -131,11 +131,26 @@ void EnsureCurlGlobal() {
 }
 
 bool IsHttpsUrl(std::string_view url) {
-    return url.size() >= kHttpsPrefix.size() &&
-           std::equal(kHttpsPrefix.begin(), kHttpsPrefix.end(), url.begin(),
-                      [](char expected, char c) {
-                          return std::tolower(static_cast<unsigned char>(c)) == expected;
-                      });
+    const bool scheme =
+        url.size() >= kHttpsPrefix.size() &&
+        std::equal(kHttpsPrefix.begin(), kHttpsPrefix.end(), url.begin(),
+                   [](char expected, char c) {
+                       return std::tolower(static_cast<unsigned char>(c)) == expected;
+                   });
+    if (!scheme) {
+        return false;
+    }
+    // The host: what follows any user part and precedes any port.
+    std::string_view authority = url.substr(kHttpsPrefix.size());
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        return close != std::string_view::npos && close > 1;
+    }
+    return !authority.empty() && authority.front() != ':';
 }
 
 Status ConfigureCurlCommon(CURL* easy, const std::string& url, const CurlCommonOptions& options) {

@@ -32,7 +32,8 @@ namespace rt {
 
 void EnsureCurlGlobal();
 
-// True when the address starts with "https://", in any letter case.
+// True when the address starts with "https://", in any letter case, and
+// names a host ("https://", "https:///x" and "https://:443/" do not).
 bool IsHttpsUrl(std::string_view url);
 
 struct CurlCommonOptions {

@@ -40,8 +40,9 @@ Status SyncFolder(const fs::path& folder) {
     return Status::Ok();
 }
 
-Status ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
-    AtomicFileWriter writer;
+Status ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> bytes,
+                             unsigned mode) {
+    AtomicFileWriter writer(mode);
     Status status = writer.Open(target);
     if (status.ok()) {
         status = writer.Write(bytes.data(), bytes.size());
@@ -52,9 +53,9 @@ Status ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_
     return status;
 }
 
-Status ReplaceFileAtomically(const fs::path& target, std::string_view bytes) {
+Status ReplaceFileAtomically(const fs::path& target, std::string_view bytes, unsigned mode) {
     return ReplaceFileAtomically(
-        target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), mode);
 }
 
 Result<UniqueFd> LockFileExclusively(const fs::path& path, bool* heldElsewhere) {

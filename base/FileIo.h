@@ -4,10 +4,10 @@
 //
 // ReplaceFileAtomically writes the bytes (through rt::AtomicFileWriter) to a
 // hidden temporary file beside the target (".<name>.XXXXXX"), syncs it, gives
-// it mode 0644, renames it over the target and syncs the folder. After a crash the target holds the
-// old content or the new one, never a mix; on any failure the temporary file
-// is removed and the target is untouched. The target's folder must exist
-// (CreateFolders makes it).
+// it `mode` (0644 unless the caller asks, e.g. 0600 for a private key), renames it over the target
+// and syncs the folder. After a crash the target holds the old content or the new one, never a mix;
+// on any failure the temporary file is removed and the target is untouched. The target's folder
+// must exist (CreateFolders makes it).
 //
 // Failures come back as a Status whose message names the path and the
 // system's reason, coded by that reason (NotFound, NoSpace, IoError); nothing here logs, the caller
@@ -23,14 +23,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/AtomicFileWriter.h"
 #include "base/Status.h"
 #include "base/UniqueFd.h"
 
 namespace rt {
 
 Status ReplaceFileAtomically(const std::filesystem::path& target,
-                             std::span<const std::uint8_t> bytes);
-Status ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+                             std::span<const std::uint8_t> bytes,
+                             unsigned mode = AtomicFileWriter::kPublicMode);
+Status ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                             unsigned mode = AtomicFileWriter::kPublicMode);
 
 // The whole content of a regular file. Fails when the file cannot be opened
 // or a read fails part way (never returns a silently truncated content).

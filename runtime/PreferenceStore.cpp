@@ -12,6 +12,7 @@
 
 #include "base/FileIo.h"
 #include "base/NoDestructor.h"
+#include "base/TemporaryNames.h"
 #include "base/UniqueFd.h"
 #include "base/WriteAll.h"
 #include "runtime/Engine.h"
@@ -333,7 +334,7 @@ void PreferenceStore::Load() {
         return;
     }
     Console& console = Engine::Get().console();
-    const fs::path backup = WithSuffix(m_file, ".bak");
+    const fs::path backup = WithSuffix(m_file, TemporaryNames::kPreferenceBackupSuffix);
     std::error_code ec;
     bool damaged = false;
     if (fs::exists(m_file, ec)) {
@@ -384,10 +385,11 @@ bool PreferenceStore::Save() {
 bool PreferenceStore::WriteFile(const std::string& bytes) {
     Console& console = Engine::Get().console();
     const fs::path folder = m_file.parent_path();
-    const fs::path temporary = WithSuffix(m_file, ".tmp");
-    const fs::path backup = WithSuffix(m_file, ".bak");
+    const fs::path temporary = WithSuffix(m_file, TemporaryNames::kPreferenceNextSuffix);
+    const fs::path backup = WithSuffix(m_file, TemporaryNames::kPreferenceBackupSuffix);
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    // A folder that cannot be made shows as the failure to open the file below.
+    (void)CreateFolders(folder);
 
     UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode));
     if (!fd.valid()) {

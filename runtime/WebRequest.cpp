@@ -1,13 +1,15 @@
 #include "runtime/WebRequest.h"
 
+#include "base/RelativeName.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "runtime/Engine.h"
 #include "base/FileIo.h"
+#include "runtime/Engine.h"
 #include "runtime/HttpTransport.h"
 
 namespace rt {
@@ -16,19 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFileScheme = "file://";
-
-bool IsInside(const fs::path& path, const fs::path& folder) {
-    auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-        if (f->empty()) {
-            continue;  // trailing separator
-        }
-        if (p == path.end() || *p != *f) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
@@ -57,6 +46,13 @@ std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
     auto request = std::make_unique<WebRequest>();
     request->m_url = std::move(url);
     request->m_keepResponse = true;
+    return request;
+}
+
+std::unique_ptr<WebRequest> WebRequest::GetAndWait(std::string url) {
+    std::unique_ptr<WebRequest> request = Get(std::move(url));
+    request->SendWebRequest();
+    request->WaitForCompletion();
     return request;
 }
 
@@ -121,7 +117,7 @@ void WebRequest::ReadShippedFile(HttpExchange& exchange) const {
     const fs::path shipped =
         fs::weakly_canonical(Engine::Get().application().streamingAssetsPath, ec);
     const fs::path target = fs::weakly_canonical(pathText, ec);
-    if (ec || shipped.empty() || !IsInside(target, shipped)) {
+    if (ec || shipped.empty() || !IsInsideFolder(target, shipped)) {
         exchange.Finish("Access denied: only the shipped folder can be read");
         return;
     }

@@ -36,6 +36,9 @@ class WebRequest {
 public:
     // A GET with an in-memory response buffer.
     static std::unique_ptr<WebRequest> Get(std::string url);
+    // Get, sent, and waited for (on the calling thread): for the few reads
+    // that cannot go on without the answer (shipped files, start-up records).
+    static std::unique_ptr<WebRequest> GetAndWait(std::string url);
     // An unconfigured request: method GET, no URL, no response buffer.
     static std::unique_ptr<WebRequest> Create();
     WebRequest() = default;

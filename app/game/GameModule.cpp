@@ -1,5 +1,7 @@
 #include "app/game/GameModule.h"
 
+#include "base/RelativeName.h"
+
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -57,19 +59,9 @@ std::optional<std::string> ReadPackagedScript(std::string_view requireName) {
 
 // A list entry names a file inside the library folder, never outside it.
 bool StaysInFolder(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        const std::string_view segment(name.data() + start, end - start);
-        if (segment.empty() || segment == "." || segment == "..") {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
+    static constexpr rt::RelativeNameRules kRules{.refuseControl = false,
+                                                  .refuseDriveLetter = false};
+    return rt::IsSafeRelativeName(name, kRules);
 }
 
 }  // namespace

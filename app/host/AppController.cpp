@@ -1,5 +1,7 @@
 #include "app/host/AppController.h"
 
+#include "base/FileIo.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <typeinfo>
@@ -190,10 +192,8 @@ void AppController::CopyCheckListFiles() {
 }
 
 bool AppController::CopyShippedFile(const std::string& source, const std::string& target) {
-    std::unique_ptr<rt::WebRequest> request = rt::WebRequest::Get(source);
     try {
-        request->SendWebRequest();
-        request->WaitForCompletion();
+        const std::unique_ptr<rt::WebRequest> request = rt::WebRequest::GetAndWait(source);
         if (!request->succeeded()) {
             return false;
         }
@@ -211,14 +211,9 @@ bool AppController::CopyShippedFile(const std::string& source, const std::string
 }
 
 void AppController::EnsureDirectory(const std::string& folder) {
-    if (folder.empty() || fs::is_directory(folder)) {
-        return;
+    if (const rt::Status made = rt::CreateFolders(folder); !made.ok()) {
+        throw std::runtime_error(made.message());
     }
-    const fs::path parent = fs::path(folder).parent_path();
-    if (!parent.empty() && parent != fs::path(folder)) {
-        EnsureDirectory(parent.string());
-    }
-    fs::create_directory(folder);
 }
 
 void AppController::ApplyLogSwitch() {

@@ -25,6 +25,7 @@
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherWindow.h"
 #include "app/launcher/VersionJson.h"
+#include "base/CurlSetup.h"
 #include "base/FileIo.h"
 #include "base/HttpSettings.h"
 #include "base/UniqueFd.h"
@@ -309,7 +310,7 @@ bool ApplySettings(const LaunchOptions& options,
 #if !defined(VESK_CONFIG_RELEASE)
     const std::string& versionServer = options.versionServer;
     if (!versionServer.empty()) {
-        if (versionServer.rfind("https://", 0) != 0 || versionServer.back() != '/') {
+        if (!rt::IsHttpsUrl(versionServer) || versionServer.back() != '/') {
             std::fprintf(
                 stderr,
                 "vesk-launcher: --version-server must be an https address ending in /: %s\n",

@@ -1,13 +1,14 @@
 #include "app/launcher/VersionCheckStates.h"
 
 #include <filesystem>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
 
 #include "app/launcher/LauncherController.h"
+#include "base/CurlSetup.h"
 #include "framework/core/ObjectRef.h"
 #include "framework/core/ThreadManager.h"
 #include "framework/core/TimeCallBack.h"
@@ -38,20 +39,6 @@ using namespace Engine::Framework::Net;
 
 namespace {
 
-constexpr std::string_view kHttps = "https://";
-
-bool IsHttps(const std::string& url) {
-    if (url.size() <= kHttps.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < kHttps.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kHttps[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The game server the version record names, unless the host set its own.
 void ApplyProduct(const ServerInfo& product) {
     auto& server = ServerNetManager::Instance();
@@ -60,7 +47,7 @@ void ApplyProduct(const ServerInfo& product) {
             LogUtils::Log("Launcher: game server " + LogUtils::Printable(product.url) +
                           " from the version record ignored: the host set " +
                           Engine::Framework::EndpointOverrides::gameServerBase);
-        } else if (!IsHttps(product.url)) {
+        } else if (!rt::IsHttpsUrl(product.url)) {
             LogUtils::LogError(
                 "Launcher: game server address from the version record refused "
                 "(not https): " +
@@ -79,7 +66,7 @@ void ApplyProduct(const ServerInfo& product) {
 // https, or none.
 std::optional<std::string> PlainPatchAddress(const VersionJson& record) {
     for (const PatchVersionInfo& patch : record.patchlist) {
-        if (!IsHttps(patch.cdnurl)) {
+        if (!rt::IsHttpsUrl(patch.cdnurl)) {
             return patch.cdnurl;
         }
     }

@@ -35,9 +35,7 @@ std::string DataPathConfig::GetStreamAssetsDataPath(std::string_view fileName,
 
 std::unique_ptr<std::istream> DataPathConfig::SyncLoad(const std::string& filePath) const {
     if (filePath.find("://") != std::string::npos) {
-        auto request = rt::WebRequest::Get(filePath);
-        request->SendWebRequest();
-        request->WaitForCompletion();
+        const auto request = rt::WebRequest::GetAndWait(filePath);
         if (!request->succeeded()) {
             throw std::runtime_error("cannot load " + filePath + ": " + request->error());
         }

@@ -1,5 +1,7 @@
 #include "framework/data/FileUtils.h"
 
+#include "base/RelativeName.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,13 +42,6 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
-std::unique_ptr<rt::WebRequest> FetchAndWait(const std::string& url) {
-    std::unique_ptr<rt::WebRequest> request = rt::WebRequest::Get(url);
-    request->SendWebRequest();
-    request->WaitForCompletion();
-    return request;
-}
-
 // The outcome is read only after the request is done: an error raised
 // during the wait must not be reported as success.
 void ReportText(const rt::WebRequest& request,
@@ -79,7 +74,7 @@ std::unique_ptr<std::istream> FileUtils::PlatformLoadFile(const std::string& fil
 }
 
 std::unique_ptr<std::istream> FileUtils::WWWLoadFile(const std::string& filePath) {
-    const std::unique_ptr<rt::WebRequest> request = FetchAndWait(filePath);
+    const std::unique_ptr<rt::WebRequest> request = rt::WebRequest::GetAndWait(filePath);
     if (!request->error().empty()) {
         LogUtils::LogError(std::string(kRequestTypeName) +
                            "出错:" + LogUtils::Printable(request->error()));
@@ -105,9 +100,10 @@ std::unique_ptr<std::istream> FileUtils::SafeOpenRead(const std::string& filePat
 
 std::unique_ptr<std::ostream> FileUtils::SafeOpenWrite(const std::string& filePath) {
     try {
-        const fs::path parent = fs::path(filePath).parent_path();
-        if (!parent.empty()) {
-            fs::create_directories(parent);
+        if (const rt::Status made = rt::CreateFolders(fs::path(filePath).parent_path());
+            !made.ok()) {
+            LogPathError(filePath, made.message());
+            return nullptr;
         }
         auto stream = std::make_unique<std::ofstream>(filePath, std::ios::binary | std::ios::trunc);
         if (!stream->is_open()) {
@@ -308,7 +304,7 @@ std::optional<std::string> FileUtils::SyncLoadText(const std::string& filePath, 
     const std::string path =
         absolute ? filePath : PathTools::StreamingAssetsPath() + "/" + filePath;
     LogUtils::LogError("SyncLoadText filePath:" + path);
-    const std::unique_ptr<rt::WebRequest> request = FetchAndWait(path);
+    const std::unique_ptr<rt::WebRequest> request = rt::WebRequest::GetAndWait(path);
     if (!request->error().empty()) {
         LogUtils::LogError("SyncLoadText " + LogUtils::Printable(path) +
                            " error = " + LogUtils::Printable(request->error()));
@@ -324,7 +320,7 @@ void FileUtils::WebRequestText(const std::string& filePath,
                                const std::function<void(bool, std::string)>& callBack,
                                bool bAsync) {
     if (!bAsync) {
-        ReportText(*FetchAndWait(filePath), callBack);
+        ReportText(*rt::WebRequest::GetAndWait(filePath), callBack);
         return;
     }
     std::unique_ptr<rt::WebRequest> request = rt::WebRequest::Get(filePath);
@@ -354,25 +350,11 @@ std::optional<std::string> FileUtils::ReadAllText(const std::string& filePath) {
 }
 
 bool FileUtils::EscapesFolder(std::string_view name) {
-    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
-    if (!name.empty() && isSeparator(name.front())) {
-        return true;  // absolute
-    }
-    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
-        return true;  // drive letter
-    }
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = start;
-        while (end < name.size() && !isSeparator(name[end])) {
-            ++end;
-        }
-        if (name.substr(start, end - start) == "..") {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
+    // Archive entries: either separator, "./" and "dir/" spellings are fine;
+    // only a way out of the folder refuses. The empty name escapes nothing.
+    static constexpr rt::RelativeNameRules kRules{
+        .backslashSeparates = true, .plainSegmentsOnly = false, .refuseControl = false};
+    return !name.empty() && !rt::IsSafeRelativeName(name, kRules);
 }
 
 std::optional<fs::path> FileUtils::ResolveInside(const std::string& folder,
@@ -391,17 +373,8 @@ std::optional<fs::path> FileUtils::ResolveInside(const std::string& folder,
         return std::nullopt;
     }
     // A link inside the folder may still point elsewhere: compare resolved paths.
-    auto t = target.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++t) {
-        if (r->empty()) {
-            continue;
-        }
-        if (t == target.end() || *t != *r) {
-            return std::nullopt;
-        }
-    }
-    if (t == target.end()) {
-        return std::nullopt;  // the folder itself
+    if (!rt::IsInsideFolder(target, root) || target.lexically_relative(root) == ".") {
+        return std::nullopt;  // outside, or the folder itself
     }
     return fs::path(folder) / fs::path(relativeName);
 }

@@ -8,14 +8,14 @@
 #include <optional>
 #include <type_traits>
 
+#include "base/FileIo.h"
+#include "base/JsonParse.h"
 #include "framework/data/FileUtils.h"
 #include "framework/data/PathTools.h"
 #include "framework/data/PlayerPrefsTool.h"
 #include "framework/data/StagedInstall.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "base/FileIo.h"
-#include "base/JsonParse.h"
 #include "runtime/WebRequest.h"
 
 namespace Engine::Framework {
@@ -73,9 +73,7 @@ LocalGameInfo ParseLocalGameInfo(const nlohmann::json& object) {
 std::optional<std::string> ReadText(const std::string& path, bool shipped) {
     if (shipped) {
         // The shipped folder may be an archive that only the engine's request can read.
-        auto request = rt::WebRequest::Get(path);
-        request->SendWebRequest();
-        request->WaitForCompletion();
+        const auto request = rt::WebRequest::GetAndWait(path);
         return request->succeeded() ? std::optional<std::string>(request->text()) : std::nullopt;
     }
     rt::Result<std::string> text = rt::ReadWholeFile(path);

@@ -1,5 +1,7 @@
 #include "framework/data/PatchFileList.h"
 
+#include "base/RelativeName.h"
+
 #include <charconv>
 
 namespace Engine::Framework {
@@ -57,26 +59,15 @@ std::string PatchFileList::Format(const std::vector<Entry>& entries) {
 }
 
 bool PatchFileList::IsSafeRelativePath(std::string_view path) {
-    if (path.empty() || path.front() == '/') {
-        return false;
-    }
-    for (const char c : path) {
-        if (c == '\\' || c == SEPARATOR || c == '\n' || c == '\r' || c == '\0') {
-            return false;
-        }
-    }
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = path.find('/', start);
-        const std::string_view segment = path.substr(start, slash - start);
-        if (segment.empty() || segment == "." || segment == "..") {
-            return false;
-        }
-        if (slash == std::string_view::npos) {
-            return true;
-        }
-        start = slash + 1;
-    }
+    // The list's own field separator and line ends cannot be in a name; other
+    // characters and a "C:" start are plain file names here.
+    static constexpr char kListCharacters[] = {SEPARATOR, '\n', '\r'};
+    static constexpr rt::RelativeNameRules kRules{
+        .refuseControl = false,
+        .refuseDriveLetter = false,
+        .alsoRefused = std::string_view(kListCharacters, sizeof(kListCharacters)),
+    };
+    return rt::IsSafeRelativeName(path, kRules);
 }
 
 }  // namespace Engine::Framework

@@ -1,5 +1,7 @@
 #include "framework/data/ResMappingFile.h"
 
+#include "base/RelativeName.h"
+
 #include "framework/data/PackBinary.h"
 
 namespace Engine::Framework {
@@ -61,28 +63,8 @@ std::vector<std::uint8_t> ResMappingFile::Write(const std::vector<ResMappingPack
 }
 
 bool ResMappingFile::IsSafePackName(std::string_view name) {
-    if (name.empty() || name.front() == '/') {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string_view::npos) {
-            end = name.size();
-        }
-        const std::string_view segment = name.substr(start, end - start);
-        if (segment.empty() || segment == "." || segment == "..") {
-            return false;
-        }
-        start = end + 1;
-    }
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '\\' || c == ':') {
-            return false;
-        }
-    }
-    return true;
+    static constexpr rt::RelativeNameRules kRules{.refuseColon = true};
+    return rt::IsSafeRelativeName(name, kRules);
 }
 
 }  // namespace Engine::Framework

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -21,15 +20,16 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
-#include "framework/data/FileUtils.h"
 #include "base/AtomicFileWriter.h"
+#include "base/FileIo.h"
+#include "base/ParallelFor.h"
+#include "base/TemporaryNames.h"
 #include "base/UniqueFd.h"
+#include "framework/data/FileUtils.h"
 #include "runtime/DiskSpace.h"
 #include "runtime/Engine.h"
-#include "base/FileIo.h"
 
 namespace Engine::Framework {
 namespace fs = std::filesystem;
@@ -131,10 +131,10 @@ bool PassesThroughLink(const fs::path& target, std::string_view relative) {
     return false;
 }
 
-// Temporary files are ".vesk-unzip-" and six random characters, whatever
-// the entry is called: a name built from the entry's would pass the file
-// name limit for entries of 242 bytes and more.
-constexpr std::string_view kTemporaryPrefix = ".vesk-unzip-";
+// Temporary files are the unzip's prefix and six random characters,
+// whatever the entry is called: a name built from the entry's would pass the
+// file name limit for entries of 242 bytes and more.
+constexpr std::string_view kTemporaryPrefix = rt::TemporaryNames::kUnzipPrefix;
 
 // A folder the unpack writes into, held open so that files are made and
 // renamed relative to it: no path walk per file, and the folder can be
@@ -813,20 +813,9 @@ void UnpackFile(UnpackWorker& worker, const UnpackContext& context, std::size_t 
 // between threads). The threads are this call's own, joined before it
 // returns, rather than the engine's pool: a quit drops the pool's waiting
 // tasks, which would leave an unpack waiting for entries that never run.
-unsigned UnpackThreads(std::size_t jobs) {
-    constexpr unsigned kMaxThreads = 8;
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(
-        std::min<std::size_t>({hardware, kMaxThreads, std::max<std::size_t>(jobs, 1)}));
-}
-
-// Runs `work(thread)` on `count` threads, this one included, joining them.
-void OnThreads(std::size_t count, const std::function<void(std::size_t)>& work) {
-    std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < count; ++i) {
-        helpers.emplace_back(work, i);
-    }
-    work(0);
+std::size_t UnpackThreads(std::size_t jobs) {
+    constexpr std::size_t kMaxThreads = 8;
+    return rt::WorkerCount(jobs, kMaxThreads);
 }
 
 // Runs the jobs on the workers. When one fails, the jobs before it in
@@ -836,7 +825,6 @@ void OnThreads(std::size_t count, const std::function<void(std::size_t)>& work) 
 void UnpackJobs(std::vector<UnpackWorker>& workers, const UnpackContext& context, bool overWrite) {
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     const std::vector<FileJob>& jobs = context.plan.jobs;
-    std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> firstFailed{kNone};
     std::mutex errorMutex;
     std::string error;
@@ -847,17 +835,14 @@ void UnpackJobs(std::vector<UnpackWorker>& workers, const UnpackContext& context
             error = what;
         }
     };
-    OnThreads(workers.size(), [&](std::size_t thread) {
-        UnpackWorker& worker = workers[thread];
-        for (std::size_t job = next.fetch_add(1); job < jobs.size(); job = next.fetch_add(1)) {
-            if (job > firstFailed.load()) {
-                continue;
-            }
-            try {
-                UnpackFile(worker, context, job, overWrite);
-            } catch (const std::exception& e) {
-                fail(job, e.what());
-            }
+    rt::ParallelFor(workers.size(), jobs.size(), [&](std::size_t thread, std::size_t job) {
+        if (job > firstFailed.load()) {
+            return;
+        }
+        try {
+            UnpackFile(workers[thread], context, job, overWrite);
+        } catch (const std::exception& e) {
+            fail(job, e.what());
         }
     });
     if (firstFailed.load() != kNone) {
@@ -884,16 +869,14 @@ void SyncWritten(std::vector<UnpackWorker>& workers, const UnpackPlan& plan) {
         made.insert(made.end(), worker.made.begin(), worker.made.end());
     }
     constexpr std::size_t kSyncThreads = 32;
-    std::atomic<std::size_t> next{0};
-    OnThreads(std::min(kSyncThreads, std::max<std::size_t>(made.size(), 1)), [&](std::size_t) {
-        for (std::size_t i = next.fetch_add(1); i < made.size(); i = next.fetch_add(1)) {
-            const FileJob& file = plan.jobs[made[i]];
-            const TargetFolder& folder = plan.folders[file.folder];
-            rt::UniqueFd fd(::openat(folder.DirFd(), folder.NameOf(file.name).c_str(),
+    const std::size_t syncThreads = std::max<std::size_t>(1, std::min(kSyncThreads, made.size()));
+    rt::ParallelFor(syncThreads, made.size(), [&](std::size_t, std::size_t i) {
+        const FileJob& file = plan.jobs[made[i]];
+        const TargetFolder& folder = plan.folders[file.folder];
+        rt::UniqueFd fd(::openat(folder.DirFd(), folder.NameOf(file.name).c_str(),
                                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-            if (!fd.valid() || ::fsync(fd.get()) != 0) {
-                fail(rt::PathErrorText(folder.path / file.name, errno));
-            }
+        if (!fd.valid() || ::fsync(fd.get()) != 0) {
+            fail(rt::PathErrorText(folder.path / file.name, errno));
         }
     });
     for (const TargetFolder& folder : plan.folders) {
@@ -1022,11 +1005,9 @@ void CloseArchive(ZipArchive archive, const std::string& zipedFile) {
         // libzip writes nothing for an archive without entries; a packed
         // empty folder still yields a valid (empty) archive.
         static constexpr std::uint8_t kEndOfCentralDirectory[22] = {0x50, 0x4b, 0x05, 0x06};
-        std::ofstream out(zipedFile, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(kEndOfCentralDirectory),
-                  sizeof(kEndOfCentralDirectory));
-        if (!out) {
-            throw std::runtime_error("cannot write " + zipedFile);
+        const rt::Status written = rt::ReplaceFileAtomically(zipedFile, kEndOfCentralDirectory);
+        if (!written.ok()) {
+            throw std::runtime_error("cannot write " + zipedFile + ": " + written.message());
         }
     }
 }

@@ -1,51 +1,24 @@
 #include "framework/net/AsyncFileHelper.h"
 
-#include <openssl/evp.h>
-
-#include <fstream>
-#include <memory>
-#include <vector>
+#include "base/Digest.h"
 
 namespace Engine::Framework::Net {
-namespace {
-
-struct MdCtxDeleter {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-}  // namespace
 
 std::optional<AsyncFileHelper::Digest> AsyncFileHelper::GetFileMD5Bytes(std::istream& stream) {
-    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) {
+    auto digest = rt::Md5OfStream(stream);
+    if (!digest.ok()) {
         return std::nullopt;
     }
-    std::vector<char> buffer(1 << 16);
-    while (stream) {
-        stream.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::streamsize n = stream.gcount();
-        if (n > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n)) != 1) {
-            return std::nullopt;
-        }
-    }
-    if (stream.bad()) {
-        return std::nullopt;
-    }
-    Digest digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 || length != digest.size()) {
-        return std::nullopt;
-    }
-    return digest;
+    return digest.value();
 }
 
 std::optional<AsyncFileHelper::Digest> AsyncFileHelper::GetFileMD5Bytes(
     const std::string& filePath) {
-    std::ifstream in(filePath, std::ios::binary);
-    if (!in) {
+    auto digest = rt::Md5OfFile(filePath);
+    if (!digest.ok()) {
         return std::nullopt;
     }
-    return GetFileMD5Bytes(in);
+    return digest.value();
 }
 
 std::string AsyncFileHelper::GetFileMD5Str(const std::string& filePath) {
@@ -54,14 +27,7 @@ std::string AsyncFileHelper::GetFileMD5Str(const std::string& filePath) {
 }
 
 std::string AsyncFileHelper::GetFileMD5Str(std::span<const std::uint8_t> md5Bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(md5Bytes.size() * 2);
-    for (const std::uint8_t byte : md5Bytes) {
-        text.push_back(kHex[byte >> 4]);
-        text.push_back(kHex[byte & 0x0f]);
-    }
-    return text;
+    return rt::HexLower(md5Bytes);
 }
 
 bool AsyncFileHelper::IsMD5Equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {

@@ -35,6 +35,21 @@ double Now() {
     return rt::Time::realtimeSinceStartup();
 }
 
+// The record of one file to download, as both ways of adding one make it.
+std::shared_ptr<AsyncRequestInfo> NewRequestInfo(
+    const std::string& url, const std::string& savePath, std::optional<std::string> md5Str,
+    E_AsyncFilePriority priority, std::int64_t fileLength, int retryCount, std::any obj) {
+    auto info = std::make_shared<AsyncRequestInfo>();
+    info->Url = url;
+    info->SaveFilePath = savePath;
+    info->Md5Str = std::move(md5Str);
+    info->Priority = priority;
+    info->MaxRetryCount = retryCount;
+    info->FileLength = fileLength;
+    info->obj = std::move(obj);
+    return info;
+}
+
 }  // namespace
 
 void AsyncFileManager::GlobalInit() {
@@ -123,7 +138,7 @@ void AsyncFileManager::ClearPending() {
 }
 
 std::string AsyncFileManager::ValidatorPathOf(const std::string& tempFilePath) {
-    return tempFilePath + ".validator";
+    return tempFilePath + std::string(rt::TemporaryNames::kValidatorSuffix);
 }
 
 std::string AsyncFileManager::LastErrorOf(const std::string& url) const {
@@ -153,14 +168,8 @@ bool AsyncFileManager::AddNormalFile(const std::string& url, const std::string& 
         LogUtils::LogError("保存路径已在列表中 " + LogUtils::Printable(savePath));
         return false;
     }
-    auto info = std::make_shared<AsyncRequestInfo>();
-    info->Url = url;
-    info->SaveFilePath = savePath;
-    info->Md5Str = std::move(md5Str);
-    info->Priority = E_AsyncFilePriority::Normal;
-    info->MaxRetryCount = retryCount;
-    info->FileLength = fileLength;
-    info->obj = std::move(obj);
+    auto info = NewRequestInfo(url, savePath, std::move(md5Str), E_AsyncFilePriority::Normal,
+                               fileLength, retryCount, std::move(obj));
     NetMonitor->AddFile(E_AsyncFilePriority::Normal, url, fileLength);
     AddPending(info);
     m_QueueList.push_back(std::move(info));
@@ -222,14 +231,8 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
         LogUtils::LogError("保存路径已在列表中 " + LogUtils::Printable(savePath));
         return false;
     }
-    auto info = std::make_shared<AsyncRequestInfo>();
-    info->Url = url;
-    info->SaveFilePath = savePath;
-    info->Md5Str = std::move(md5Str);
-    info->Priority = priority;
-    info->MaxRetryCount = retryCount;
-    info->FileLength = fileLength;
-    info->obj = std::move(obj);
+    auto info = NewRequestInfo(url, savePath, std::move(md5Str), priority, fileLength, retryCount,
+                               std::move(obj));
     if (callback) {
         info->LoadCallback.push_back(std::move(callback));
     }

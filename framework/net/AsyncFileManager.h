@@ -37,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/TemporaryNames.h"
 #include "framework/net/AsyncFileNetMonitor.h"
 #include "framework/net/AsyncRequestInfo.h"
 #include "framework/net/AyncFileManagerMono.h"
@@ -145,7 +146,7 @@ public:
     // turn this off: a file torn by a power loss then fails its check and is
     // fetched again, and its bytes never have to be flushed on their own.
     bool SyncFinishedFiles = true;
-    std::string TempFileExtension = ".download";
+    std::string TempFileExtension = std::string(rt::TemporaryNames::kDownloadSuffix);
     bool NoCache = true;  // send a random "t" header with each request
     bool SmartDownload = true;
     std::chrono::seconds TempFileExpireTime{24 * 60 * 60};  // one day

@@ -1,10 +1,8 @@
 #include "framework/net/DownloadHasher.h"
 
-#include <openssl/evp.h>
-
 #include <cstring>
 
-#include "framework/net/AsyncFileHelper.h"
+#include "base/Digest.h"
 
 namespace Engine::Framework::Net {
 
@@ -71,8 +69,7 @@ std::optional<std::string> DownloadHasher::Finish() {
 }
 
 void DownloadHasher::Loop() {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool ok = ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1;
+    rt::Md5 md5;
     for (;;) {
         Item item;
         {
@@ -82,21 +79,18 @@ void DownloadHasher::Loop() {
             m_queue.pop_front();
         }
         if (item.kind == Kind::Data) {
-            ok = ok && EVP_DigestUpdate(ctx, item.block.get(), item.size) == 1;
+            md5.Update(std::string_view(item.block.get(), item.size));
             std::lock_guard lock(m_mutex);
             m_free.push_back(std::move(item.block));
             m_changed.notify_all();
         } else if (item.kind == Kind::Restart) {
-            ok = ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1;
+            md5.Reset();
         } else {
-            AsyncFileHelper::Digest digest{};
-            unsigned int length = 0;
+            auto digest = md5.Finish();
             std::optional<std::string> text;
-            if (ok && EVP_DigestFinal_ex(ctx, digest.data(), &length) == 1 &&
-                length == digest.size()) {
-                text = AsyncFileHelper::GetFileMD5Str(digest);
+            if (digest.ok()) {
+                text = rt::HexLower(digest.value());
             }
-            EVP_MD_CTX_free(ctx);
             std::lock_guard lock(m_mutex);
             m_result = text;
             return;

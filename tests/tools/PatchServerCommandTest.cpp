@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "tests/support/ChildProcess.h"
@@ -273,8 +275,16 @@ TEST_F(PatchServerCommandTest, KeepsItsCertificatesAndTakesGivenOnes) {
               " 200");
     EXPECT_EQ(m_server->Stop(), 0);
     EXPECT_NE(m_server->Stderr().find("made a CA"), std::string::npos);
-    const auto mode = fs::status(m_dir.path() / "tls/ca.key").permissions();
-    EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    for (const char* key : {"tls/ca.key", "tls/server.key"}) {
+        const auto mode = fs::status(m_dir.path() / key).permissions();
+        EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << key;
+    }
+    // Each file is put in place whole: no temporary is left beside them.
+    std::set<std::string> made;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.path() / "tls")) {
+        made.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(made, (std::set<std::string>{"ca.key", "ca.pem", "server.key", "server.pem"}));
 
     StartWithTlsDir();  // again: the same CA, so clients that trust it keep working
     ASSERT_GT(m_port, 0);

@@ -7,13 +7,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+
+#include "base/FileIo.h"
 
 namespace vesk::tool {
 namespace {
@@ -27,9 +25,6 @@ struct KeyFree {
 };
 struct CertFree {
     void operator()(X509* cert) const { X509_free(cert); }
-};
-struct FileClose {
-    void operator()(FILE* f) const { std::fclose(f); }
 };
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 using Cert = std::unique_ptr<X509, CertFree>;
@@ -96,32 +91,34 @@ Cert NewCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKE
     return cert;
 }
 
-std::unique_ptr<FILE, FileClose> OpenForWriting(const fs::path& path, mode_t mode) {
-    const fs::path temp = path.string() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    Require(fd >= 0, "cannot write in the certificate folder");
-    std::unique_ptr<FILE, FileClose> file(::fdopen(fd, "w"));
-    Require(file != nullptr, "cannot write in the certificate folder");
-    return file;
-}
+struct BioFree {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
 
-void Commit(const fs::path& path, std::unique_ptr<FILE, FileClose> file, bool written) {
-    const bool closed = std::fclose(file.release()) == 0;
-    Require(written && closed, "cannot write in the certificate folder");
-    fs::rename(path.string() + ".tmp", path);
+// PEM text is made in memory, then put in place with the one atomic write:
+// a crash never leaves a torn key or certificate that a later run would take
+// as complete, and the key is never readable by others, not even half written.
+template <typename WritePem>
+void WritePemFile(const fs::path& path, unsigned mode, WritePem&& writePem) {
+    const std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+    Require(bio != nullptr && writePem(bio.get()), "encoding PEM");
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    Require(size > 0 && data != nullptr, "encoding PEM");
+    const rt::Status written = rt::ReplaceFileAtomically(
+        path, std::string_view(data, static_cast<std::size_t>(size)), mode);
+    Require(written.ok(), "cannot write in the certificate folder");
 }
 
 void WriteKey(const fs::path& path, EVP_PKEY* key) {
-    auto file = OpenForWriting(path, 0600);
-    const bool written =
-        PEM_write_PrivateKey(file.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    Commit(path, std::move(file), written);
+    WritePemFile(path, rt::AtomicFileWriter::kPrivateMode, [key](BIO* bio) {
+        return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    });
 }
 
 void WriteCert(const fs::path& path, X509* cert) {
-    auto file = OpenForWriting(path, 0644);
-    const bool written = PEM_write_X509(file.get(), cert) == 1;
-    Commit(path, std::move(file), written);
+    WritePemFile(path, rt::AtomicFileWriter::kPublicMode,
+                 [cert](BIO* bio) { return PEM_write_bio_X509(bio, cert) == 1; });
 }
 
 }  // namespace

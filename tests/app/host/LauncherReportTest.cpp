@@ -85,6 +85,7 @@ TEST_F(LauncherReport, BadLauncherFlagsExitTwoAndStillReport) {
     const std::vector<Case> cases = {
         {{"--version-server", "http://127.0.0.1:6601/api/v1/"}, "--version-server must be"},
         {{"--version-server", "https://127.0.0.1:6601/api/v1"}, "--version-server must be"},
+        {{"--version-server", "https:///api/v1/"}, "--version-server must be"},
         {{"--app-version", "1.02.0"}, "--app-version must be"},
         {{"--app-version", "1.2"}, "--app-version must be"},
     };
@@ -129,9 +130,11 @@ TEST_F(LauncherReport, AWholeLaunchInstallsAPatchFromAnHttpsVersionServer) {
                                 });
     versionServer.Start();
 
+    // The scheme's letter case does not matter to the https requirement.
+    const std::string upperCaseBase = "HTTPS" + versionServer.base().substr(5);
     const LaunchRun run =
-        RunLauncher(With(Base(), {"--version-server", versionServer.base() + "/api/v1/",
-                                  "--app-version", "1.0.0", "--ca-file", certs.caCert}),
+        RunLauncher(With(Base(), {"--version-server", upperCaseBase + "/api/v1/", "--app-version",
+                                  "1.0.0", "--ca-file", certs.caCert}),
                     "Launcher: entering the game");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const nlohmann::json report = Report();

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "base/Digest.h"
 #include "framework/util/Base64.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TempDir.h"
@@ -17,18 +18,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kPassphrase = "correct horse battery staple";
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const std::uint8_t b : bytes) {
-        hex.push_back(kDigits[b >> 4]);
-        hex.push_back(kDigits[b & 0xF]);
-    }
-    return hex;
-}
-
 std::string OpenSslArgs() {
-    return "-aes-256-cbc -K " + Hex(AESHelper::SHAPython256(kPassphrase)) +
+    return "-aes-256-cbc -K " + rt::HexLower(AESHelper::SHAPython256(kPassphrase)) +
            " -iv 00000000000000000000000000000000";
 }
 
@@ -115,7 +106,7 @@ TEST(AESHelperTest, WrongKeysAndBadTextRaise) {
 }
 
 TEST(AESHelperTest, ShaOfTextMatchesTheStandardVector) {
-    EXPECT_EQ(Hex(AESHelper::SHAPython256("abc")),
+    EXPECT_EQ(rt::HexLower(AESHelper::SHAPython256("abc")),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     const Bytes abc = {'a', 'b', 'c'};
     EXPECT_EQ(AESHelper::SHAPython256(abc), AESHelper::SHAPython256("abc"));
