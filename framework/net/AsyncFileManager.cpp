@@ -165,7 +165,7 @@ bool AsyncFileManager::AddNormalFile(const std::string& url, const std::string& 
     // Two pending files with one save path would write one temporary file
     // at once; "X" and "X.download" would rename one onto the other.
     if (IsSavePathPending(savePath, url)) {
-        LogUtils::LogError("保存路径已在列表中 " + LogUtils::Printable(savePath));
+        LogUtils::LogError("The save path is already queued: " + LogUtils::Printable(savePath));
         return false;
     }
     auto info = NewRequestInfo(url, savePath, std::move(md5Str), E_AsyncFilePriority::Normal,
@@ -194,7 +194,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
     if (const auto it = m_AllRequestDict.find(url); it != m_AllRequestDict.end()) {
         const Record record = it->second;
         if (record->SaveFilePath != savePath && IsSavePathPending(savePath, url)) {
-            LogUtils::LogError("保存路径已在列表中 " + LogUtils::Printable(savePath));
+            LogUtils::LogError("The save path is already queued: " + LogUtils::Printable(savePath));
             return false;
         }
         const E_AsyncFilePriority oldPriority = record->Priority;
@@ -228,7 +228,7 @@ bool AsyncFileManager::InsertFile(const std::string& url, const std::string& sav
         return true;
     }
     if (IsSavePathPending(savePath, url)) {
-        LogUtils::LogError("保存路径已在列表中 " + LogUtils::Printable(savePath));
+        LogUtils::LogError("The save path is already queued: " + LogUtils::Printable(savePath));
         return false;
     }
     auto info = NewRequestInfo(url, savePath, std::move(md5Str), priority, fileLength, retryCount,
