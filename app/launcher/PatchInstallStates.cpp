@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherServices.h"
@@ -132,7 +133,6 @@ void ArchiveDownloadState::QueueDownloads() {
         const std::string path = ArchivePath(patch);
         if (DiskMd5(path) == Lower(patch.md5)) {
             m_presentBytes += *ParseCapacity(patch.capacity);  // complete from an earlier launch
-            m_presentAtQueueing.insert(path);
         } else {
             missing.push_back(&patch);
         }
@@ -191,9 +191,11 @@ void ArchiveDownloadState::CheckArchives() {
             Fail("archive missing after the downloads: " + path);
             return;
         }
-        // Downloads were verified as they landed; what lay on disk before
-        // is checked again now, right before it is used.
-        if (m_presentAtQueueing.contains(path) && DiskMd5(path) != Lower(patch.md5)) {
+        // A download was hashed as it landed: while the file is still the one
+        // hashed, that digest holds. Anything else (found from before, or
+        // replaced or touched since) is hashed again right before it is used.
+        if (!content->downloader->IsVerifiedDownload(path, Lower(patch.md5)) &&
+            DiskMd5(path) != Lower(patch.md5)) {
             Fail("archive changed on disk since it was checked: " + path);
             return;
         }

@@ -5,8 +5,9 @@
 // Download states: the controller's downloader is cleared, then every
 // archive of the list that is not already on disk with the right MD5 is
 // queued. The archive check that follows (at once when nothing was queued,
-// otherwise when the queue is done) requires each archive on disk, and
-// hashes again those that were counted present at queueing. A "capacity"
+// otherwise when the queue is done) requires each archive on disk and trusts
+// the digest of a download only while the file is still the one hashed
+// (AsyncFileManager::IsVerifiedDownload); every other archive is hashed again. A "capacity"
 // that is not a decimal byte count fails the update; so does any download
 // that fails for good. A failure is final for the state: later events no
 // longer change its next state.
@@ -25,7 +26,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -53,9 +53,8 @@ private:
     void CheckArchives();
     void Fail(const std::string& why);
 
-    std::int64_t m_totalBytes = 0;              // sum of the list's capacities
-    std::int64_t m_presentBytes = 0;            // of archives already present and verified
-    std::set<std::string> m_presentAtQueueing;  // archive paths counted present
+    std::int64_t m_totalBytes = 0;    // sum of the list's capacities
+    std::int64_t m_presentBytes = 0;  // of archives already present and verified
 };
 
 class PatchDownloadState : public ArchiveDownloadState {
