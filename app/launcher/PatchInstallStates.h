@@ -12,6 +12,14 @@
 // that fails for good. A failure is final for the state: later events no
 // longer change its next state.
 //
+// While the patch downloads go on, the first archive of the list is staged
+// (StagedInstall::Stage) on the worker as soon as it is on disk and checked:
+// it is the next to install, so a kill after its staging completes it as a
+// kill before its stored version would. Later archives wait for the unzip
+// state, since only the next one in order may be staged. When the downloads
+// fail, the staged files are discarded behind it on the worker, so a failed
+// update ends as before.
+//
 // Unzip states: one archive at a time on the ThreadManager worker; an unzip
 // that fails or raises fails the update. A patch is installed all or nothing
 // (framework/data/StagedInstall.h): what loads content sees either the files
@@ -24,6 +32,7 @@
 // copies of the paths it needs. Ownership: as LauncherState.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +40,14 @@
 
 #include "app/launcher/LauncherState.h"
 #include "app/launcher/VersionJson.h"
+
+// A staging started by the download state; `staged` is written by the worker
+// item that stages and read by later worker items only (the worker runs its
+// items in order).
+struct EarlyStagedArchive {
+    std::string version;
+    std::atomic<bool> staged{false};
+};
 
 // The common download state over a list of archives.
 class ArchiveDownloadState : public LauncherState {
@@ -45,6 +62,9 @@ protected:
     virtual std::string ArchivePath(const PatchVersionInfo& patch) const = 0;
     virtual int NextWhenEmpty() const = 0;
     virtual int NextWhenComplete() const = 0;
+    // `patch` is on disk at `path` and has its digest.
+    virtual void OnArchiveReady(const PatchVersionInfo& /*patch*/, const std::string& /*path*/) {}
+    bool Failed() const { return nextState == LauncherStateType::UpdateFailed; }
 
 private:
     void QueueDownloads();
@@ -67,6 +87,8 @@ protected:
     std::string ArchivePath(const PatchVersionInfo& patch) const override;
     int NextWhenEmpty() const override { return LauncherStateType::RepairCheck; }
     int NextWhenComplete() const override { return LauncherStateType::PatchUnzip; }
+    void OnArchiveReady(const PatchVersionInfo& patch, const std::string& path) override;
+    void OnLeave(const Engine::Framework::Event& e, int nextStateType) override;
 };
 
 class RepairDownloadState : public ArchiveDownloadState {
