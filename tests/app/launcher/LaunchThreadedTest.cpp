@@ -48,6 +48,16 @@ protected:
             120s);
     }
     static std::string Hot() { return Versions().HotVersion.StrVersion(); }
+    // 1.2.6 then 1.2.7 of ServeChain went through every state into place.
+    void ExpectBothInstalledInOrder() const {
+        EXPECT_EQ(States(), (std::vector<int>{T::VersionCheck, T::PatchDownload, T::PatchUnzip,
+                                              T::RepairCheck, T::ReadyToEnter, T::EnterGame}));
+        EXPECT_EQ(Launcher().launchRecord.installed, (std::vector<std::string>{"1.2.6", "1.2.7"}));
+        EXPECT_EQ(Hot(), "1.2.7");
+        EXPECT_EQ(ReadFile(Root() + "art/a.txt"), "a7");
+        EXPECT_EQ(ReadFile(Root() + "art/b.txt"), "b7");
+        EXPECT_EQ(ReadFile(Root() + "data/t.txt"), "t6");
+    }
 
     ServedPatch m_p124, m_p126, m_p127;
 };
@@ -69,13 +79,7 @@ TEST_F(LaunchThreaded, ThePatchChainAboveTheHotVersionInstallsInAscendingOrder) 
     Launcher().StartLauncher();
     ASSERT_TRUE(RunToGame());
 
-    EXPECT_EQ(States(), (std::vector<int>{T::VersionCheck, T::PatchDownload, T::PatchUnzip,
-                                          T::RepairCheck, T::ReadyToEnter, T::EnterGame}));
-    EXPECT_EQ(Launcher().launchRecord.installed, (std::vector<std::string>{"1.2.6", "1.2.7"}));
-    EXPECT_EQ(Hot(), "1.2.7");
-    EXPECT_EQ(ReadFile(Root() + "art/a.txt"), "a7");
-    EXPECT_EQ(ReadFile(Root() + "art/b.txt"), "b7");
-    EXPECT_EQ(ReadFile(Root() + "data/t.txt"), "t6");
+    ExpectBothInstalledInOrder();
     EXPECT_FALSE(Exists("art/old.txt"));  // 1.2.4 is below the hot version
     EXPECT_FALSE(Exists("patchs/1.2.6.zip"));
     EXPECT_FALSE(Exists("patchs/1.2.7.zip"));
@@ -180,13 +184,7 @@ TEST_F(LaunchThreaded, TheFirstArchiveUnpacksWhileTheNextDownloadsAndInstallsInO
     m_cdn.ReleaseStalls();  // the response breaks off; the retry completes it
     ASSERT_TRUE(RunToGameStepping(100ms));
 
-    EXPECT_EQ(States(), (std::vector<int>{T::VersionCheck, T::PatchDownload, T::PatchUnzip,
-                                          T::RepairCheck, T::ReadyToEnter, T::EnterGame}));
-    EXPECT_EQ(Launcher().launchRecord.installed, (std::vector<std::string>{"1.2.6", "1.2.7"}));
-    EXPECT_EQ(Hot(), "1.2.7");
-    EXPECT_EQ(ReadFile(Root() + "art/a.txt"), "a7");
-    EXPECT_EQ(ReadFile(Root() + "art/b.txt"), "b7");
-    EXPECT_EQ(ReadFile(Root() + "data/t.txt"), "t6");
+    ExpectBothInstalledInOrder();
     EXPECT_FALSE(Engine::Framework::StagedInstall().ReadMarker());
     EXPECT_FALSE(Exists("patchs/1.2.6.zip"));
     EXPECT_FALSE(Exists("patchs/1.2.7.zip"));
