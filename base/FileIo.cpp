@@ -142,4 +142,34 @@ Result<std::string> ReadWholeFile(const fs::path& path, const ReadLimits& limits
     return bytes;
 }
 
+namespace {
+
+std::optional<FileIdentity> IdentityOfStat(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return FileIdentity{
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::int64_t>(st.st_size),
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOfFile(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return IdentityOfStat(st);
+}
+
+std::optional<FileIdentity> IdentityOfFd(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return std::nullopt;
+    }
+    return IdentityOfStat(st);
+}
+
 }  // namespace rt

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +61,23 @@ Status SyncFolder(const std::filesystem::path& folder);
 // missing; held for as long as the returned descriptor lives. When another
 // open file (another process) holds it, fails with *heldElsewhere set.
 Result<UniqueFd> LockFileExclusively(const std::filesystem::path& path, bool* heldElsewhere);
+
+// What tells a file from another that took its name, or from itself after
+// its bytes changed: device, inode, size and modification time. A write
+// within one tick of the file system's clock that keeps the size is not
+// seen; callers use it to skip re-reading a file they just wrote themselves.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the regular file at `path` (a link is not followed);
+// nullopt for anything else or when it cannot be read.
+std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path);
+// The identity of the regular file open on `fd`.
+std::optional<FileIdentity> IdentityOfFd(int fd);
 
 // "<path>: <strerror(errnum)>", the message shape of every failure above.
 std::string PathErrorText(const std::filesystem::path& path, int errnum);

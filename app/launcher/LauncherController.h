@@ -42,6 +42,8 @@ class PatchWindow;
 class ILauncherServices;
 
 // A file missing from the unpacked patch tree.
+struct EarlyStagedArchive;
+
 struct RepairFileEntry {
     static constexpr const char* kDefault = "";
     std::string relativePath = kDefault;  // relative to the unpack folder, "/" separators
@@ -141,6 +143,9 @@ public:
     std::int64_t totalBytes = 0;
     std::int64_t finishedBytes = 0;
     int unzipIndex = 0;
+    // The first patch archive, staged on the worker while the others still
+    // download (PatchInstallStates.h); null when none was started.
+    std::shared_ptr<EarlyStagedArchive> earlyStage;
 
     // --- kept across ClearRunData ---
     // Run with the state id each time a launcher state is entered.

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <set>
+#include <utility>
 
 #include "app/launcher/LauncherController.h"
 #include "app/launcher/LauncherServices.h"
@@ -67,6 +70,28 @@ std::string DiskMd5(const std::string& path) {
     return IsFile(path) ? Lower(AsyncFileHelper::GetFileMD5Str(path)) : std::string();
 }
 
+// Runs `work` with what it raises logged and counted as false.
+bool RunLogged(const std::function<bool()>& work) {
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        LogUtils::LogError(std::string("Launcher: unpacking raised: ") + error.what());
+    } catch (...) {
+        LogUtils::LogError("Launcher: unpacking raised");
+    }
+    return false;
+}
+
+// Queues `work` on the ThreadManager worker, with nothing to report back.
+void QueueOnWorker(std::function<bool()> work) {
+    ThreadManager::Instance().AsyncCallBack(
+        [work = std::move(work)](const ThreadManager::ObjectArray&) {
+            (void)RunLogged(work);
+            return ObjectRef();
+        },
+        [](const ThreadManager::ObjectArray&) { return ObjectRef(); }, {});
+}
+
 }  // namespace
 
 // --- ArchiveDownloadState ---
@@ -79,7 +104,16 @@ void ArchiveDownloadState::EnterAction(int /*lastStateType*/) {
     downloader.OnLoadFileFinish =
         WhileAlive<E_AsyncFileResult, const std::string&, const std::string&, const std::any&>(
             "download result", [this](E_AsyncFileResult result, const std::string& url,
-                                      const std::string&, const std::any&) {
+                                      const std::string& path, const std::any&) {
+                if (result == E_AsyncFileResult::Success && !Failed()) {
+                    for (const PatchVersionInfo& patch : Archives()) {
+                        if (patch.cdnurl == url &&
+                            content->downloader->IsVerifiedDownload(path, Lower(patch.md5))) {
+                            OnArchiveReady(patch, path);
+                        }
+                    }
+                    return;
+                }
                 // The first failure decides; a stopped queue reports every
                 // other file as interrupted.
                 if (result != E_AsyncFileResult::Success &&
@@ -129,7 +163,6 @@ void ArchiveDownloadState::QueueDownloads() {
         const std::string path = ArchivePath(patch);
         if (DiskMd5(path) == Lower(patch.md5)) {
             m_presentBytes += *ParseCapacity(patch.capacity);  // complete from an earlier launch
-            m_presentAtQueueing.insert(path);
         } else {
             missing.push_back(&patch);
         }
@@ -150,6 +183,11 @@ void ArchiveDownloadState::QueueDownloads() {
     if (downloader.GetTotalCount(E_AsyncFilePriority::Normal) <= 0) {
         CheckArchives();
     } else {
+        for (const PatchVersionInfo& patch : Archives()) {
+            if (std::find(missing.begin(), missing.end(), &patch) == missing.end()) {
+                OnArchiveReady(patch, ArchivePath(patch));  // hashed just above
+            }
+        }
         LogUtils::Log("Launcher: downloading " +
                       std::to_string(downloader.GetTotalCount(E_AsyncFilePriority::Normal)) +
                       " archives, " + std::to_string(m_totalBytes - m_presentBytes) + " bytes");
@@ -188,9 +226,11 @@ void ArchiveDownloadState::CheckArchives() {
             Fail("archive missing after the downloads: " + path);
             return;
         }
-        // Downloads were verified as they landed; what lay on disk before
-        // is checked again now, right before it is used.
-        if (m_presentAtQueueing.contains(path) && DiskMd5(path) != Lower(patch.md5)) {
+        // A download was hashed as it landed: while the file is still the one
+        // hashed, that digest holds. Anything else (found from before, or
+        // replaced or touched since) is hashed again right before it is used.
+        if (!content->downloader->IsVerifiedDownload(path, Lower(patch.md5)) &&
+            DiskMd5(path) != Lower(patch.md5)) {
             Fail("archive changed on disk since it was checked: " + path);
             return;
         }
@@ -209,6 +249,37 @@ void ArchiveDownloadState::OnLeave(const Event& e, int nextStateType) {
         content->downloader->OnAllFileLoaded = nullptr;
     }
     LauncherState::OnLeave(e, nextStateType);
+}
+
+void PatchDownloadState::OnArchiveReady(const PatchVersionInfo& patch, const std::string& path) {
+    // Only the next archive to install may be staged; the unzip state
+    // refuses one that does not raise the hot version, so it is not staged.
+    if (Failed() || content->earlyStage || &patch != &Archives().front() ||
+        !GameVersion(patch.clientversion).IsBigger(GameVersionManager::Instance().HotVersion)) {
+        return;
+    }
+    auto early = std::make_shared<EarlyStagedArchive>();
+    early->version = patch.clientversion;
+    content->earlyStage = early;
+    LogUtils::Log("Launcher: unpacking " + patch.clientversion +
+                  " while the other archives download");
+    QueueOnWorker([early, staged = StagedInstall(), archive = path, version = patch.clientversion] {
+        early->staged =
+            LoggedOk(staged.Stage(archive, version, LauncherController::PATCH_ZIP_PASSWORD));
+        return early->staged.load();
+    });
+}
+
+void PatchDownloadState::OnLeave(const Event& e, int nextStateType) {
+    if (content->earlyStage && nextStateType != NextWhenComplete()) {
+        // Behind the staging on the worker: a failed update installs nothing.
+        content->earlyStage.reset();
+        QueueOnWorker([staged = StagedInstall()] {
+            staged.Discard();
+            return true;
+        });
+    }
+    ArchiveDownloadState::OnLeave(e, nextStateType);
 }
 
 const std::vector<PatchVersionInfo>& PatchDownloadState::Archives() const {
@@ -244,15 +315,7 @@ void ArchiveUnzipState::RunOnWorker(const char* what, std::function<bool()> work
     auto whileAlive = WhileAlive<bool>(what, std::move(done));
     ThreadManager::Instance().AsyncCallBack(
         [work = std::move(work)](const ThreadManager::ObjectArray&) {
-            bool result = false;
-            try {
-                result = work();
-            } catch (const std::exception& error) {
-                LogUtils::LogError(std::string("Launcher: unpacking raised: ") + error.what());
-            } catch (...) {
-                LogUtils::LogError("Launcher: unpacking raised");
-            }
-            return ObjectRef::Box(result);
+            return ObjectRef::Box(RunLogged(work));
         },
         [whileAlive](const ThreadManager::ObjectArray& results) {
             const bool* result = results.size() > 1 ? results[1].As<const bool>() : nullptr;
@@ -287,6 +350,15 @@ void PatchUnzipState::StartArchive(const PatchVersionInfo& patch) {
     if (!GameVersion(patch.clientversion).IsBigger(versions.HotVersion)) {
         ArchiveFailed("patch " + patch.clientversion + " does not raise the hot version " +
                       versions.HotVersion.StrVersion() + "; not installed");
+        return;
+    }
+    if (const auto early = std::exchange(content->earlyStage, nullptr);
+        early && early->version == patch.clientversion) {
+        // Staged during the downloads; the worker has finished that item
+        // before it runs this one.
+        RunOnWorker(
+            "unzip result", [early] { return early->staged.load(); },
+            [this](bool staged) { OnStaged(staged); });
         return;
     }
     LogUtils::Log("Launcher: unpacking " + patch.clientversion);

@@ -5,11 +5,20 @@
 // Download states: the controller's downloader is cleared, then every
 // archive of the list that is not already on disk with the right MD5 is
 // queued. The archive check that follows (at once when nothing was queued,
-// otherwise when the queue is done) requires each archive on disk, and
-// hashes again those that were counted present at queueing. A "capacity"
+// otherwise when the queue is done) requires each archive on disk and trusts
+// the digest of a download only while the file is still the one hashed
+// (AsyncFileManager::IsVerifiedDownload); every other archive is hashed again. A "capacity"
 // that is not a decimal byte count fails the update; so does any download
 // that fails for good. A failure is final for the state: later events no
 // longer change its next state.
+//
+// While the patch downloads go on, the first archive of the list is staged
+// (StagedInstall::Stage) on the worker as soon as it is on disk and checked:
+// it is the next to install, so a kill after its staging completes it as a
+// kill before its stored version would. Later archives wait for the unzip
+// state, since only the next one in order may be staged. When the downloads
+// fail, the staged files are discarded behind it on the worker, so a failed
+// update ends as before.
 //
 // Unzip states: one archive at a time on the ThreadManager worker; an unzip
 // that fails or raises fails the update. A patch is installed all or nothing
@@ -23,14 +32,22 @@
 // copies of the paths it needs. Ownership: as LauncherState.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "app/launcher/LauncherState.h"
 #include "app/launcher/VersionJson.h"
+
+// A staging started by the download state; `staged` is written by the worker
+// item that stages and read by later worker items only (the worker runs its
+// items in order).
+struct EarlyStagedArchive {
+    std::string version;
+    std::atomic<bool> staged{false};
+};
 
 // The common download state over a list of archives.
 class ArchiveDownloadState : public LauncherState {
@@ -45,6 +62,9 @@ protected:
     virtual std::string ArchivePath(const PatchVersionInfo& patch) const = 0;
     virtual int NextWhenEmpty() const = 0;
     virtual int NextWhenComplete() const = 0;
+    // `patch` is on disk at `path` and has its digest.
+    virtual void OnArchiveReady(const PatchVersionInfo& /*patch*/, const std::string& /*path*/) {}
+    bool Failed() const { return nextState == LauncherStateType::UpdateFailed; }
 
 private:
     void QueueDownloads();
@@ -53,9 +73,8 @@ private:
     void CheckArchives();
     void Fail(const std::string& why);
 
-    std::int64_t m_totalBytes = 0;              // sum of the list's capacities
-    std::int64_t m_presentBytes = 0;            // of archives already present and verified
-    std::set<std::string> m_presentAtQueueing;  // archive paths counted present
+    std::int64_t m_totalBytes = 0;    // sum of the list's capacities
+    std::int64_t m_presentBytes = 0;  // of archives already present and verified
 };
 
 class PatchDownloadState : public ArchiveDownloadState {
@@ -68,6 +87,8 @@ protected:
     std::string ArchivePath(const PatchVersionInfo& patch) const override;
     int NextWhenEmpty() const override { return LauncherStateType::RepairCheck; }
     int NextWhenComplete() const override { return LauncherStateType::PatchUnzip; }
+    void OnArchiveReady(const PatchVersionInfo& patch, const std::string& path) override;
+    void OnLeave(const Engine::Framework::Event& e, int nextStateType) override;
 };
 
 class RepairDownloadState : public ArchiveDownloadState {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/CurlSetup.h"
+#include "framework/net/AsyncFileHelper.h"
 #include "framework/util/GameObjectCreator.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
@@ -144,6 +145,13 @@ std::string AsyncFileManager::ValidatorPathOf(const std::string& tempFilePath) {
 std::string AsyncFileManager::LastErrorOf(const std::string& url) const {
     const auto it = m_lastErrors.find(url);
     return it == m_lastErrors.end() ? std::string() : it->second.reason;
+}
+
+bool AsyncFileManager::IsVerifiedDownload(const std::string& savePath,
+                                          const std::string& md5) const {
+    const auto it = m_verifiedFiles.find(savePath);
+    return it != m_verifiedFiles.end() && AsyncFileHelper::IsMD5Equal(it->second.md5, md5) &&
+           rt::IdentityOfFile(savePath) == it->second.identity;
 }
 
 E_AsyncFailureKind AsyncFileManager::LastFailureOf(const std::string& url) const {
@@ -308,6 +316,7 @@ void AsyncFileManager::Clear() {
     m_InsertList.clear();
     m_AllLoadedtDict.clear();
     m_lastErrors.clear();
+    m_verifiedFiles.clear();
     // Without this a cleared urgent file would keep the group open for good.
     m_InsertGroupList.clear();
     DisposeRequests();
@@ -523,6 +532,11 @@ void AsyncFileManager::OnReqeustFinished(E_AsyncFileResult result, const Record&
                 return;
             }
             m_AllLoadedtDict[info->Url] = info;
+            if (info->Md5Str && info->VerifiedFile) {
+                m_verifiedFiles[info->SaveFilePath] = {*info->Md5Str, *info->VerifiedFile};
+            } else {
+                m_verifiedFiles.erase(info->SaveFilePath);
+            }
             NetMonitor->OnFileLoaded(info->Priority, info->Url, info->FileLength);
             ErasePending(info->Url);
             EraseRecord(m_QueueList, info);

@@ -114,6 +114,11 @@ public:
     std::string LastErrorOf(const std::string& url) const;
     // The kind of that last failure (Retryable when none failed).
     E_AsyncFailureKind LastFailureOf(const std::string& url) const;
+    // True while `savePath` is still the file (inode, size, modification
+    // time) a download of this manager wrote there and found to have the
+    // digest `md5`: a caller may trust it instead of hashing it again. A file
+    // replaced, touched or changed since, or one from before, is not (until Clear).
+    bool IsVerifiedDownload(const std::string& savePath, const std::string& md5) const;
     // Smart download: the limit of simultaneous downloads from the measured speed.
     virtual void ProcessThread();
 
@@ -210,6 +215,11 @@ private:
         E_AsyncFailureKind kind = E_AsyncFailureKind::Retryable;
     };
     std::unordered_map<std::string, Failure> m_lastErrors;  // url -> last failure
+    struct Verified {
+        std::string md5;
+        rt::FileIdentity identity;
+    };
+    std::unordered_map<std::string, Verified> m_verifiedFiles;  // save path -> as hashed
     std::vector<Record> m_InsertList;
     std::vector<Record> m_QueueList;
     std::vector<Record> m_LoadingList;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FileIo.h"
+
 namespace Engine::Framework::Net {
 
 // A higher value is more urgent; only one priority level downloads at a time.
@@ -72,6 +74,8 @@ struct AsyncRequestInfo {
     std::int64_t ContentLength = -1;  // length announced by the last response
     // How the last failed attempt failed (Retryable for interruptions and successes).
     E_AsyncFailureKind LastFailure = E_AsyncFailureKind::Retryable;
+    // After a verified success: the saved file's identity as it was hashed.
+    std::optional<rt::FileIdentity> VerifiedFile;
     // Called in order when the file reaches its final outcome; InsertFile adds to it.
     std::vector<AsyncFileLoadCallback> LoadCallback;
     std::any obj;  // the caller's tag, handed back through OnLoadFileFinish

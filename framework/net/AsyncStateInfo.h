@@ -22,8 +22,9 @@
 #include <string>
 #include <thread>
 
-#include "framework/net/AsyncRequestInfo.h"
+#include "base/FileIo.h"
 #include "base/UniqueFd.h"
+#include "framework/net/AsyncRequestInfo.h"
 
 namespace Engine::Framework::Net {
 
@@ -77,6 +78,9 @@ public:
     std::atomic<std::int64_t> FrameLoaded{0};     // since the main thread last took them
     std::atomic<E_AsyncFileRequestState> State{E_AsyncFileRequestState::Running};
     std::atomic<E_AsyncFileResult> Result{E_AsyncFileResult::None};
+    // Set by the transfer thread before Done, read after it: the identity of
+    // the target when a digest was expected and matched.
+    std::optional<rt::FileIdentity> VerifiedFile;
     // The thread has let go of the transfer and the temporary file.
     std::atomic<bool> Done{false};
 

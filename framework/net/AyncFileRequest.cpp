@@ -13,12 +13,12 @@
 #include <system_error>
 #include <utility>
 
+#include "base/FileIo.h"
+#include "base/HttpSettings.h"
 #include "framework/net/AsyncFileManager.h"
 #include "framework/platform/TimeTools.h"
 #include "framework/util/LogUtils.h"
 #include "runtime/Engine.h"
-#include "base/FileIo.h"
-#include "base/HttpSettings.h"
 
 namespace Engine::Framework::Net {
 namespace {
@@ -227,6 +227,7 @@ void AyncFileRequest::Update() {
     }
     m_RequestInfo->ContentLength = attempt.ContentLength.load(std::memory_order_relaxed);
     m_RequestInfo->LastFailure = attempt.FailureKind();
+    m_RequestInfo->VerifiedFile = attempt.VerifiedFile;
     m_AsyncState.reset();  // Idle from here on
     if (OnRequestFinished) {
         // The callback may dispose this worker: nothing of it is touched afterwards.

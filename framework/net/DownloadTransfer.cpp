@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/net/AsyncFileHelper.h"
-#include "framework/net/DownloadHasher.h"
-#include "framework/util/LogUtils.h"
 #include "base/AtomicFileWriter.h"
 #include "base/CurlSetup.h"
 #include "base/FileIo.h"
 #include "base/WriteAll.h"
+#include "framework/net/AsyncFileHelper.h"
+#include "framework/net/DownloadHasher.h"
+#include "framework/util/LogUtils.h"
 
 namespace Engine::Framework::Net {
 namespace {
@@ -529,11 +529,7 @@ bool DownloadTransfer::SyncAndClose() {
     // finds the whole verified file at the target, never a torn one.
     const int fd = m_attempt.TempFileFd.get();
     if (fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) {
-            m_tempDevice = st.st_dev;
-            m_tempInode = st.st_ino;
-        }
+        m_written = rt::IdentityOfFd(fd);
         if (m_attempt.SyncFile && ::fdatasync(fd) != 0) {
             const int error = errno;
             CloseFile();
@@ -578,9 +574,9 @@ void DownloadTransfer::FinishSuccess() {
         }
     }
     // Only the file written through our descriptor may land on the target.
-    struct stat st {};
-    if (::lstat(m_attempt.TempFilePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_dev != m_tempDevice || st.st_ino != m_tempInode) {
+    const std::optional<rt::FileIdentity> atTemp = rt::IdentityOfFile(m_attempt.TempFilePath);
+    if (!m_written || !atTemp || atTemp->device != m_written->device ||
+        atTemp->inode != m_written->inode) {
         m_attempt.SetResult(E_AsyncFileResult::MoveFileError,
                             m_attempt.Url + " the temporary file was replaced while downloading");
         return;
@@ -595,6 +591,11 @@ void DownloadTransfer::FinishSuccess() {
         return;
     }
     ::unlink(m_attempt.ValidatorFilePath.c_str());
+    if (m_digest) {
+        // The rename keeps inode and times: while the target still shows these,
+        // it holds the bytes just hashed.
+        m_attempt.VerifiedFile = m_written;
+    }
     // The rename reaches the disk with its folder's own sync; the verified
     // file is in place either way, so a failed folder sync is not a failed download.
     if (m_attempt.SyncFile) {

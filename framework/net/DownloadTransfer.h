@@ -44,8 +44,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "base/FileIo.h"
 #include "framework/net/AsyncStateInfo.h"
 #include "framework/net/DownloadHasher.h"
 
@@ -111,8 +113,7 @@ private:
     std::int64_t m_bodyBytes = 0;      // body bytes of the current response
     std::int64_t m_expectedBody = -1;  // announced body length, -1 unknown
     std::int64_t m_expectedSize = -1;  // total file size from Content-Range, -1 unknown
-    dev_t m_tempDevice = 0;            // identity of the written file, taken at its sync
-    ino_t m_tempInode = 0;
+    std::optional<rt::FileIdentity> m_written;  // of the temporary file, taken when it was closed
 };
 
 }  // namespace Engine::Framework::Net

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/launcher/LauncherController.h"
+#include "framework/data/StagedInstall.h"
 #include "framework/platform/EndpointOverrides.h"
 #include "framework/report/ServerNetManager.h"
 #include "runtime/PreferenceStore.h"
@@ -47,6 +48,16 @@ protected:
             120s);
     }
     static std::string Hot() { return Versions().HotVersion.StrVersion(); }
+    // 1.2.6 then 1.2.7 of ServeChain went through every state into place.
+    void ExpectBothInstalledInOrder() const {
+        EXPECT_EQ(States(), (std::vector<int>{T::VersionCheck, T::PatchDownload, T::PatchUnzip,
+                                              T::RepairCheck, T::ReadyToEnter, T::EnterGame}));
+        EXPECT_EQ(Launcher().launchRecord.installed, (std::vector<std::string>{"1.2.6", "1.2.7"}));
+        EXPECT_EQ(Hot(), "1.2.7");
+        EXPECT_EQ(ReadFile(Root() + "art/a.txt"), "a7");
+        EXPECT_EQ(ReadFile(Root() + "art/b.txt"), "b7");
+        EXPECT_EQ(ReadFile(Root() + "data/t.txt"), "t6");
+    }
 
     ServedPatch m_p124, m_p126, m_p127;
 };
@@ -68,13 +79,7 @@ TEST_F(LaunchThreaded, ThePatchChainAboveTheHotVersionInstallsInAscendingOrder) 
     Launcher().StartLauncher();
     ASSERT_TRUE(RunToGame());
 
-    EXPECT_EQ(States(), (std::vector<int>{T::VersionCheck, T::PatchDownload, T::PatchUnzip,
-                                          T::RepairCheck, T::ReadyToEnter, T::EnterGame}));
-    EXPECT_EQ(Launcher().launchRecord.installed, (std::vector<std::string>{"1.2.6", "1.2.7"}));
-    EXPECT_EQ(Hot(), "1.2.7");
-    EXPECT_EQ(ReadFile(Root() + "art/a.txt"), "a7");
-    EXPECT_EQ(ReadFile(Root() + "art/b.txt"), "b7");
-    EXPECT_EQ(ReadFile(Root() + "data/t.txt"), "t6");
+    ExpectBothInstalledInOrder();
     EXPECT_FALSE(Exists("art/old.txt"));  // 1.2.4 is below the hot version
     EXPECT_FALSE(Exists("patchs/1.2.6.zip"));
     EXPECT_FALSE(Exists("patchs/1.2.7.zip"));
@@ -153,6 +158,60 @@ TEST_F(LaunchThreaded, AnArchiveDamagedOnDiskWhileOthersDownloadFailsTheCheck) {
     EXPECT_TRUE(std::find(States().begin(), States().end(), T::UpdateFailed) != States().end());
     EXPECT_TRUE(Launcher().launchRecord.installed.empty());
     EXPECT_EQ(Hot(), "1.2.5");
+}
+
+// The first archive's staging, once it lies complete on the worker while a
+// later archive still downloads.
+bool StagedWhileDownloading(const std::string& version) {
+    auto& launcher = LauncherController::Instance();
+    const auto marker = Engine::Framework::StagedInstall().ReadMarker();
+    return marker && marker->version == version && launcher.GetLauncherState() == T::PatchDownload;
+}
+
+TEST_F(LaunchThreaded, TheFirstArchiveUnpacksWhileTheNextDownloadsAndInstallsInOrder) {
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
+    ServeChain();
+    ReplyVersion(UpdateRecord({Record(m_p126), Record(m_p127)}));
+    vesk::test::ServeBehaviour stall;
+    stall.stallAfter = 10;
+    m_cdn.SetBehaviour("/1.2.7.zip", stall);
+    Launcher().StartLauncher();
+    ASSERT_TRUE(FramesUntil([&] { return StagedWhileDownloading("1.2.6"); }));
+    EXPECT_EQ(m_cdn.StalledCount(), 1);
+    EXPECT_EQ(Hot(), "1.2.5");  // staged only: nothing is in place yet
+    EXPECT_FALSE(Exists("art/a.txt"));
+    m_cdn.SetBehaviour("/1.2.7.zip", {});
+    m_cdn.ReleaseStalls();  // the response breaks off; the retry completes it
+    ASSERT_TRUE(RunToGameStepping(100ms));
+
+    ExpectBothInstalledInOrder();
+    EXPECT_FALSE(Engine::Framework::StagedInstall().ReadMarker());
+    EXPECT_FALSE(Exists("patchs/1.2.6.zip"));
+    EXPECT_FALSE(Exists("patchs/1.2.7.zip"));
+}
+
+TEST_F(LaunchThreaded, AFailedLaterDownloadDiscardsTheStagedFirstArchive) {
+    ASSERT_TRUE(Versions().SaveHotVersion("1.2.5"));
+    ServeChain();
+    ServedPatch wrong = m_p127;
+    wrong.md5 = vesk::test::Md5Hex("other bytes");
+    ReplyVersion(UpdateRecord({Record(m_p126), Record(wrong)}));
+    vesk::test::ServeBehaviour stall;
+    stall.stallAfter = 10;
+    m_cdn.SetBehaviour("/1.2.7.zip", stall);
+    Launcher().StartLauncher();
+    ASSERT_TRUE(FramesUntil([&] { return StagedWhileDownloading("1.2.6"); }));
+    m_cdn.SetBehaviour("/1.2.7.zip", {});
+    m_cdn.ReleaseStalls();  // the whole file comes next and fails its digest for good
+    ASSERT_TRUE(RunToGameStepping(100ms));
+
+    EXPECT_TRUE(std::find(States().begin(), States().end(), T::UpdateFailed) != States().end());
+    EXPECT_TRUE(Launcher().launchRecord.installed.empty());
+    EXPECT_EQ(Hot(), "1.2.5");
+    EXPECT_FALSE(Exists("art/a.txt"));
+    EXPECT_TRUE(Exists("patchs/1.2.6.zip"));  // kept for the next launch
+    const std::string staging = Engine::Framework::StagedInstall().stagingFolder();
+    EXPECT_TRUE(FramesUntil([&] { return !fs::exists(staging); }));
 }
 
 TEST_F(LaunchThreaded, AWrongMd5FailsTheUpdateAndKeepsTheInstalledVersion) {

@@ -1,8 +1,12 @@
 // Real transfers from a loopback server through the manager and its workers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "tests/fixtures/DownloadFixture.h"
 #include "tests/support/DownloadTestServer.h"
@@ -430,6 +434,68 @@ TEST_F(DownloadThreaded, VerifiedFileReplacesAnInstalledOne) {
     EXPECT_EQ(m_finished[0].result, E_AsyncFileResult::Success);
     EXPECT_TRUE(ReadFile(Target("i.bin")) == content);
 }
+
+// What happens to a verified download before its digest is asked for again.
+struct SameFileCase {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& content)> change;
+    bool trusted;
+};
+
+class DownloadSameFileThreaded : public DownloadThreaded,
+                                 public ::testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(DownloadSameFileThreaded, DigestIsTrustedOnlyForTheFileThatWasHashed) {
+    const std::string content = MakeContent(5000, 31);
+    Serve("v.bin", content);
+    ASSERT_TRUE(Add("v.bin", Md5Hex(content)));
+    m_manager->StartLoad();
+    ASSERT_TRUE(PumpUntilFinished(1));
+    ASSERT_EQ(m_finished[0].result, E_AsyncFileResult::Success);
+    const std::string path = Target("v.bin");
+    GetParam().change(path, content);
+    EXPECT_EQ(m_manager->IsVerifiedDownload(path, Md5Hex(content)), GetParam().trusted);
+    EXPECT_FALSE(m_manager->IsVerifiedDownload(path, Md5Hex("other")));
+    m_manager->Clear();
+    EXPECT_FALSE(m_manager->IsVerifiedDownload(path, Md5Hex(content)));
+}
+
+void SetModified(const std::string& path, std::int64_t secondsSinceEpoch) {
+    const timespec times[2] = {{secondsSinceEpoch, 0}, {secondsSinceEpoch, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadSameFileThreaded,
+    ::testing::Values(
+        SameFileCase{"Untouched", [](const std::string&, const std::string&) {}, true},
+        SameFileCase{
+            "Touched",
+            [](const std::string& path, const std::string&) { SetModified(path, 1'000'000'000); },
+            false},
+        // Same bytes under a new inode: someone else wrote it.
+        SameFileCase{"ReplacedBySameBytes",
+                     [](const std::string& path, const std::string& content) {
+                         const std::string other = path + ".other";
+                         std::ofstream(other, std::ios::binary) << content;
+                         fs::rename(other, path);
+                     },
+                     false},
+        SameFileCase{"Appended",
+                     [](const std::string& path, const std::string&) {
+                         std::ofstream(path, std::ios::binary | std::ios::app) << "x";
+                     },
+                     false},
+        SameFileCase{"Removed",
+                     [](const std::string& path, const std::string&) { fs::remove(path); }, false},
+        SameFileCase{"ReplacedByALink",
+                     [](const std::string& path, const std::string&) {
+                         const std::string kept = path + ".kept";
+                         fs::rename(path, kept);
+                         fs::create_symlink(kept, path);
+                     },
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadThreaded, FailedMoveKeepsWhatIsAtTheTarget) {
     const std::string content = MakeContent(1000, 22);
