@@ -118,6 +118,12 @@ void AtomicFileWriter::RemoveLeftTemporaries(const fs::path& folder, std::string
     }
 }
 
+void AtomicFileWriter::RemoveLeftTemporariesOf(const fs::path& target, std::string_view tag) {
+    std::string prefix(1, '.');
+    prefix.append(target.filename().string()).append(tag);
+    RemoveLeftTemporaries(FolderOf(target), prefix);
+}
+
 Status AtomicFileWriter::OpenTemporary(int folder, const fs::path& target, std::string temporary,
                                        bool unique) {
     Discard();

@@ -76,6 +76,10 @@ public:
     // never reached Commit or its destructor (a killed process). Links and
     // other names are left alone; failures are ignored (the files only cost room).
     static void RemoveLeftTemporaries(const std::filesystem::path& folder, std::string_view prefix);
+    // The same for the temporaries Open(target) makes for this one target.
+    // REQUIRES: no other writer of `target` is open.
+    static void RemoveLeftTemporariesOf(const std::filesystem::path& target,
+                                        std::string_view tag = TemporaryNames::kAtomicTag);
 
 private:
     void Discard();

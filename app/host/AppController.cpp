@@ -1,5 +1,6 @@
 #include "app/host/AppController.h"
 
+#include "base/AtomicFileWriter.h"
 #include "base/FileIo.h"
 
 #include <cstdio>
@@ -198,6 +199,8 @@ bool AppController::CopyShippedFile(const std::string& source, const std::string
             return false;
         }
         EnsureDirectory(fs::path(target).parent_path().string());
+        // A copy killed before its rename left its temporary beside the target.
+        rt::AtomicFileWriter::RemoveLeftTemporariesOf(target);
         // Written beside the target, synced and renamed over it, so a crash or
         // a full disk never leaves a truncated copy shadowing the shipped file.
         if (!Engine::Framework::FileUtils::WriteFileAtomically(target, request->data())) {

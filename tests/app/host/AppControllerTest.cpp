@@ -172,6 +172,8 @@ TEST_F(AppStart, FirstStartCopiesInTheFirstFrameAndInitialisesInTheNext) {
     m_root.Write("shipped/info/gameinfo.txt", "shipped info");
     m_root.Write("shipped/deep/er/file.bin", "bytes");
     m_root.Write("writable/info/gameinfo.txt", "stale older copy");
+    // What a copy killed before its rename leaves beside the target.
+    m_root.Write("writable/info/.gameinfo.txt.Ab12Cd", "torn");
     Boot(true);
 
     Step();  // controller's first frame: clear patches, copy
@@ -189,7 +191,8 @@ TEST_F(AppStart, FirstStartCopiesInTheFirstFrameAndInitialisesInTheNext) {
     EXPECT_TRUE(Logged("launcher.Init"));
     EXPECT_TRUE(app().IsFirstStart());
     EXPECT_EQ(app().Report().filesCopied, 2);
-    // Nothing but the copy is left beside it (no temporary files).
+    // Nothing but the copy is left beside it (no temporary files, also none
+    // an earlier, killed copy left).
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_writable + "/info"),
                             std::filesystem::directory_iterator{}),
               1);
